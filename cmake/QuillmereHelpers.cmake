@@ -1,0 +1,36 @@
+# qm_add_test(NAME name SOURCES ... LIBS ... [UI])
+# Registers a GoogleTest executable with CTest. Tests marked UI need windows and are
+# skipped in the headless sanitizer build; they run on the offscreen platform.
+function(qm_add_test)
+  cmake_parse_arguments(T "UI" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_UI AND NOT QM_WITH_UI)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               LABELS "$<IF:$<BOOL:${T_UI}>,ui,core>")
+endfunction()
+
+# qm_add_bench(NAME name SOURCES ... LIBS ...): a program build/bin/bench-<name> that
+# prints "figure: <name> <value> <unit>" lines.
+function(qm_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench-${B_NAME} ${B_SOURCES})
+  target_link_libraries(bench-${B_NAME} PRIVATE ${B_LIBS})
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt, so each
+# part of the program keeps its own build file.
+function(qm_add_present_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(dir ${child} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
