@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <pugixml.hpp>
+
+#include "library/tree/book_tree.h"
+#include "library/tree/config_file.h"
+#include "library/tree/node_names.h"
+#include "test_files.h"
+
+using namespace qm;
+using qm::test::ReadFile;
+using qm::test::WriteFile;
+
+namespace {
+
+struct TreeFixture : ::testing::Test {
+    QTemporaryDir tmp;
+    QString outputDir = tmp.path() + "/library";
+    QString config = tmp.path() + "/Config.xml";
+    BookTree tree{[this] { return outputDir; }};
+
+    void Load(const char* xml) {
+        ASSERT_TRUE(WriteFile(config, xml));
+        tree.LoadTree(config);
+    }
+    // Names of the tree in depth-first order, with page counts: "Root[Cat[Book:2]]".
+    static QString Shape(const BookNode* node) {
+        QString s = node->name;
+        if (!node->pages.empty()) s += ":" + QString::number(node->pages.size());
+        if (!node->children.empty()) {
+            s += "[";
+            for (size_t i = 0; i < node->children.size(); ++i) s += (i ? "," : "") + Shape(node->children[i].get());
+            s += "]";
+        }
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(NodeNames, TextToIntReadsLikeADecimalConversion) {
+    const std::pair<const char*, int> cases[] = {{"42", 42}, {"  7", 7}, {"-3", -3}, {"+5", 5}, {"12abc", 12},
+                                                 {"abc", 0}, {"", 0},    {"-", 0},   {"99999999999", 2147483647}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(TextToInt(text), value) << text;
+}
+
+TEST(NodeNames, UnsafeNamesAreRefused) {
+    for (const char* bad : {"", ".", "..", "a/b", "../x", "a\\b", "/abs"}) EXPECT_FALSE(IsSafeNodeName(bad)) << bad;
+    for (const char* good : {"Books", "书籍列表", "a.b", "...", " x "}) EXPECT_TRUE(IsSafeNodeName(good)) << good;
+}
+
+TEST(NodeNames, CreateTimeAndBaseNames) {
+    const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+    EXPECT_EQ(MakeCreateTime(t), "2026-03-04 05:06:07_089");
+    EXPECT_EQ(PathBaseName("/a/Source/20260101_101010_001.jpg"), "20260101_101010_001");
+    EXPECT_EQ(PathBaseName("/a/Source/noext"), "noext");
+    EXPECT_EQ(PathBaseName("C:\\x\\y.tif"), "y");
+}
+
+TEST_F(TreeFixture, SecondRootLevelNodeOfTypeZeroBecomesTheRootAndTheOtherIsDropped) {
+    Load(R"(<?xml version="1.0"?><Setting><DPIX>400</DPIX>
+        <Node name="Stray" type="1" createTime="a"/>
+        <Node name="Books" type="0" createTime="r"><Node name="Cat" type="1" createTime="c"/></Node>
+        </Setting>)");
+    ASSERT_NE(tree.Root(), nullptr);
+    EXPECT_EQ(Shape(tree.Root()), "Books[Cat]");
+    ASSERT_TRUE(tree.SaveTree());
+    const QString saved = QString::fromUtf8(ReadFile(config));
+    EXPECT_FALSE(saved.contains("Stray"));
+    EXPECT_TRUE(saved.contains("<DPIX>400</DPIX>"));
+}
+
+TEST_F(TreeFixture, LoadingRulesAndRoundTrip) {
+    Load(R"(<Anything>
+      <Node name="Books" type="0" createTime="r">
+        <Node name="/lib/Cat/Source/p0.jpg" type="3" Seal="1" PaperType="0" ScanPaperType="2" ColorMode="3" ItemType="4" ShenFenZhengType="1"/>
+        <Node name="Cat" type="1" createTime="c">
+          <Node name="/lib/Cat/Source/stray.jpg" type="3"/>
+          <Folder name="Book" type="2" createTime="b">
+            <Node name="/lib/Book/Source/a.jpg" type="3" PaperType="1"/>
+            <Node name="/lib/Book/Source/b.jpg" type="3" PaperType="1"/>
+            <Node name="Gone" type="-1"><Node name="Inner" type="2"/></Node>
+            <Node name="Chapter" type="2" createTime="ch"/>
+          </Folder>
+        </Node>
+      </Node></Anything>)");
+    ASSERT_NE(tree.Root(), nullptr);
+    EXPECT_EQ(Shape(tree.Root()), "Books:1[Cat:1[Book:2[Chapter]]]");
+    const PageRecord& p0 = *tree.Root()->pages[0];
+    EXPECT_TRUE(p0.Seal);
+    EXPECT_FALSE(p0.PaperType);
+    EXPECT_EQ(p0.ScanPaperType, 2);
+    EXPECT_EQ(p0.ColorMode, 3);
+    EXPECT_EQ(p0.ItemType, 4);
+    EXPECT_EQ(p0.ShenFenZhengType, 1);
+    EXPECT_EQ(p0.baseName, "p0");
+    const BookNode* book = tree.Root()->children[0]->children[0].get();
+    EXPECT_EQ(book->pages[1]->id, 1);
+    EXPECT_EQ(book->createTime, "b");
+
+    ASSERT_TRUE(tree.SaveTree());
+    const QString saved = QString::fromUtf8(ReadFile(config));
+    EXPECT_FALSE(saved.contains("Folder"));
+    EXPECT_FALSE(saved.contains("Gone"));
+    EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE(saved.contains(R"(<Node name="/lib/Cat/Source/p0.jpg" type="3" Seal="1" PaperType="0" ScanPaperType="2" ColorMode="3" ItemType="4" ShenFenZhengType="1" />)"))
+        << saved.toStdString();
+
+    BookTree again([this] { return outputDir; });
+    again.LoadTree(config);
+    ASSERT_NE(again.Root(), nullptr);
+    EXPECT_EQ(Shape(again.Root()), Shape(tree.Root()));
+    EXPECT_EQ(again.Root()->children[0]->pages[0]->path, "/lib/Cat/Source/stray.jpg");
+}
+
+TEST_F(TreeFixture, FileWithoutRootOrUnreadableGivesEmptyTree) {
+    Load("<Setting><Node name=\"x\" type=\"1\"/></Setting>");
+    EXPECT_EQ(tree.Root(), nullptr);
+    EXPECT_FALSE(tree.SaveTree());
+    Load("<Setting><broken");
+    EXPECT_EQ(tree.Root(), nullptr);
+}
+
+TEST_F(TreeFixture, PageIdsAfterLoadAndInsert) {
+    Load(R"(<Setting><Node name="R" type="0"><Node name="B" type="2">
+        <Node name="/x/a.jpg" type="3"/><Node name="/x/b.jpg" type="3"/><Node name="/x/c.jpg" type="3"/>
+        </Node></Node></Setting>)");
+    BookNode* book = tree.Root()->children[0].get();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(book->pages[static_cast<size_t>(i)]->id, i);
+    PageRecord* inserted = tree.InsertImage("/x/new.jpg", book, 0, "B", true, false, false, 0, 1, 0, 1);
+    EXPECT_EQ(inserted->id, 3);
+    EXPECT_EQ(book->pages[0].get(), inserted);
+    auto removed = tree.RemoveImageAt(book, 1);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->path, "/x/a.jpg");
+    EXPECT_FALSE(tree.RemoveImageAt(book, 3));
+    PageRecord* appended = tree.InsertImage("/x/d.jpg", book, 99, "B", true, false, false, 0, 1, 0, 0);
+    EXPECT_EQ(appended, book->pages.back().get());
+}
+
+TEST_F(TreeFixture, CreateNodeMakesFoldersAndPathsFollowTheTree) {
+    ASSERT_TRUE(WriteFile(config, "<Setting/>"));
+    tree.LoadTree(config);
+    BookNode* root = tree.CreateNode("Books", NodeRoot, nullptr, "t0");
+    BookNode* cat = tree.CreateNode("History", NodeCategory, root, "t1");
+    BookNode* book = tree.CreateNode("Atlas", NodeBook, cat, "t2");
+    ASSERT_TRUE(root && cat && book);
+    const QString folder = outputDir + "/Books/History/Atlas/";
+    EXPECT_EQ(tree.NodeFolderPath(book), folder);
+    EXPECT_EQ(tree.NodeFolderPath(nullptr), outputDir);
+    for (const char* sub : {"Source", "Source/PXThumbnail", "Processed", "Processed/PXThumbnail"})
+        EXPECT_TRUE(QFileInfo(folder + sub).isDir()) << sub;
+    EXPECT_FALSE(QFileInfo(outputDir + "/Books/History/Source").exists());
+
+    PageRecord* page = tree.AddImage("/elsewhere/Processed/20260101_000000_000_left.jpg", book, "Atlas", true, false,
+                                     false, 0, 1, 0, 1);
+    EXPECT_EQ(page->path, folder + "Source/20260101_000000_000_left.jpg");
+    EXPECT_EQ(tree.ItemCount(book), 1);
+    EXPECT_EQ(tree.ItemCount(cat), 1);
+    EXPECT_EQ(tree.ItemCount(root), 0);
+    EXPECT_EQ(tree.ItemCount(nullptr), 0);
+    EXPECT_EQ(tree.CategoryCount(), 1);
+    EXPECT_EQ(tree.CategoryName(0), "History");
+    EXPECT_EQ(tree.CategoryName(1), "");
+    EXPECT_EQ(tree.FindByCreateTime("t2"), book);
+    EXPECT_EQ(tree.FindByCreateTime("nope"), nullptr);
+}
+
+TEST_F(TreeFixture, NamesThatWouldLeaveTheLibraryAreRefused) {
+    BookNode* root = tree.CreateNode("Books", NodeRoot, nullptr, "t0");
+    for (const char* bad : {"..", ".", "a/b", "../../etc", ""}) {
+        EXPECT_EQ(tree.CreateNode(bad, NodeCategory, root, "t"), nullptr) << bad;
+        EXPECT_EQ(tree.AddNode(bad, NodeCategory, root, "t"), nullptr) << bad;
+    }
+    EXPECT_TRUE(root->children.empty());
+    BookNode* cat = tree.CreateNode("Cat", NodeCategory, root, "t1");
+    EXPECT_FALSE(tree.RenameNode(cat, "../Cat"));
+    EXPECT_FALSE(tree.RenameNode(cat, ""));
+    EXPECT_EQ(cat->name, "Cat");
+    EXPECT_TRUE(tree.RenameNode(cat, "Cat 2"));
+    EXPECT_FALSE(QFileInfo(tmp.path() + "/etc").exists());
+}
+
+TEST_F(TreeFixture, UnsafeNameFromTheFileIsKeptButGetsNoFolderOperation) {
+    QDir().mkpath(tmp.path() + "/victim");
+    ASSERT_TRUE(WriteFile(tmp.path() + "/victim/keep.txt", "data"));
+    Load(R"(<Setting><Node name="Books" type="0"><Node name="../../victim" type="1" createTime="c"/></Node></Setting>)");
+    BookNode* evil = tree.Root()->children[0].get();
+    EXPECT_EQ(evil->name, "../../victim");
+    EXPECT_FALSE(tree.IsFolderSafe(evil));
+    EXPECT_TRUE(tree.IsFolderSafe(tree.Root()));
+    tree.CreateNode("Child", NodeBook, evil, "x");
+    EXPECT_FALSE(QFileInfo(tmp.path() + "/victim/Child").exists());
+    tree.RemoveNode(evil, tree.Root(), true);
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/victim/keep.txt").exists());
+    EXPECT_TRUE(tree.Root()->children.empty());
+}
+
+TEST_F(TreeFixture, RemovingABookRemovesThatBookEvenWithASameNamedSibling) {
+    BookNode* root = tree.AddNode("Books", NodeRoot, nullptr, "t0");
+    BookNode* cat = tree.AddNode("Cat", NodeCategory, root, "t1");
+    BookNode* first = tree.AddNode("Twin", NodeBook, cat, "first");
+    BookNode* second = tree.AddNode("Twin", NodeBook, cat, "second");
+    ASSERT_TRUE(first && second);
+    tree.RemoveNode(second, cat, false);
+    ASSERT_EQ(cat->children.size(), 1u);
+    EXPECT_EQ(cat->children[0]->createTime, "first");
+}
+
+TEST_F(TreeFixture, RemoveDeletesFoldersButTheRootKeepsItsEmptiedFolders) {
+    BookNode* root = tree.CreateNode("Books", NodeRoot, nullptr, "t0");
+    BookNode* cat = tree.CreateNode("Cat", NodeCategory, root, "t1");
+    BookNode* book = tree.CreateNode("Book", NodeBook, cat, "t2");
+    BookNode* other = tree.CreateNode("Other", NodeBook, cat, "t3");
+    const QString bookDir = tree.NodeFolderPath(book);
+    const QString otherDir = tree.NodeFolderPath(other);
+    ASSERT_TRUE(WriteFile(bookDir + "Source/p.jpg", "x"));
+    ASSERT_TRUE(WriteFile(otherDir + "Source/q.jpg", "x"));
+    EXPECT_TRUE(tree.RemoveNode(book, cat, true));
+    EXPECT_FALSE(QFileInfo(bookDir).exists());
+    EXPECT_EQ(cat->children.size(), 1u);
+
+    EXPECT_TRUE(tree.RemoveNode(root, nullptr, true));
+    EXPECT_EQ(tree.Root(), nullptr);
+    EXPECT_FALSE(QFileInfo(otherDir + "Source/q.jpg").exists());
+    EXPECT_TRUE(QFileInfo(otherDir + "Source").isDir());
+}
+
+TEST_F(TreeFixture, ClearTreeInFileRemovesOnlyTreeElements) {
+    Load(R"(<Setting><DPIX>300</DPIX><Node name="R" type="0"/><Custom a="1"/></Setting>)");
+    ASSERT_TRUE(tree.ClearTreeInFile());
+    const QString saved = QString::fromUtf8(ReadFile(config));
+    EXPECT_FALSE(saved.contains("<Node"));
+    EXPECT_TRUE(saved.contains("<DPIX>300</DPIX>"));
+    EXPECT_TRUE(saved.contains("<Custom a=\"1\""));
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <pugixml.hpp>
+
+#include "app/model/app_model.h"
+#include "app/model/default_config.h"
+#include "library/tree/config_file.h"
+#include "library/tree/node_names.h"
+#include "test_files.h"
+
+using namespace qm;
+using qm::test::ReadFile;
+using qm::test::WriteFile;
+
+namespace {
+
+struct SettingsFixture : ::testing::Test {
+    QTemporaryDir tmp;
+    QString config = tmp.path() + "/Config.xml";
+    DefaultConfigEnvironment env;
+
+    void SetUp() override {
+        env.documentsDir = tmp.path() + "/Documents";
+        env.languageIniPath = tmp.path() + "/no-such.conf";
+        env.now = QDateTime(QDate(2026, 12, 14), QTime(9, 8, 7));
+        QDir().mkpath(env.documentsDir);
+    }
+    QStringList RootChildNames() {
+        pugi::xml_document doc;
+        EXPECT_EQ(LoadConfigDocument(config, doc), ConfigLoadStatus::Ok);
+        QStringList names;
+        for (auto child : doc.document_element().children()) names << child.name();
+        return names;
+    }
+    QString Saved() { return QString::fromUtf8(ReadFile(config)); }
+};
+
+}  // namespace
+
+TEST_F(SettingsFixture, FirstStartWritesTheCompleteDefaultFileInOrder) {
+    {
+        AppModel model;
+        const auto outcome = model.Load(config, env, tmp.path());
+        EXPECT_TRUE(outcome.generatedDefault);
+        EXPECT_EQ(model.settings.LanguageMode, "English");
+        EXPECT_EQ(model.settings.AutoFlat, "1");
+        EXPECT_EQ(model.settings.RemoveFinger, "0");
+        EXPECT_EQ(model.settings.RemoveEdge, "0");
+        EXPECT_EQ(model.settings.ImageQuality, "95");
+        EXPECT_EQ(model.settings.Threshold_FlatToBlackWhite, "35");
+        EXPECT_EQ(model.settings.OutputDir, env.documentsDir + "/PXOutput Books");
+        EXPECT_EQ(model.settings.SavePath, env.documentsDir);
+        EXPECT_EQ(model.settings.ShowText, "书籍高拍仪");
+        EXPECT_FALSE(model.settings.hasClick);
+        EXPECT_EQ(model.settings.GongWenOCR, "0");  // not in a new file: built-in value
+    }
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/PXOutput Books").isDir());
+    EXPECT_TRUE(Saved().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Setting>"));
+    const QStringList expected = {
+        "LanguageMode", "OutputImageFormat", "FlatOutputFormat", "AutoFlat", "RemoveFinger", "RemoveEdge",
+        "AddPageIndex", "DeskVal", "Log", "OcrSaveType", "Threshold_FlatToBlackWhite", "DPIX", "DPIY",
+        "ImageNamePrefix", "ResolutionIndex", "ImageXuLie", "ImageQuality", "PDFQuality",
+        "KeepVal_SaturationContrastSharpen", "BlankPaperCheck", "OcrElseOption", "OcrLanguage", "OutputDir",
+        "CameraTracker", "CameraSetting", "ExportSetting", "TooltipState", "VideoRecord", "lastSelNode",
+        "OrderAdjust", "WaterMark"};
+    EXPECT_EQ(RootChildNames(), expected);
+    const QString saved = Saved();
+    EXPECT_TRUE(saved.contains(R"(<CameraSetting ClrMode="0" ScanType="0" ImageProcessType="0" DeskewCrop="1" MultiDeskewCrop="0" />)"));
+    EXPECT_TRUE(saved.contains(R"(<StartScan hasClick="0" />)"));
+    EXPECT_TRUE(saved.contains("<ImageType_ProcessedCheck>1</ImageType_ProcessedCheck>"));
+    EXPECT_TRUE(saved.contains("<Size>1080P</Size>"));
+}
+
+TEST_F(SettingsFixture, InstallerLanguageIsTrimmedLowerCasedAndMapped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  ChineseSimple ", "中文"}, {"English", "English"}, {"TraditionalChinese", "繁体"}, {"繁体", "繁体"},
+        {"DEUTSCH", "Deutsch"},      {"espanol", "Espanol"},  {"klingon", "中文"},            {"", "中文"}};
+    for (const auto& [raw, mapped] : cases) {
+        ASSERT_TRUE(WriteFile(env.languageIniPath, QByteArray("[General]\nLanguage=\"") + raw + "\"\n"));
+        EXPECT_EQ(MapInstallerLanguage(ReadInstallerLanguage(env.languageIniPath)), QString::fromUtf8(mapped)) << raw;
+    }
+    EXPECT_EQ(ReadInstallerLanguage(tmp.path() + "/missing.conf"), "english");
+}
+
+TEST_F(SettingsFixture, ExistingLibraryGetsATimeStampedOutputFolder) {
+    const QString base = env.documentsDir + "/PXOutput Books";
+    QDir().mkpath(base + "/书籍列表");
+    EXPECT_EQ(DefaultOutputDir(env.documentsDir, "chinesesimple", env.now), base + "/2026-12-14 090807/");
+    // An English installation looks for "Books" instead.
+    EXPECT_EQ(DefaultOutputDir(env.documentsDir, "english", env.now), base);
+    QDir().mkpath(base + "/Books");
+    EXPECT_EQ(DefaultOutputDir(env.documentsDir, "english", env.now), base + "/2026-12-14 090807/");
+}
+
+TEST_F(SettingsFixture, ReadingRules) {
+    ASSERT_TRUE(WriteFile(config, R"(<?xml version="1.0" encoding="UTF-8"?>
+<Whatever>
+  <DPIX>300</DPIX>
+  <DPIX>600</DPIX>
+  <CameraSetting ClrMode="3"/>
+  <WaterMark FontSize="12"/>
+  <WaterMark Type="1"/>
+  <ExportSetting><Image>2</Image><Unknown>9</Unknown></ExportSetting>
+  <TooltipState><StartScan/></TooltipState>
+  <BlankPaperCheck>1</BlankPaperCheck>
+  <!-- kept -->
+  <Extra attr="x"><Inner>y</Inner></Extra>
+</Whatever>)"));
+    AppModel model;
+    model.Load(config, env, tmp.path());
+    const AppSettings& s = model.settings;
+    EXPECT_EQ(s.DPIX, "600");
+    EXPECT_EQ(s.ClrMode, "3");
+    EXPECT_EQ(s.ScanType, "");       // missing attribute of a present group
+    EXPECT_EQ(s.FontSize, "");       // the later WaterMark wins as a whole
+    EXPECT_EQ(s.Type, "1");
+    EXPECT_EQ(s.Image, "2");
+    EXPECT_TRUE(s.hasClick);         // true unless "0"
+    EXPECT_EQ(s.BlankPaperCheck, "1");
+    EXPECT_EQ(s.DPIY, "400");        // built-in value
+    EXPECT_EQ(s.LanguageMode, "English");
+}
+
+TEST_F(SettingsFixture, SaveUpdatesInPlaceWithoutCreatingKeys) {
+    ASSERT_TRUE(WriteFile(config, R"(<Setting><DPIX>300</DPIX><BlankPaperCheck>1</BlankPaperCheck>
+        <CameraSetting ClrMode="1"/><TooltipState><StartScan hasClick="0"/></TooltipState>
+        <!-- a note --><Extra attr="x"><Inner>y</Inner></Extra></Setting>)"));
+    AppModel model;
+    model.Load(config, env, tmp.path());
+    model.settings.DPIX = "500";
+    model.settings.GongWenOCR = "1";
+    model.settings.BlankPaperCheck = "0";
+    model.settings.ScanType = "2";
+    model.settings.hasClick = true;
+    ASSERT_TRUE(model.SaveSettings());
+    const QString saved = Saved();
+    EXPECT_TRUE(saved.contains("<DPIX>500</DPIX>"));
+    EXPECT_FALSE(saved.contains("GongWenOCR"));
+    EXPECT_FALSE(saved.contains("DPIY"));
+    EXPECT_TRUE(saved.contains("<BlankPaperCheck>1</BlankPaperCheck>"));
+    EXPECT_TRUE(saved.contains(R"(ClrMode="1" ScanType="2")"));
+    EXPECT_TRUE(saved.contains(R"(<StartScan hasClick="1" />)"));
+    EXPECT_TRUE(saved.contains("<!-- a note -->"));
+    EXPECT_TRUE(saved.contains(R"(<Extra attr="x">)"));
+    EXPECT_TRUE(saved.contains("<Inner>y</Inner>"));
+}
+
+TEST_F(SettingsFixture, SaveModelWritesTreeThenSettingsAndDestructionSaves) {
+    {
+        AppModel model;
+        model.Load(config, env, tmp.path());
+        BookNode* root = model.tree.CreateNode("Books", NodeRoot, nullptr, "r");
+        model.tree.CreateNode("Cat", NodeCategory, root, "c");
+        model.settings.lastSelNode = "c";
+    }
+    AppModel reloaded;
+    reloaded.Load(config, env, tmp.path());
+    ASSERT_NE(reloaded.tree.Root(), nullptr);
+    EXPECT_EQ(reloaded.tree.Root()->children[0]->name, "Cat");
+    EXPECT_EQ(reloaded.settings.lastSelNode, "c");
+    EXPECT_TRUE(QFileInfo(env.documentsDir + "/PXOutput Books/Books/Cat").isDir());
+    // Tree elements come after the settings.
+    EXPECT_EQ(RootChildNames().last(), "Node");
+}
+
+TEST_F(SettingsFixture, SavingAfterTheFileWasDeletedWritesNothing) {
+    AppModel model;
+    model.Load(config, env, tmp.path());
+    ASSERT_TRUE(QFile::remove(config));
+    EXPECT_FALSE(model.SaveSettings());
+    EXPECT_FALSE(model.SaveModel());
+    EXPECT_FALSE(QFileInfo::exists(config));
+}
+
+TEST_F(SettingsFixture, BrokenFileIsKeptAsideAndWorkContinues) {
+    const QByteArray broken = "<Setting><Node name=\"Books\" type=\"0\"><Node name=\"Cat\"";
+    ASSERT_TRUE(WriteFile(config, broken));
+    {
+        AppModel model;
+        const auto outcome = model.Load(config, env, tmp.path());
+        EXPECT_EQ(outcome.brokenFile, config);
+        EXPECT_EQ(outcome.brokenFileKeptAs, config + ".broken-20261214-090807");
+        EXPECT_TRUE(outcome.generatedDefault);
+        EXPECT_EQ(ReadFile(outcome.brokenFileKeptAs), broken);
+        BookNode* root = model.tree.CreateNode("Books", NodeRoot, nullptr, "r");
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(model.SaveModel());
+    }
+    AppModel reloaded;
+    EXPECT_TRUE(reloaded.Load(config, env, tmp.path()).brokenFile.isEmpty());
+    ASSERT_NE(reloaded.tree.Root(), nullptr);
+    EXPECT_EQ(reloaded.tree.Root()->name, "Books");
+}
+
+TEST_F(SettingsFixture, LanguageNameFromTheFileCannotPointOutsideTheLanguageFolder) {
+    AppModel model;
+    model.Load(config, env, tmp.path() + "/lang");
+    EXPECT_EQ(model.LanguageFilePath("English"), tmp.path() + "/lang/English.xml");
+    EXPECT_EQ(model.LanguageFilePath("../../etc/passwd"), "");
+}
+
+// A process killed at any moment of a save leaves the old or the new file, never a
+// damaged one.
+TEST_F(SettingsFixture, SaveInterruptedByAKillLeavesAParseableFile) {
+    {
+        AppModel model;
+        model.Load(config, env, tmp.path());
+        BookNode* root = model.tree.AddNode("Books", NodeRoot, nullptr, "r");
+        BookNode* book = model.tree.AddNode("Book", NodeBook, model.tree.AddNode("Cat", NodeCategory, root, "c"), "b");
+        for (int i = 0; i < 3000; ++i)
+            model.tree.InsertImage(QString("/lib/Books/Cat/Book/Source/page_%1.jpg").arg(i), book, i, "Book", true,
+                                   false, false, 0, 1, 0, 1);
+        ASSERT_TRUE(model.SaveModel());
+    }
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AppModel model;
+            model.Load(config, env, tmp.path());
+            for (int i = 0;; ++i) {
+                model.settings.DPIX = QString::number(i);
+                model.SaveModel();
+            }
+        }
+        usleep(static_cast<useconds_t>(150000 + round * 37000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        pugi::xml_document doc;
+        ASSERT_EQ(LoadConfigDocument(config, doc), ConfigLoadStatus::Ok) << "round " << round;
+        BookTree tree;
+        tree.LoadTreeFrom(doc, config);
+        ASSERT_NE(tree.Root(), nullptr);
+        EXPECT_EQ(tree.Root()->children[0]->children[0]->pages.size(), 3000u);
+    }
+}
