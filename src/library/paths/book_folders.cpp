@@ -1,0 +1,73 @@
+#include "library/paths/book_folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/base/program_folder.h"
+#include "library/paths/page_paths.h"
+
+namespace qm {
+
+QStringList BookFixedFolders(const QString& bookFolder) {
+    if (bookFolder.isEmpty()) return {};
+    const QString source = JoinPath(bookFolder, QString::fromLatin1(kSourceFolder));
+    const QString processed = JoinPath(bookFolder, QString::fromLatin1(kProcessedFolder));
+    const QString thumbs = QString::fromLatin1(kThumbnailFolder);
+    return {source, JoinPath(source, thumbs), processed, JoinPath(processed, thumbs)};
+}
+
+bool CreateBookFolders(const QString& bookFolder) {
+    const QStringList folders = BookFixedFolders(bookFolder);
+    bool all = !folders.isEmpty();
+    for (const QString& folder : folders) all = EnsureFolder(folder) && all;
+    return all;
+}
+
+QString LaserSourceFilePath(const QString& bookFolder) {
+    if (bookFolder.isEmpty()) return {};
+    const QString source = JoinPath(bookFolder, QString::fromLatin1(kSourceFolder));
+    return JoinPath(JoinPath(source, QString::fromLatin1(kLaserSourceFolder)), QStringLiteral("LaserSource.jpg"));
+}
+
+bool EnsureFolder(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    QDir().mkpath(folder);
+    return QFileInfo(folder).isDir();
+}
+
+bool IsValidNodeFolderName(const QString& name, QString* reason) {
+    QString why;
+    if (name.trimmed().isEmpty())
+        why = QStringLiteral("The name is empty.");
+    else if (name == QLatin1String(".") || name == QLatin1String(".."))
+        why = QStringLiteral("\"%1\" cannot be used as a name.").arg(name);
+    else if (name.contains(QLatin1Char('/')))
+        why = QStringLiteral("A name cannot contain \"/\".");
+    else if (name.contains(QChar(0)))
+        why = QStringLiteral("A name cannot contain a null character.");
+    if (reason) *reason = why;
+    return why.isEmpty();
+}
+
+QString LibraryBaseFolder() { return WritablePath(QStringLiteral("PXOutput Books/")); }
+
+QString TempFolder() { return WritablePath(QStringLiteral("~Temp/")); }
+
+QString TempImagePath(TempImage image) {
+    const char* name = "Source.jpg";
+    switch (image) {
+    case TempImage::PreviewSource: name = "Source.jpg"; break;
+    case TempImage::PreviewLeft: name = "Left.jpg"; break;
+    case TempImage::PreviewRight: name = "Right.jpg"; break;
+    case TempImage::MergeLeft: name = "Left_ImageMerge.jpg"; break;
+    case TempImage::MergeRight: name = "Right_ImgeMerge.jpg"; break;
+    }
+    return TempFolder() + QString::fromLatin1(name);
+}
+
+QString PdfTempImagePath(const QString& imagePath) {
+    const qsizetype slash = imagePath.lastIndexOf(QLatin1Char('/'));
+    return JoinPath(slash < 0 ? QString() : imagePath.left(slash + 1), QStringLiteral("~TempFile.jpg"));
+}
+
+}  // namespace qm

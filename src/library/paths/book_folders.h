@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+// Folder names inside a book folder.
+inline constexpr char kSourceFolder[] = "Source";
+inline constexpr char kProcessedFolder[] = "Processed";
+inline constexpr char kThumbnailFolder[] = "PXThumbnail";
+inline constexpr char kLaserSourceFolder[] = "LaserSource";
+
+// The four fixed folders of a book in creation order: "Source", "Source/PXThumbnail",
+// "Processed", "Processed/PXThumbnail". Empty for an empty book folder.
+QStringList BookFixedFolders(const QString& bookFolder);
+
+// Creates the fixed folders of a book with all missing parents (the book tree calls this
+// when it creates a book). Failures do not stop the others; returns true when all four
+// exist afterwards.
+bool CreateBookFolders(const QString& bookFolder);
+
+// The laser-line picture of a book's most recent laser capture:
+// "Source/LaserSource/LaserSource.jpg". Its folder is made by the writer when needed.
+QString LaserSourceFilePath(const QString& bookFolder);
+
+// Creates `folder` with all missing parents; true when it exists afterwards.
+bool EnsureFolder(const QString& folder);
+
+// Whether a name typed for a category or book may become a folder name: not empty, not
+// "." or "..", no '/' and no NUL, so it can never leave its parent's folder. On refusal
+// `reason` (when given) says why, in words for the operator.
+bool IsValidNodeFolderName(const QString& name, QString* reason = nullptr);
+
+// Files outside the books, in the writable program folder.
+// The default library base "PXOutput Books/" and the working folder "~Temp/".
+QString LibraryBaseFolder();
+QString TempFolder();
+
+// The working files of the processing preview and of the image merge inside "~Temp/".
+enum class TempImage { PreviewSource, PreviewLeft, PreviewRight, MergeLeft, MergeRight };
+QString TempImagePath(TempImage image);
+
+// "~TempFile.jpg" in the folder of `imagePath`: the PDF export's per-page working file.
+QString PdfTempImagePath(const QString& imagePath);
+
+}  // namespace qm
