@@ -1,0 +1,76 @@
+#include "imaging/engine/paper_light.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+namespace qm::engine {
+
+namespace {
+
+// Working size of the estimate: the light varies slowly, so a small copy is enough.
+constexpr int kWorkShortSide = 360;
+
+cv::Mat EstimateOneChannel(const cv::Mat& small) {
+    const int shortSide = std::min(small.cols, small.rows);
+    const int k = std::max(3, shortSide / 30) | 1;
+    cv::Mat bg;
+    // A closing bridges ink thinner than k with the paper around it and, unlike a plain
+    // maximum, follows the steep light slope of a gutter shadow.
+    cv::morphologyEx(small, bg, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, {k, k}));
+    cv::medianBlur(bg, bg, 5);
+
+    // Areas darker than paper over more than k (pictures, the desk) are no evidence of
+    // the light: fill them from the paper around them.
+    cv::Mat sorted = bg.reshape(1, 1).clone();
+    const int nth = static_cast<int>(sorted.total() * 9 / 10);
+    std::nth_element(sorted.begin<uchar>(), sorted.begin<uchar>() + nth, sorted.end<uchar>());
+    const double paperLevel = sorted.at<uchar>(0, nth);
+    cv::Mat notPaper = bg < paperLevel * 0.55;
+    const double share = cv::countNonZero(notPaper) / static_cast<double>(bg.total());
+    if (share > 0.0 && share < 0.7) {
+        cv::dilate(notPaper, notPaper, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+        cv::inpaint(bg, notPaper, bg, 5, cv::INPAINT_TELEA);
+    }
+    cv::GaussianBlur(bg, bg, {0, 0}, k / 4.0);
+    cv::max(bg, 1, bg);
+    return bg;
+}
+
+}  // namespace
+
+cv::Mat ToBgr(const cv::Mat& image) {
+    if (image.empty() || image.depth() != CV_8U) return {};
+    cv::Mat bgr;
+    switch (image.channels()) {
+    case 1: cv::cvtColor(image, bgr, cv::COLOR_GRAY2BGR); break;
+    case 3: bgr = image; break;
+    case 4: cv::cvtColor(image, bgr, cv::COLOR_BGRA2BGR); break;
+    default: return {};
+    }
+    return bgr;
+}
+
+cv::Mat EstimatePaperLight(const cv::Mat& image) {
+    CV_Assert(!image.empty() && image.depth() == CV_8U);
+    const double scale = std::min(1.0, kWorkShortSide / static_cast<double>(std::min(image.cols, image.rows)));
+    cv::Mat small;
+    cv::resize(image, small, {}, scale, scale, cv::INTER_AREA);
+    std::vector<cv::Mat> planes;
+    cv::split(small, planes);
+    for (auto& plane : planes) plane = EstimateOneChannel(plane);
+    cv::Mat merged;
+    cv::merge(planes, merged);
+    cv::Mat full;
+    cv::resize(merged, full, image.size(), 0, 0, cv::INTER_LINEAR);
+    return full;
+}
+
+cv::Mat NormaliseToPaper(const cv::Mat& image, const cv::Mat& paper) {
+    cv::Mat out;
+    cv::divide(image, paper, out, 255.0);
+    return out;
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/engine/vistrel.h"
+#include "synthetic_page.h"
+
+namespace {
+
+const cv::Mat& Photo() {
+    static const cv::Mat photo = qm::engine::testing::MakeSyntheticPage(400, 500, 5).image;
+    return photo;
+}
+
+double MeanSaturation(const cv::Mat& bgr) {
+    cv::Mat hsv;
+    cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+    return cv::mean(hsv)[1];
+}
+
+double Contrast(const cv::Mat& bgr) {
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    cv::Scalar mean, dev;
+    cv::meanStdDev(grey, mean, dev);
+    return dev[0];
+}
+
+double Sharpness(const cv::Mat& bgr) {
+    cv::Mat grey, lap;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    cv::Laplacian(grey, lap, CV_32F);
+    cv::Scalar mean, dev;
+    cv::meanStdDev(lap, mean, dev);
+    return dev[0];
+}
+
+}  // namespace
+
+TEST(Tone, ZeroStepsLeaveTheImageUnchanged) {
+    cv::Mat image = Photo().clone();
+    ASSERT_EQ(Vistrel_SaturaionContrastSharpen2(image, 0, 0, 0), 0);
+    EXPECT_EQ(cv::norm(image, Photo(), cv::NORM_INF), 0.0);
+}
+
+TEST(Tone, EachStepIsVisibleAndMonotonic) {
+    struct Case {
+        const char* name;
+        std::function<void(cv::Mat&, int)> apply;
+        std::function<double(const cv::Mat&)> measure;
+    };
+    const Case cases[] = {
+        {"saturation", [](cv::Mat& m, int s) { Vistrel_SaturaionContrastSharpen2(m, s, 0, 0); }, MeanSaturation},
+        {"contrast", [](cv::Mat& m, int s) { Vistrel_SaturaionContrastSharpen2(m, 0, s, 0); }, Contrast},
+        {"sharpness", [](cv::Mat& m, int s) { Vistrel_SaturaionContrastSharpen2(m, 0, 0, s); }, Sharpness},
+    };
+    for (const auto& c : cases) {
+        double previous = -1;
+        for (int step = -3; step <= 3; ++step) {
+            cv::Mat image = Photo().clone();
+            c.apply(image, step);
+            const double figure = c.measure(image);
+            // Visible: at least 2 % more per step than the step below.
+            if (previous >= 0) {
+                EXPECT_GT(figure, previous * 1.02) << c.name << " step " << step;
+            }
+            previous = figure;
+        }
+    }
+}
+
+TEST(Tone, OutOfRangeIsClampedAndEmptyRefused) {
+    cv::Mat a = Photo().clone(), b = Photo().clone();
+    Vistrel_SaturaionContrastSharpen2(a, 9, -9, 9);
+    Vistrel_SaturaionContrastSharpen2(b, 3, -3, 3);
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+    cv::Mat empty;
+    EXPECT_EQ(Vistrel_SaturaionContrastSharpen2(empty, 1, 1, 1), -1);
+}
