@@ -1,4 +1,5 @@
 // Reading and writing the book tree as nested `Node` elements of the settings file.
+#include <cstring>
 #include <pugixml.hpp>
 
 #include "library/tree/book_tree.h"
@@ -9,7 +10,67 @@ namespace qm {
 namespace {
 
 int IntAttribute(const pugi::xml_node& element, const char* name) {
-    return TextToInt(FromXml(element.attribute(name).value()));
+    return TextToInt(element.attribute(name).value());
+}
+
+// The attributes of a page element, told apart cheaply: a library holds many thousands.
+enum class PageAttribute { Other, Name, PaperType, Seal, ScanPaperType, ColorMode, ItemType, ShenFenZhengType };
+
+PageAttribute ClassifyPageAttribute(const char* n) {
+    switch (n[0]) {
+    case 'n': return std::strcmp(n, "name") ? PageAttribute::Other : PageAttribute::Name;
+    case 'P': return std::strcmp(n, "PaperType") ? PageAttribute::Other : PageAttribute::PaperType;
+    case 'C': return std::strcmp(n, "ColorMode") ? PageAttribute::Other : PageAttribute::ColorMode;
+    case 'I': return std::strcmp(n, "ItemType") ? PageAttribute::Other : PageAttribute::ItemType;
+    case 'S':
+        if (!std::strcmp(n, "Seal")) return PageAttribute::Seal;
+        if (!std::strcmp(n, "ScanPaperType")) return PageAttribute::ScanPaperType;
+        if (!std::strcmp(n, "ShenFenZhengType")) return PageAttribute::ShenFenZhengType;
+        return PageAttribute::Other;
+    default: return PageAttribute::Other;
+    }
+}
+
+// The file name of a stored UTF-8 path without folder and extension.
+QString BaseNameOfUtf8Path(const char* path) {
+    const char* start = path;
+    const char* dot = nullptr;
+    for (const char* c = path; *c; ++c) {
+        if (*c == '/' || *c == '\\') {
+            start = c + 1;
+            dot = nullptr;
+        } else if (*c == '.') {
+            dot = c;
+        }
+    }
+    const char* end = dot ? dot : start + std::strlen(start);
+    return QString::fromUtf8(start, end - start);
+}
+
+std::unique_ptr<PageRecord> ReadPage(const pugi::xml_node& element, const BookNode* book, int id) {
+    auto page = std::make_unique<PageRecord>();
+    page->id = id;  // ids are 0..n-1 in document order
+    page->bookName = book->name;
+    // A stored number or flag that is missing reads as 0.
+    page->PaperType = false;
+    page->ColorMode = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const char* value = a.value();
+        switch (ClassifyPageAttribute(a.name())) {
+        case PageAttribute::Name:
+            page->path = FromXml(value);
+            page->baseName = BaseNameOfUtf8Path(value);
+            break;
+        case PageAttribute::PaperType: page->PaperType = TextToInt(value) != 0; break;
+        case PageAttribute::Seal: page->Seal = TextToInt(value) != 0; break;
+        case PageAttribute::ScanPaperType: page->ScanPaperType = TextToInt(value); break;
+        case PageAttribute::ColorMode: page->ColorMode = TextToInt(value); break;
+        case PageAttribute::ItemType: page->ItemType = TextToInt(value); break;
+        case PageAttribute::ShenFenZhengType: page->ShenFenZhengType = TextToInt(value); break;
+        case PageAttribute::Other: break;
+        }
+    }
+    return page;
 }
 
 void LoadChildren(const pugi::xml_node& element, BookNode* node) {
@@ -19,18 +80,7 @@ void LoadChildren(const pugi::xml_node& element, BookNode* node) {
         if (type == NodeIgnored) continue;
         const QString name = FromXml(child.attribute("name").value());
         if (type == NodePage) {
-            auto page = std::make_unique<PageRecord>();
-            page->id = static_cast<int>(node->pages.size());  // ids are 0..n-1 in document order
-            page->path = name;
-            page->baseName = PathBaseName(name);
-            page->bookName = node->name;
-            page->PaperType = IntAttribute(child, "PaperType") != 0;
-            page->Seal = IntAttribute(child, "Seal") != 0;
-            page->ScanPaperType = IntAttribute(child, "ScanPaperType");
-            page->ColorMode = IntAttribute(child, "ColorMode");
-            page->ItemType = IntAttribute(child, "ItemType");
-            page->ShenFenZhengType = IntAttribute(child, "ShenFenZhengType");
-            node->pages.push_back(std::move(page));
+            node->pages.push_back(ReadPage(child, node, static_cast<int>(node->pages.size())));
             continue;
         }
         auto sub = std::make_unique<BookNode>();

@@ -20,13 +20,12 @@ private:
 }  // namespace
 
 ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc) {
-    QFile file(path);
-    if (!file.exists()) return ConfigLoadStatus::Missing;
-    if (!file.open(QIODevice::ReadOnly)) return ConfigLoadStatus::Unreadable;
-    const QByteArray bytes = file.readAll();
+    if (!QFileInfo::exists(path)) return ConfigLoadStatus::Missing;
     const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
-                                                          options, pugi::encoding_auto);
+    const pugi::xml_parse_result result = doc.load_file(QFile::encodeName(path).constData(), options, pugi::encoding_auto);
+    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
+        result.status == pugi::status_out_of_memory)
+        return ConfigLoadStatus::Unreadable;
     if (!result || !doc.document_element()) return ConfigLoadStatus::Malformed;
     return ConfigLoadStatus::Ok;
 }

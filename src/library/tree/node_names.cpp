@@ -35,15 +35,31 @@ int TextToInt(const QString& text) {
     return static_cast<int>(negative ? -value : value);
 }
 
+int TextToInt(const char* text) {
+    if (!text) return 0;
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+') negative = *text++ == '-';
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            value = std::numeric_limits<int>::max();
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
 QString PathFileName(const QString& path) {
     const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(slash + 1);
 }
 
 QString PathBaseName(const QString& path) {
-    const QString file = PathFileName(path);
-    const qsizetype dot = file.lastIndexOf(u'.');
-    return dot < 0 ? file : file.left(dot);
+    const qsizetype start = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot < start ? path.mid(start) : path.mid(start, dot - start);
 }
 
 }  // namespace qm

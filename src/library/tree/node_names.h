@@ -16,6 +16,7 @@ QString MakeCreateTime(const QDateTime& localTime);
 // Decimal text to integer as every stored value is read: leading blanks, an optional
 // sign and the digits that follow; anything else (or nothing) reads as 0.
 int TextToInt(const QString& text);
+int TextToInt(const char* utf8);
 
 // The file name of a path without folder and extension ("a/b/c.jpg" -> "c").
 QString PathBaseName(const QString& path);
