@@ -36,29 +36,6 @@ TEST(BookFolders, FailureIsReportedAndHarmless) {
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));
 }
 
-TEST(BookFolders, NamesThatWouldLeaveTheParentFolderAreRefused) {
-    struct Case {
-        QString name;
-        bool valid;
-    } cases[] = {
-        {QStringLiteral("Letters 1890-1899"), true},
-        {QStringLiteral("书籍列表"), true},
-        {QStringLiteral("a.b"), true},
-        {QStringLiteral(""), false},
-        {QStringLiteral("   "), false},
-        {QStringLiteral("."), false},
-        {QStringLiteral(".."), false},
-        {QStringLiteral("../etc"), false},
-        {QStringLiteral("a/b"), false},
-        {QString(QChar(0)) + "x", false},
-    };
-    for (const auto& c : cases) {
-        QString reason;
-        EXPECT_EQ(IsValidNodeFolderName(c.name, &reason), c.valid) << c.name.toStdString();
-        EXPECT_EQ(reason.isEmpty(), c.valid) << c.name.toStdString();
-    }
-}
-
 TEST(BookFolders, FilesOutsideTheBooks) {
     EXPECT_EQ(LaserSourceFilePath(QStringLiteral("/lib/B")), QStringLiteral("/lib/B/Source/LaserSource/LaserSource.jpg"));
     EXPECT_EQ(PdfTempImagePath(QStringLiteral("/lib/B/Processed/p_left.jpg")),

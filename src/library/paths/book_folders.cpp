@@ -35,20 +35,6 @@ bool EnsureFolder(const QString& folder) {
     return QFileInfo(folder).isDir();
 }
 
-bool IsValidNodeFolderName(const QString& name, QString* reason) {
-    QString why;
-    if (name.trimmed().isEmpty())
-        why = QStringLiteral("The name is empty.");
-    else if (name == QLatin1String(".") || name == QLatin1String(".."))
-        why = QStringLiteral("\"%1\" cannot be used as a name.").arg(name);
-    else if (name.contains(QLatin1Char('/')))
-        why = QStringLiteral("A name cannot contain \"/\".");
-    else if (name.contains(QChar(0)))
-        why = QStringLiteral("A name cannot contain a null character.");
-    if (reason) *reason = why;
-    return why.isEmpty();
-}
-
 QString LibraryBaseFolder() { return WritablePath(QStringLiteral("PXOutput Books/")); }
 
 QString TempFolder() { return WritablePath(QStringLiteral("~Temp/")); }

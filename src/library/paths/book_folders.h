@@ -27,11 +27,6 @@ QString LaserSourceFilePath(const QString& bookFolder);
 // Creates `folder` with all missing parents; true when it exists afterwards.
 bool EnsureFolder(const QString& folder);
 
-// Whether a name typed for a category or book may become a folder name: not empty, not
-// "." or "..", no '/' and no NUL, so it can never leave its parent's folder. On refusal
-// `reason` (when given) says why, in words for the operator.
-bool IsValidNodeFolderName(const QString& name, QString* reason = nullptr);
-
 // Files outside the books, in the writable program folder.
 // The default library base "PXOutput Books/" and the working folder "~Temp/".
 QString LibraryBaseFolder();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+// The longer side of a file thumbnail, in pixels.
+inline constexpr int kFileThumbnailSide = 200;
+
+// "PXThumbnail/<file name>" inside the folder of `imagePath`; empty for an empty path.
+QString FileThumbnailPath(const QString& imagePath);
+
+// Writes the thumbnail of the image file at `imagePath` to FileThumbnailPath: the image
+// scaled so its longer side is 200 pixels (smaller images are enlarged), with the
+// source's channels and resolution (DPI). The encoder follows the file's extension,
+// case-insensitively: jpg/jpeg -> JPEG, png, bmp, tif/tiff -> TIFF; any other extension
+// writes nothing. The "PXThumbnail" folder is created when missing, and the file is
+// replaced atomically, so a failure never leaves a broken thumbnail.
+// Returns false with `error` set when nothing was written.
+bool MakeFileThumbnail(const QString& imagePath, QString* error = nullptr);
+
+}  // namespace qm
