@@ -1,0 +1,203 @@
+#include "imaging/scene/book_animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/scene/camera_effects.h"
+
+namespace qm::scene {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kNoiseFrames = 4;
+
+double ease(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// A resting spread at one frame size: the picture without per-frame noise, and the
+// model needed to draw a page turning over it.
+struct RestingFrame {
+    cv::Mat image;
+    BookGeometry geometry;
+    std::vector<cv::Point2f> laser;
+    cv::Scalar paper;
+};
+
+}  // namespace
+
+struct BookAnimation::Cache {
+    // (spread, width, height, hands) → frame; only the few in use are kept.
+    std::map<std::tuple<int, int, int, bool>, RestingFrame> resting;
+    std::map<std::pair<int, int>, std::vector<cv::Mat>> noise;   // per size
+    std::map<std::pair<int, int>, cv::Mat> leftOfFold;           // per size: 255 left of the fold
+    long frameCounter = 0;
+};
+
+BookAnimation::BookAnimation(AnimationParams params)
+    : params_(std::move(params)), laser_(params_.laserLine), hands_(params_.hands), cache_(std::make_unique<Cache>()) {
+    params_.restSeconds = std::max(params_.restSeconds, 0.1);
+    params_.turnSeconds = std::max(params_.turnSeconds, 0.1);
+}
+
+BookAnimation::~BookAnimation() = default;
+
+AnimationPhase BookAnimation::phaseAt(double seconds) const {
+    const double cycle = params_.restSeconds + params_.turnSeconds;
+    const double t = std::max(seconds, 0.0);
+    const double k = std::floor(t / cycle);
+    const double within = t - k * cycle;
+    AnimationPhase phase;
+    phase.spread = static_cast<int>(k);
+    if (within >= params_.restSeconds) {
+        phase.turning = true;
+        phase.progress = (within - params_.restSeconds) / params_.turnSeconds;
+    }
+    return phase;
+}
+
+int BookAnimation::turnsStartedBy(double seconds) const {
+    const AnimationPhase phase = phaseAt(seconds);
+    return phase.spread + (phase.turning ? 1 : 0);
+}
+
+int BookAnimation::turnsCompletedBy(double seconds) const { return phaseAt(seconds).spread; }
+
+namespace {
+
+const RestingFrame& restingFrame(std::map<std::tuple<int, int, int, bool>, RestingFrame>& cache, const AnimationParams& params,
+                                 int spread, cv::Size size, bool hands) {
+    const auto key = std::make_tuple(spread, size.width, size.height, hands);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    BookSceneParams p = params.scene;
+    p.outputSize = size;
+    p.seed = params.seed * 1000003ull + static_cast<std::uint64_t>(spread);
+    p.firstPageNumber = params.scene.firstPageNumber + 2 * spread;
+    p.fingers = hands;
+    p.laserLine = false;
+    // Pages change from spread to spread, the book, desk and camera stay.
+    BookScene scene = renderBookScene(p);
+    RestingFrame frame;
+    frame.image = std::move(scene.image);
+    frame.geometry = scene.geometry;
+    frame.laser = laserLineOf(scene.geometry, params.scene.laserPosition);
+    const cv::Mat& page = scene.pages.back().flat.image;
+    frame.paper = cv::mean(page(cv::Rect(0, 0, page.cols, std::max(1, page.rows / 40))));
+    return cache.emplace(key, std::move(frame)).first->second;
+}
+
+// The turning page: the right page's surface rotated about the fold towards the left,
+// the part near the fold leading and the free edge lagging behind, drawn as shaded
+// strips with the rows of print suggested by grey lines.
+void drawTurningPage(cv::Mat& image, const RestingFrame& frame, double progress, bool hand) {
+    const BookGeometry& g = frame.geometry;
+    if (!g.hasSide(PageSide::Right)) return;
+    const double width = g.pageWidthMm();
+    const double top = g.pageTopMm(PageSide::Right), bottom = top + g.pageHeightMm(PageSide::Right);
+    const double fold = g.heightAt(0);
+    const int strips = 28;
+    const double lag = 0.6;
+    const double p = ease(progress);
+    std::vector<cv::Point3d> profile;  // (X, 0, Z) along the page
+    for (int i = 0; i <= strips; ++i) {
+        const double s = width * i / strips;
+        const double x = g.xFromArc(PageSide::Right, s);
+        const double z = g.heightAt(x);
+        const double r = std::hypot(x, z - fold);
+        const double theta = std::atan2(z - fold, x);
+        const double w = std::clamp(p * (1 + lag) - lag * s / width, 0.0, 1.0);
+        const double turned = theta + (kPi - 2 * theta) * ease(w);
+        profile.emplace_back(r * std::cos(turned), 0, fold + r * std::sin(turned));
+    }
+    const cv::Vec3d lamp = cv::normalize(cv::Vec3d(0.3, -0.2, 1.0));
+    const double rowStep = 5.0;  // mm between suggested print rows
+    for (int i = 0; i < strips; ++i) {
+        const cv::Point3d a = profile[static_cast<std::size_t>(i)], b = profile[static_cast<std::size_t>(i) + 1];
+        const cv::Point2d q[4] = {g.project({a.x, top, a.z}), g.project({b.x, top, b.z}), g.project({b.x, bottom, b.z}),
+                                  g.project({a.x, bottom, a.z})};
+        std::vector<cv::Point> quad;
+        for (const auto& v : q) quad.emplace_back(static_cast<int>(std::lround(v.x * 16)), static_cast<int>(std::lround(v.y * 16)));
+        const cv::Vec3d tangent = cv::normalize(cv::Vec3d(b.x - a.x, 0, b.z - a.z));
+        const double light = 0.45 + 0.55 * std::abs(cv::Vec3d(-tangent[2], 0, tangent[0]).dot(lamp));
+        const cv::Scalar colour = frame.paper * light;
+        cv::fillConvexPoly(image, quad, colour, cv::LINE_AA, 4);
+        const double margin = 0.12;
+        if (i > strips * margin && i < strips * (1 - margin)) {
+            for (double y = top + 18; y < bottom - 18; y += rowStep) {
+                const cv::Point2d u = g.project({a.x, y, a.z}), v = g.project({b.x, y, b.z});
+                cv::line(image, u, v, colour * 0.7, 1, cv::LINE_AA);
+            }
+        }
+    }
+    if (hand) {
+        const cv::Point3d edge = profile.back();
+        const cv::Point2d c = g.project({edge.x, (top + bottom) / 2, edge.z + 8});
+        const double scale = g.focalPx() / g.pose().heightMm;
+        const cv::Size axes(static_cast<int>(22 * scale), static_cast<int>(40 * scale));
+        cv::ellipse(image, c, axes, 0, 0, 360, cv::Scalar(120, 150, 205), cv::FILLED, cv::LINE_AA);
+        cv::ellipse(image, c, cv::Size(axes.width * 3 / 5, axes.height * 3 / 5), 0, 0, 360, cv::Scalar(140, 170, 225), cv::FILLED,
+                    cv::LINE_AA);
+    }
+}
+
+}  // namespace
+
+cv::Mat BookAnimation::frameAt(double seconds, cv::Size size) {
+    if (size.width < 64 || size.height < 64) return {};
+    std::lock_guard lock(mutex_);
+    const AnimationPhase phase = phaseAt(seconds);
+    const bool hand = hands_.load();
+    // Keep only the spread on show and the one a turn reveals.
+    for (auto it = cache_->resting.begin(); it != cache_->resting.end();) {
+        const int spread = std::get<0>(it->first);
+        if (spread < phase.spread || spread > phase.spread + 1)
+            it = cache_->resting.erase(it);
+        else
+            ++it;
+    }
+    const RestingFrame& current = restingFrame(cache_->resting, params_, phase.spread, size, hand);
+    cv::Mat frame = current.image.clone();
+    if (phase.turning) {
+        // Under the lifted page the next spread's right page shows; the left page stays
+        // until the turned page covers it.
+        const RestingFrame& next = restingFrame(cache_->resting, params_, phase.spread + 1, size, hand);
+        auto& fold = cache_->leftOfFold[{size.width, size.height}];
+        if (fold.empty()) {
+            fold = cv::Mat::zeros(size, CV_8UC1);
+            const BookGeometry& g = current.geometry;
+            const cv::Point2d top = g.project({0, g.blockTopMm(), g.heightAt(0)});
+            const cv::Point2d bottom = g.project({0, g.blockBottomMm(), g.heightAt(0)});
+            const cv::Point2d dir = (bottom - top) / cv::norm(bottom - top);
+            const cv::Point2d left(dir.y, -dir.x);  // points to the left page
+            const double far = size.width + size.height;
+            std::vector<cv::Point> polygon = {top - dir * far, bottom + dir * far, bottom + dir * far + left * far * 2,
+                                              top - dir * far + left * far * 2};
+            cv::fillConvexPoly(fold, polygon, 255);
+        }
+        cv::Mat reveal = next.image;
+        reveal.copyTo(frame, 255 - fold);
+        drawTurningPage(frame, current, phase.progress, hand);
+    }
+    if (laser_.load()) drawLaserLine(frame, current.laser, 5.0 * size.width / 4608.0 + 1.0);
+    if (params_.frameNoise > 0.01) {
+        auto& noise = cache_->noise[{size.width, size.height}];
+        if (noise.empty()) {
+            cv::RNG rng(params_.seed * 7 + 3);
+            for (int i = 0; i < kNoiseFrames; ++i) {
+                cv::Mat n(size, CV_16SC3);
+                rng.fill(n, cv::RNG::NORMAL, 0.0, params_.frameNoise);
+                noise.push_back(n);
+            }
+        }
+        cv::add(frame, noise[static_cast<std::size_t>(cache_->frameCounter++ % kNoiseFrames)], frame, cv::noArray(), CV_8UC3);
+    }
+    return frame;
+}
+
+}  // namespace qm::scene

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "imaging/scene/book_geometry.h"
+#include "imaging/scene/page_content.h"
+
+namespace qm::scene {
+
+// An opened book lying on a dark desk, photographed from above by a document camera.
+struct BookSceneParams {
+    cv::Size outputSize{4608, 3456};
+    std::uint64_t seed = 1;           // noise, desk, fingers, page text
+    bool doublePage = true;           // false: only one page (see singleSide)
+    PageSide singleSide = PageSide::Right;
+    PageKind leftKind = PageKind::LatinText;
+    PageKind rightKind = PageKind::LatinText;
+    int firstPageNumber = 12;         // printed on the left page; the right one gets +1
+
+    BookShape shape;                  // paper size, curvature, gutter, thickness
+    CameraPose camera;                // height, tilt, book rotation and position
+
+    bool fingers = false;             // fingers holding the outer page edges
+    bool laserLine = false;           // red laser line across the pages
+    double laserPosition = 0.5;       // where the laser crosses, 0 head .. 1 foot of the page
+    bool unevenLight = true;          // light falls off across the desk; gutter shading
+    double noise = 2.0;               // sensor noise, grey levels (sigma)
+    double blur = 0.6;                // optical blur sigma at 4608 px width (scaled with size)
+    double flatPxPerMm = 0;           // resolution of the flat pages; 0: as the camera sees the desk
+
+    // A varied scene from a seed: double or single page, curvature from flat to a
+    // thick book, tilt up to 10°, perspective, sometimes fingers, Latin or Chinese text,
+    // grid, picture or sealed pages. The same seed gives the same parameters.
+    static BookSceneParams varied(std::uint64_t seed, cv::Size outputSize = {4608, 3456});
+};
+
+// One page of the scene with its ground truth.
+struct ScenePage {
+    PageSide side = PageSide::Left;
+    FlatPage flat;                    // the page as printed (image, text, grid, seal masks)
+    std::vector<cv::Point2f> outline; // camera pixels, clockwise from the top-left corner,
+                                      // densely sampled along the curved edges
+    std::vector<cv::Point2f> corners; // camera pixels: top-left, top-right, bottom-right, bottom-left
+};
+
+struct BookScene {
+    BookSceneParams params;
+    cv::Mat image;                    // CV_8UC3 BGR camera image of outputSize
+    std::vector<ScenePage> pages;     // double page: [left, right]; single page: one page
+    cv::Point2f gutterTop;            // camera pixels: ends of the gutter line (the fold),
+    cv::Point2f gutterBottom;         // at the head and the foot of the book block
+    std::vector<std::vector<cv::Point2f>> laserLines;  // camera pixels, when the laser is on
+    cv::Mat fingerMask;               // CV_8UC1 of outputSize, 255 on fingers (empty: none)
+    cv::Mat pageMask;                 // CV_8UC1 of outputSize: 1 left page, 2 right page, 0 else
+    BookGeometry geometry;            // the exact model behind the picture
+
+    // The camera position of a point of a flat page (pixels of pages[i].flat.image).
+    cv::Point2f flatToCamera(std::size_t pageIndex, cv::Point2f flatPx) const;
+    std::vector<cv::Point2f> flatToCamera(std::size_t pageIndex,
+                                          const std::vector<cv::Point2f>& flatPx) const;
+    // Dense flat→camera maps (CV_32FC2 of the flat page size, camera x/y per flat pixel).
+    cv::Mat flatToCameraMap(std::size_t pageIndex) const;
+};
+
+// The laser line the stand projects across the book at `position` (0 head .. 1 foot of
+// the book block), in camera pixels: it bends with the page surface.
+std::vector<cv::Point2f> laserLineOf(const BookGeometry& geometry, double position);
+
+// Renders the scene. Throws std::runtime_error on unusable parameters (empty size,
+// no QGuiApplication possible).
+BookScene renderBookScene(const BookSceneParams& params);
+
+}  // namespace qm::scene

@@ -1,0 +1,194 @@
+#include "imaging/scene/desk_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/scene/camera_effects.h"
+
+namespace qm::scene {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const cv::Size2d kCardMm{85.6, 53.98};
+
+cv::Size gridFor(int count) {
+    switch (count) {
+    case 1: return {1, 1};
+    case 2: return {2, 1};
+    case 3: return {3, 1};
+    case 4: return {2, 2};
+    case 5:
+    case 6: return {3, 2};
+    default: return {3, 3};
+    }
+}
+
+// Largest scale of a w × h rectangle turned by `angle` that fits a box.
+double fitScale(cv::Size2d size, double angle, cv::Size2d box) {
+    const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+    const double bw = c * size.width + s * size.height, bh = s * size.width + c * size.height;
+    return std::min(box.width / bw, box.height / bh);
+}
+
+// An identity card: tinted background, a photo field, text lines (the page renderer
+// prints the text; the card look is laid over it).
+void dressAsCard(FlatPage& card, SceneRandom& random) {
+    cv::Mat& image = card.image;
+    const cv::Vec3d tint(random.uniform(0.8, 1.0), random.uniform(0.85, 1.0), random.uniform(0.8, 1.0));
+    for (int y = 0; y < image.rows; ++y) {
+        auto* row = image.ptr<cv::Vec3b>(y);
+        const double t = static_cast<double>(y) / image.rows;
+        for (int x = 0; x < image.cols; ++x)
+            for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<uchar>(row[x][c] * tint[c] * (0.96 + 0.04 * t));
+    }
+    const cv::Rect photo(static_cast<int>(image.cols * 0.06), static_cast<int>(image.rows * 0.22), static_cast<int>(image.cols * 0.26),
+                         static_cast<int>(image.rows * 0.62));
+    image(photo).setTo(cv::Scalar(200, 190, 170));
+    const cv::Point head(photo.x + photo.width / 2, photo.y + photo.height * 2 / 5);
+    cv::ellipse(image, head, cv::Size(photo.width / 5, photo.height / 5), 0, 0, 360, cv::Scalar(110, 130, 160), cv::FILLED, cv::LINE_AA);
+    cv::ellipse(image, cv::Point(head.x, photo.y + photo.height), cv::Size(photo.width * 2 / 5, photo.height / 3), 0, 180, 360,
+                cv::Scalar(70, 60, 60), cv::FILLED, cv::LINE_AA);
+}
+
+}  // namespace
+
+DeskScene renderDeskScene(const DeskSceneParams& params) {
+    if (params.outputSize.width < 64 || params.outputSize.height < 64 || params.outputSize.width > 12000 ||
+        params.outputSize.height > 12000)
+        throw std::runtime_error("renderDeskScene: output size out of range");
+    const bool placed = !params.documents.empty();
+    const int count = placed ? static_cast<int>(params.documents.size()) : params.documentCount;
+    if (count < 1 || count > 9) throw std::runtime_error("renderDeskScene: between one and nine documents");
+
+    DeskScene scene;
+    scene.params = params;
+    SceneRandom random(params.seed * 0x51ED27ull + 11);
+    const cv::Size size = params.outputSize;
+    const double fieldWidth = params.fieldWidthMm > 0 ? params.fieldWidthMm : 440.0;
+    const double pxPerMm = size.width / fieldWidth;
+    const cv::Size2d field(fieldWidth, size.height / pxPerMm);
+
+    std::vector<DeskDocumentSpec> specs = params.documents;
+    if (!placed) {
+        const cv::Size grid = gridFor(count);
+        const cv::Size2d cell(field.width / grid.width, field.height / grid.height);
+        const PageKind contents[] = {PageKind::LatinText, PageKind::ChineseText, PageKind::Picture, PageKind::Sealed};
+        for (int i = 0; i < count; ++i) {
+            DeskDocumentSpec spec;
+            const double angle = random.uniform(-params.maxAngleDeg, params.maxAngleDeg);
+            spec.angleDeg = angle;
+            spec.kind = params.cards && count > 1 && random.chance(0.3) ? DocumentKind::Card : DocumentKind::Sheet;
+            const cv::Size2d room(cell.width * 0.86, cell.height * 0.86);
+            cv::Size2d paper = spec.kind == DocumentKind::Card ? kCardMm
+                               : random.chance(0.8)            ? cv::Size2d(148, 210)
+                                                               : cv::Size2d(210, 148);
+            double scale = fitScale(paper, angle * kPi / 180, room);
+            if (spec.kind == DocumentKind::Sheet) scale *= random.uniform(0.75, 1.0);
+            if (spec.kind == DocumentKind::Card && scale > 1.0) scale = 1.0;  // cards keep their real size when they fit
+            spec.sizeMm = paper * scale;
+            const double c = std::abs(std::cos(angle * kPi / 180)), s = std::abs(std::sin(angle * kPi / 180));
+            const cv::Size2d box(c * spec.sizeMm.width + s * spec.sizeMm.height, s * spec.sizeMm.width + c * spec.sizeMm.height);
+            const double slackX = std::max(0.0, room.width - box.width) / 2, slackY = std::max(0.0, room.height - box.height) / 2;
+            const int gx = i % grid.width, gy = i / grid.width;
+            spec.centreMm = cv::Point2d(-field.width / 2 + cell.width * (gx + 0.5) + random.uniform(-slackX, slackX),
+                                        -field.height / 2 + cell.height * (gy + 0.5) + random.uniform(-slackY, slackY));
+            spec.content = contents[random.integer(0, 3)];
+            specs.push_back(spec);
+        }
+    }
+
+    scene.image = renderDesk(size, random.next());
+    cv::Mat shadowMask = cv::Mat::zeros(size, CV_32F);
+    std::vector<std::pair<cv::Mat, cv::Mat>> layers;  // warped content and coverage
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const DeskDocumentSpec& spec = specs[i];
+        if (spec.sizeMm.width < 20 || spec.sizeMm.height < 20)
+            throw std::runtime_error("renderDeskScene: a document is too small to print on");
+        PageSpec page;
+        page.kind = spec.content;
+        page.seed = params.seed * 101 + i;
+        page.sizeMm = spec.sizeMm;
+        page.pxPerMm = pxPerMm;
+        DeskDocument doc;
+        doc.kind = spec.kind;
+        doc.content = renderPage(page);
+        SceneRandom dress(page.seed);
+        if (spec.kind == DocumentKind::Card) dressAsCard(doc.content, dress);
+
+        const double a = spec.angleDeg * kPi / 180;
+        const double w = doc.content.image.cols, h = doc.content.image.rows;
+        const cv::Point2d centre(size.width / 2.0 - 0.5 + spec.centreMm.x * pxPerMm, size.height / 2.0 - 0.5 + spec.centreMm.y * pxPerMm);
+        // document pixel (u, v) → image: rotate about the document's centre, then place
+        const double ca = std::cos(a), sa = std::sin(a);
+        const double cu = (w - 1) / 2, cv_ = (h - 1) / 2;
+        const cv::Matx23d m(ca, -sa, centre.x - ca * cu + sa * cv_, sa, ca, centre.y - sa * cu - ca * cv_);
+        auto place = [&](double u, double v) {
+            return cv::Point2f(static_cast<float>(m(0, 0) * u + m(0, 1) * v + m(0, 2)), static_cast<float>(m(1, 0) * u + m(1, 1) * v + m(1, 2)));
+        };
+        doc.corners = {place(-0.5, -0.5), place(w - 0.5, -0.5), place(w - 0.5, h - 0.5), place(-0.5, h - 0.5)};
+        doc.centre = place(cu, cv_);
+        doc.angleDeg = spec.angleDeg;
+        doc.sizePx = cv::Size2f(static_cast<float>(w), static_cast<float>(h));
+        for (const auto& corner : doc.corners)
+            if (corner.x < 0 || corner.y < 0 || corner.x > size.width || corner.y > size.height)
+                throw std::runtime_error("renderDeskScene: a document does not fit in the picture");
+
+        cv::Mat warped(size, CV_8UC3, cv::Scalar::all(0)), coverage;
+        cv::warpAffine(doc.content.image, warped, cv::Mat(m), size, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        // Coverage with a half-pixel soft edge: the sheet's border is anti-aliased.
+        cv::Mat solid(doc.content.image.size(), CV_32F, cv::Scalar(1.0f));
+        cv::copyMakeBorder(solid, solid, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0.0);
+        cv::Matx23d mb = m;
+        mb(0, 2) -= ca * 1 - sa * 1;
+        mb(1, 2) -= sa * 1 + ca * 1;
+        cv::warpAffine(solid, coverage, cv::Mat(mb), size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0.0);
+        shadowMask = cv::max(shadowMask, coverage);
+        layers.emplace_back(warped, coverage);
+        scene.documents.push_back(std::move(doc));
+    }
+
+    // Shadows first, then the sheets over them.
+    cv::Mat shadow;
+    const double blurPx = 3.0 * pxPerMm;
+    cv::GaussianBlur(shadowMask, shadow, cv::Size(0, 0), blurPx);
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 1.5 * pxPerMm, 0, 1, 2.5 * pxPerMm);
+    cv::warpAffine(shadow, shadow, shift, size);
+    cv::Mat gain = 1.0 - 0.5 * shadow;
+    applyGain(scene.image, gain);
+    for (const auto& [warped, coverage] : layers) {
+        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y) {
+                const float* a = coverage.ptr<float>(y);
+                const auto* src = warped.ptr<cv::Vec3b>(y);
+                auto* dst = scene.image.ptr<cv::Vec3b>(y);
+                for (int x = 0; x < size.width; ++x) {
+                    if (a[x] <= 0.0f) continue;
+                    for (int c = 0; c < 3; ++c) dst[x][c] = cv::saturate_cast<uchar>(dst[x][c] * (1 - a[x]) + src[x][c] * a[x]);
+                }
+            }
+        });
+    }
+
+    // Lamp fall-off and vignetting, then the sensor.
+    const double angle = random.uniform(0, 2 * kPi), fallOff = random.uniform(0.05, 0.2);
+    const double diagonal = std::hypot(size.width, size.height) / 2;
+    cv::Mat light(size, CV_32F);
+    for (int y = 0; y < size.height; ++y) {
+        float* l = light.ptr<float>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const double along = (static_cast<double>(x) / size.width - 0.5) * std::cos(angle) +
+                                 (static_cast<double>(y) / size.height - 0.5) * std::sin(angle) + 0.5;
+            const double r = std::hypot(x - size.width / 2.0, y - size.height / 2.0) / diagonal;
+            l[x] = static_cast<float>((1.0 - fallOff * std::clamp(along, 0.0, 1.0)) * (1.0 - 0.1 * r * r));
+        }
+    }
+    applyGain(scene.image, light);
+    applySensor(scene.image, 0.6 * size.width / 4608.0, params.noise, random.next());
+    return scene;
+}
+
+}  // namespace qm::scene
