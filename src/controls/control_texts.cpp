@@ -1,0 +1,36 @@
+#include "controls/control_texts.h"
+
+#include <mutex>
+
+namespace qm {
+namespace {
+
+std::mutex& lookupMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+ControlTextLookup& currentLookup() {
+    static ControlTextLookup lookup;
+    return lookup;
+}
+
+}  // namespace
+
+void SetControlTextLookup(ControlTextLookup lookup) {
+    std::lock_guard lock(lookupMutex());
+    currentLookup() = std::move(lookup);
+}
+
+QString ControlText(const QString& section, const QString& key, const QString& fallback) {
+    ControlTextLookup lookup;
+    {
+        std::lock_guard lock(lookupMutex());
+        lookup = currentLookup();
+    }
+    if (!lookup) return fallback;
+    const QString text = lookup(section, key);
+    return text.isEmpty() ? fallback : text;
+}
+
+}  // namespace qm
