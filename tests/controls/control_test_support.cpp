@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace qm::test {
 
@@ -17,6 +18,18 @@ void EnsureApplication() {
     // Lives for the whole process, like the program's own application object.
     new QApplication(argc, argv);
 }
+
+namespace {
+
+// Every test, fixture members included, finds the application object in place.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { EnsureApplication(); }
+};
+
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
 
 QString PictureDir() {
     static QTemporaryDir dir;
