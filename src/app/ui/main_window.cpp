@@ -1,0 +1,286 @@
+#include "app/ui/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "app/base/program_folder.h"
+#include "app/log/app_log.h"
+#include "app/ui/control_ids.h"
+#include "capture/ui/capture_panels.h"
+#include "capture/ui/dlg_camera.h"
+#include "controls/button.h"
+#include "controls/message_box.h"
+#include "controls/skin_path.h"
+#include "controls/static_label.h"
+#include "editing/ui/tool_panels.h"
+#include "jobs/ui/dlg_batch_process.h"
+#include "library/tree/node_names.h"
+#include "library/ui/dlg_tree.h"
+#include "pipeline/ui/dlg_file_list.h"
+#include "pipeline/ui/dlg_img_preview.h"
+
+namespace qm {
+namespace {
+
+const QColor kFrameGrey(70, 70, 70);
+const QColor kPanelGrey(100, 100, 100);
+
+}  // namespace
+
+CVelloraDlg::CVelloraDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("CVelloraDlg"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    showMessage = [this](const QString& title, const QString& text, bool twoButtons) {
+        return CDlg_MessageBox::Show(this, text, title, twoButtons) == QDialog::Accepted;
+    };
+    // Until the book dialogs are built, scanning needs a book selected in the tree.
+    runOutputFolderDialog = [] { return true; };
+    runBookWizard = [] { return false; };
+}
+
+CVelloraDlg::~CVelloraDlg() = default;  // the model saves itself when destroyed
+
+QString CVelloraDlg::Text(const char* section, const char* key) const {
+    return m_model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
+}
+
+bool CVelloraDlg::AskMessage(const QString& title, const QString& text, bool twoButtons) {
+    return showMessage ? showMessage(title, text, twoButtons) : false;
+}
+
+AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
+    setWindowIcon(QIcon(SkinPath(QStringLiteral("logo.ico"))));
+    const AppModel::LoadOutcome outcome = m_model.Load(configPath);
+
+    AppLog& log = AppLog::Global();
+    log.SetEnabled(TextToInt(m_model.settings.Log) != 0);
+    log.SetFile(QStringLiteral("quillmere.log"));
+
+    // Cover the work area; remember a centred normal rectangle for later.
+    const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
+    m_normalRect = QRect(0, 0, layout::kNormalWidth, layout::kNormalHeight);
+    m_normalRect.moveCenter(work.center());
+    setGeometry(work);
+
+    m_operatorPanelPicture = QPixmap(SkinPath(QStringLiteral("OperatorPanel/OperatorPanel.png")));
+    CreatePanels();
+    CreateToolbar();
+    RefreshTexts();
+    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::MainWindowTexts, [this] { RefreshTexts(); }));
+    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::TreeRootLabel, [this] {
+        m_tree->SetRootLabel(Text("MainDialog", "RootName"));
+    }));
+    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::MainWindowRepaint, [this] { update(); }));
+    m_languageRefresh.SetSaveSettings([this] { m_model.SaveSettings(); });
+    m_state.browseFlag = false;
+    ShowScanViewAtStart();
+    return outcome;
+}
+
+void CVelloraDlg::CreatePanels() {
+    m_tree = new CDlg_tree(m_model, this);
+    m_fileList = new CDlg_FileList(this);
+    m_preview = new CDlg_ImgPreview(this);
+    m_camera = new CDlg_Camera(this);
+    m_cameraScale = new CDlg_CameraScale(this);
+    m_cameraSetting = new CDlg_CameraSetting(this);
+    m_scanOperator = new CDlg_ScanOperator(this);
+    m_autoScan = new CDlg_AutoScanPage(this);
+    m_toneTool = new CDlg_SaturationContrastSharpen(this);
+    m_waterMark = new CDlg_WaterMark(this);
+    m_fillHole = new CDlg_FillHole(this);
+    m_batch = new CDlg_BatchProcess(this);
+    m_cropParams = new CDlg_CropParamSetting(this);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
+                                                           m_waterMark, m_fillHole, m_batch, m_cropParams})
+        hidden->hide();
+    connect(m_tree, &CDlg_tree::selectionChanged, this, [this](BookNode* node) {
+        m_fileList->ShowBook(node && node->type == NodeBook ? node : nullptr);
+    });
+}
+
+QAbstractButton* CVelloraDlg::AddButton(int id, const QString& folder, const QString& tipKey) {
+    auto* button = new FButton(this);
+    const QString base = folder + u'/';
+    const bool scanStyle = id == IdStartScan || id == IdHome;
+    button->SetPictures(SkinPath(base + (scanStyle ? "normalScan.png" : "normal.png")), SkinPath(base + "hover.png"),
+                        SkinPath(base + "down.png"), SkinPath(base + "disabled.png"));
+    button->setProperty("controlId", id);
+    button->setProperty("tipKey", tipKey);
+    button->resize(button->sizeHint());
+    m_controls[id] = button;
+    return button;
+}
+
+void CVelloraDlg::CreateToolbar() {
+    connect(AddButton(IdClose, QStringLiteral("SystemButton/close"), QStringLiteral("CloseDlg")),
+            &QAbstractButton::clicked, this, &CVelloraDlg::OnCloseButton);
+    connect(AddButton(IdMinimise, QStringLiteral("SystemButton/min"), QStringLiteral("MinDlg")),
+            &QAbstractButton::clicked, this, &QWidget::showMinimized);
+    AddButton(IdOptions, QStringLiteral("SystemButton/option"), QStringLiteral("Option"));
+    connect(AddButton(IdStartScan, QStringLiteral("StartScan"), QStringLiteral("StartScan")),
+            &QAbstractButton::clicked, this, &CVelloraDlg::OnStartScan);
+    connect(AddButton(IdHome, QStringLiteral("MainHome"), QStringLiteral("MainMenu")), &QAbstractButton::clicked,
+            this, &CVelloraDlg::OnHome);
+    connect(AddButton(IdSwitchView, QStringLiteral("SwitchBrownAndCamera"), QStringLiteral("EntryScanMode")),
+            &QAbstractButton::clicked, this, &CVelloraDlg::OnSwitchView);
+    connect(AddButton(IdTreeSwitch, QStringLiteral("Switch"), QStringLiteral("HideTreeDlg")),
+            &QAbstractButton::clicked, this, &CVelloraDlg::ToggleTree);
+    connect(AddButton(IdPreviousPage, QStringLiteral("FrontAfterImage/FrontImage"), QStringLiteral("PreImage")),
+            &QAbstractButton::clicked, this, [this] { SelectNeighbourPage(-1); });
+    connect(AddButton(IdNextPage, QStringLiteral("FrontAfterImage/AfterImage"), QStringLiteral("NextImage")),
+            &QAbstractButton::clicked, this, [this] { SelectNeighbourPage(1); });
+    AddButton(IdFit, QStringLiteral("FitFrame"), QStringLiteral("FitShow"));
+    AddButton(IdActualSize, QStringLiteral("SourceImageSize"), QStringLiteral("SourceSizeShow"));
+    AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90"));
+    AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90"));
+    AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat"));
+    AddButton(IdOcr, QStringLiteral("ocr"), QStringLiteral("OCR"));
+    AddButton(IdPrint, QStringLiteral("print"), QStringLiteral("Print"));
+    connect(AddButton(IdAssist, QStringLiteral("AssistFunction/AssistMode"), QStringLiteral("EntryAssistProcessMode")),
+            &QAbstractButton::clicked, this, &CVelloraDlg::EnterAssistMode);
+    AddButton(IdFreeRotate, QStringLiteral("rotate/ex"), QStringLiteral("RotateManual"));
+    AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen"));
+    AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve"));
+    AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop"));
+
+    auto* label = new FStatic(this);
+    label->setProperty("controlId", int(IdStartScanLabel));
+    m_controls[IdStartScanLabel] = label;
+    auto* assistLabel = new FStatic(this);
+    m_controls[IdAssistLabel] = assistLabel;
+
+    static const int kColourIds[] = {IdColourMode, IdGreyMode, IdBlackWhiteMode, IdRemoveBackgroundMode,
+                                     IdWhitePaperSealMode};
+    for (int id : kColourIds) {
+        auto* indicator = new FStatic_ColorMode(this);
+        indicator->resize(86, 24);
+        indicator->setProperty("controlId", id);
+        m_controls[id] = indicator;
+        m_colourIndicators.push_back(indicator);
+    }
+    m_title = new QLabel(this);
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_title->setFont(QFont(QStringLiteral("Tahoma"), 11));
+    m_controls[IdTitle] = m_title;
+}
+
+QAbstractButton* CVelloraDlg::Button(int id) const {
+    const auto found = m_controls.find(id);
+    return found == m_controls.end() ? nullptr : qobject_cast<QAbstractButton*>(found->second);
+}
+
+QWidget* CVelloraDlg::Control(int id) const {
+    const auto found = m_controls.find(id);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+void CVelloraDlg::RefreshTexts() {
+    QString title = Text("MainDialog", "Caption");
+    if (title.isEmpty()) title = QStringLiteral("Quillmere Book Scanner");
+    setWindowTitle(title);
+    if (m_title) m_title->setText(title);
+    for (auto& [id, control] : m_controls) {
+        const QString tipKey = control->property("tipKey").toString();
+        if (!tipKey.isEmpty()) SetTip(control, m_model.texts.Text(QStringLiteral("Tooltip"), tipKey));
+    }
+    if (auto* label = qobject_cast<FStatic*>(Control(IdStartScanLabel))) label->SetText(Text("Tooltip", "StartScanEx"));
+    static const char* const kColourKeys[] = {"ClrMode_clr", "ClrMode_gray", "ClrMode_bw", "ClrMode_RemoveBG",
+                                              "ClrMode_WhitePaperSeal"};
+    for (size_t i = 0; i < m_colourIndicators.size(); ++i)
+        m_colourIndicators[i]->SetText(Text("ScanOperator", kColourKeys[i]));
+}
+
+void CVelloraDlg::ChangeLanguage(const QString& languageMode) {
+    m_model.settings.LanguageMode = languageMode;
+    m_model.LoadLanguage();
+    m_languageRefresh.RefreshAll();
+}
+
+void CVelloraDlg::SetTip(QWidget* control, const QString& text) {
+    if (control) control->setToolTip(text);
+}
+
+void CVelloraDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_tree) LayoutPanels();
+}
+
+bool CVelloraDlg::CoversWorkArea() const {
+    return screen() && geometry() == screen()->availableGeometry();
+}
+
+void CVelloraDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !windowHandle()) return QWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    if (p.x() >= width() - layout::kResizeGrip && p.y() >= height() - layout::kResizeGrip) {
+        windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    } else if (!CoversWorkArea()) {
+        windowHandle()->startSystemMove();
+    }
+}
+
+void CVelloraDlg::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const bool inGrip = p.x() >= width() - layout::kResizeGrip && p.y() >= height() - layout::kResizeGrip;
+    setCursor(inGrip ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void CVelloraDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: SelectNeighbourPage(-1); return;
+    case Qt::Key_Right:
+    case Qt::Key_Down: SelectNeighbourPage(1); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: return;  // consumed: the main window never closes on a key
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void CVelloraDlg::SelectNeighbourPage(int) {
+    // The page list moves its selection once it can show pages.
+}
+
+void CVelloraDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kFrameGrey);
+    painter.fillRect(QRect(0, 0, width(), layout::kTreeTop), QColor(38, 38, 41));
+    painter.fillRect(QRect(0, height() - layout::kPanelsBottomGap, width(), layout::kPanelsBottomGap),
+                     QColor(52, 52, 56));
+    if (!m_bottomPictureHidden && !m_operatorPanelPicture.isNull() && !m_state.browseFlag) {
+        const QSize s = m_operatorPanelPicture.size();
+        painter.drawPixmap((width() - s.width()) / 2, height() - s.height(), m_operatorPanelPicture);
+    }
+    // The corner grip of the frameless window.
+    painter.setPen(kPanelGrey);
+    for (int i = 3; i <= 9; i += 3) painter.drawLine(width() - i, height() - 1, width() - 1, height() - i);
+}
+
+void CVelloraDlg::ActivateFromSecondInstance() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+    AppLog::Global().Write("main window activated by a second start");
+    qInfo("quillmere: brought to the front by a second start");
+}
+
+void CVelloraDlg::closeEvent(QCloseEvent* event) {
+    // Stop the devices before the window goes; the model saves when it is destroyed.
+    if (m_camera) m_camera->Stop();
+    event->accept();
+    emit closed();
+}
+
+}  // namespace qm

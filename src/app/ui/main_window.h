@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "app/model/app_model.h"
+#include "app/texts/language_refresh.h"
+#include "app/view/main_layout.h"
+#include "app/view/view_state.h"
+
+class QAbstractButton;
+class QLabel;
+
+namespace qm {
+
+class AppMessageEvent;
+class CDlg_tree;
+class CDlg_FileList;
+class CDlg_ImgPreview;
+class CDlg_Camera;
+class CDlg_CameraScale;
+class CDlg_CameraSetting;
+class CDlg_ScanOperator;
+class CDlg_AutoScanPage;
+class CDlg_SaturationContrastSharpen;
+class CDlg_WaterMark;
+class CDlg_FillHole;
+class CDlg_BatchProcess;
+class CDlg_CropParamSetting;
+class FStatic_ColorMode;
+
+// The main window and controller: owns the model and every panel, switches between the
+// scan view (live camera) and the browse view (page preview), and receives the
+// application messages addressed to it.
+class CVelloraDlg : public QWidget {
+    Q_OBJECT
+public:
+    explicit CVelloraDlg(QWidget* parent = nullptr);
+    ~CVelloraDlg() override;
+
+    // Loads the model from `configPath`, opens the log, builds the panels and shows
+    // the scan view. Returns what the load found, so that the caller can tell the
+    // operator about a damaged settings file.
+    AppModel::LoadOutcome Initialise(const QString& configPath);
+
+    // Services for the panels.
+    bool EnsureBookSelected();
+    bool EnterScanView();
+    void EnterBrowseView();
+    void ShowPageTools(bool show);
+    void ShowEditTools(bool show);
+    void SetBottomPanelPicture(bool hidden);
+    void ShowColourCode(int code);
+    void EnableAssist(int processType);
+    void SetTip(QWidget* control, const QString& text);
+    void CaptureRequest(int captureMode);
+
+    // Commands of the toolbar.
+    void OnSwitchView();     // 1030
+    void OnHome();           // 1036
+    void OnCloseButton();    // 1004
+    void OnStartScan();      // 1007 / 1039
+    void EnterAssistMode();  // 1035
+    void LeaveAssistMode();
+    void ToggleTree();       // 1020
+
+    // Brings the window to the front, restoring it when minimised (a second start).
+    void ActivateFromSecondInstance();
+
+    // Dialogs that EnsureBookSelected runs: the output-folder dialog and the book
+    // wizard. Each returns false when cancelled.
+    std::function<bool()> runOutputFolderDialog;
+    std::function<bool()> runBookWizard;
+    // The skinned message box (title, text, two buttons) -> accepted; replaceable in tests.
+    std::function<bool(const QString&, const QString&, bool)> showMessage;
+
+    AppModel& Model() { return m_model; }
+    const ViewState& State() const { return m_state; }
+    ViewState& MutableState() { return m_state; }
+    int ViewModeValue() const { return m_state.viewMode; }
+    bool BrowseFlag() const { return m_state.browseFlag; }
+    QAbstractButton* Button(int id) const;
+    QWidget* Control(int id) const;
+    const MainLayout& CurrentLayout() const { return m_layout; }
+
+    CDlg_tree* TreePanel() const { return m_tree; }
+    CDlg_FileList* PageList() const { return m_fileList; }
+    CDlg_ImgPreview* Preview() const { return m_preview; }
+    CDlg_Camera* Camera() const { return m_camera; }
+    CDlg_CameraScale* ZoomBar() const { return m_cameraScale; }
+    CDlg_CameraSetting* CameraSettings() const { return m_cameraSetting; }
+    CDlg_ScanOperator* ScanOperator() const { return m_scanOperator; }
+    CDlg_BatchProcess* BatchPanel() const { return m_batch; }
+
+    // Re-reads the texts of the title, labels and tips (language change).
+    void RefreshTexts();
+
+    // The last OCR progress line shown to the operator.
+    const QString& OcrProgressText() const { return m_ocrProgressText; }
+
+    // Panels re-read their texts through this list after a language change.
+    LanguageRefreshList& LanguageRefresh() { return m_languageRefresh; }
+    // Switches the language: loads its file, refreshes every panel, saves the settings.
+    void ChangeLanguage(const QString& languageMode);
+
+signals:
+    // The window was closed (the program ends).
+    void closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreatePanels();
+    void CreateToolbar();
+    QAbstractButton* AddButton(int id, const QString& skinFolder, const QString& tipKey);
+    void PlaceToolbar();
+    void LayoutPanels();
+    void ShowScanViewAtStart();
+    void HandleAppMessage(const AppMessageEvent& message);
+    void SelectNeighbourPage(int step);
+    bool CoversWorkArea() const;
+    QString Text(const char* section, const char* key) const;
+    bool AskMessage(const QString& title, const QString& text, bool twoButtons);
+
+    AppModel m_model;
+    ViewState m_state;
+    MainLayout m_layout;
+    QRect m_normalRect;
+    QPixmap m_background;
+    QPixmap m_operatorPanelPicture;
+    bool m_bottomPictureHidden = false;
+    int m_colourCode = 1;
+    QString m_ocrProgressText;
+
+    LanguageRefreshList m_languageRefresh;
+    std::vector<LanguageRefreshList::Registration> m_refreshRegistrations;
+    std::map<int, QWidget*> m_controls;
+    QLabel* m_title = nullptr;
+    std::vector<FStatic_ColorMode*> m_colourIndicators;
+
+    CDlg_tree* m_tree = nullptr;
+    CDlg_FileList* m_fileList = nullptr;
+    CDlg_ImgPreview* m_preview = nullptr;
+    CDlg_Camera* m_camera = nullptr;
+    CDlg_CameraScale* m_cameraScale = nullptr;
+    CDlg_CameraSetting* m_cameraSetting = nullptr;
+    CDlg_ScanOperator* m_scanOperator = nullptr;
+    CDlg_AutoScanPage* m_autoScan = nullptr;
+    CDlg_SaturationContrastSharpen* m_toneTool = nullptr;
+    CDlg_WaterMark* m_waterMark = nullptr;
+    CDlg_FillHole* m_fillHole = nullptr;
+    CDlg_BatchProcess* m_batch = nullptr;
+    CDlg_CropParamSetting* m_cropParams = nullptr;
+};
+
+}  // namespace qm

@@ -1,0 +1,352 @@
+// The view switches of the main window: scan view, browse view and the special modes.
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "app/ui/control_ids.h"
+#include "app/ui/main_window.h"
+#include "capture/ui/capture_panels.h"
+#include "capture/ui/dlg_camera.h"
+#include "controls/static_label.h"
+#include "editing/ui/tool_panels.h"
+#include "jobs/ui/dlg_batch_process.h"
+#include "library/ui/dlg_tree.h"
+#include "pipeline/ui/dlg_file_list.h"
+#include "pipeline/ui/dlg_img_preview.h"
+
+namespace qm {
+namespace {
+
+void SetVisible(QWidget* widget, bool visible) {
+    if (widget) widget->setVisible(visible);
+}
+
+}  // namespace
+
+void CVelloraDlg::LayoutPanels() {
+    LayoutInput in;
+    in.client = size();
+    in.treeHidden = m_state.treeHidden;
+    in.browseFlag = m_state.browseFlag;
+    in.assistMode = m_state.viewMode == ViewAssist;
+    for (QWidget* tool : std::initializer_list<QWidget*>{m_waterMark, m_toneTool, m_fillHole}) {
+        if (tool && tool->isVisible()) in.toolPanelWidth = std::max(in.toolPanelWidth, 260);
+    }
+    if (QAbstractButton* sw = Button(IdSwitchView)) in.switchButton = sw->size();
+    in.operatorPanel = QSize(std::min(600, width() / 2), 70);
+    m_layout = ComputeMainLayout(in);
+
+    m_tree->setGeometry(m_layout.tree);
+    m_fileList->setGeometry(m_layout.pageList);
+    m_preview->setGeometry(m_layout.preview);
+    for (QWidget* tool : std::initializer_list<QWidget*>{m_waterMark, m_toneTool, m_fillHole})
+        if (tool->isVisible()) tool->setGeometry(m_layout.toolPanel);
+    m_cameraSetting->setGeometry(m_layout.cameraSettings);
+    m_camera->setGeometry(m_layout.camera);
+    m_cameraScale->setGeometry(m_layout.zoomBar);
+    m_scanOperator->setGeometry(m_layout.operatorPanel);
+    m_autoScan->setGeometry(m_layout.cameraSettings);
+    m_batch->setGeometry(QRect(m_layout.preview.left(), height() - layout::kPanelsBottomGap + 4,
+                               m_layout.preview.width(), layout::kPanelsBottomGap - 8));
+    if (QAbstractButton* sw = Button(IdSwitchView)) sw->setGeometry(m_layout.switchButton);
+    PlaceToolbar();
+    update();
+}
+
+void CVelloraDlg::PlaceToolbar() {
+    const int w = width();
+    const int h = height();
+    int x = w - 8;
+    for (int id : {IdClose, IdMinimise, IdOptions}) {
+        if (QWidget* b = Control(id)) {
+            x -= b->width();
+            b->move(x, (layout::kTreeTop - b->height()) / 2);
+            x -= 4;
+        }
+    }
+    if (m_title) m_title->setGeometry(16, 0, w / 2, layout::kTreeTop);
+    if (QWidget* tree = Control(IdTreeSwitch)) tree->move(m_layout.tree.right() + 2, m_layout.tree.top() + 4);
+
+    // Page tools in one row centred in the bottom strip of the browse view.
+    const int rowTop = h - layout::kPanelsBottomGap + 10;
+    const int pageTools[] = {IdPreviousPage, IdNextPage, IdFit,     IdActualSize, IdRotateLeft,
+                             IdRotateRight,  IdImageProcessing, IdOcr, IdPrint,      IdAssist};
+    int rowWidth = 0;
+    for (int id : pageTools) rowWidth += Control(id)->width() + 6;
+    x = m_layout.preview.left() + (m_layout.preview.width() - rowWidth) / 2;
+    for (int id : pageTools) {
+        QWidget* b = Control(id);
+        b->move(x, rowTop);
+        x += b->width() + 6;
+    }
+    // The colour indicators of the selected page, in one row.
+    if (!m_colourIndicators.empty()) {
+        const QSize s = m_colourIndicators.front()->size();
+        int cx = (w - 5 * s.width() - 20) / 2;
+        const int top = h - 120 - s.height() / 2 + 45;
+        for (QWidget* indicator : m_colourIndicators) {
+            indicator->setGeometry(QRect(QPoint(cx, top), s));
+            cx += s.width() + 10;
+        }
+    }
+    // The edit tools ride on the preview's top edge.
+    x = m_layout.preview.left() + 8;
+    for (int id : {IdFreeRotate, IdPen, IdCurve, IdCrop}) {
+        QWidget* b = Control(id);
+        b->move(x, m_layout.preview.top() + 4);
+        x += b->width() + 4;
+    }
+    QWidget* start = Control(IdStartScan);
+    start->move(m_layout.centre.left() + (m_layout.centre.width() - start->width()) / 2,
+                m_layout.centre.top() + (m_layout.centre.height() - start->height()) / 2);
+    QWidget* label = Control(IdStartScanLabel);
+    label->setGeometry(start->x() - 40, start->geometry().bottom() + 6, start->width() + 80, 24);
+    QWidget* home = Control(IdHome);
+    home->move(16, h - layout::kPanelsBottomGap + (layout::kPanelsBottomGap - home->height()) / 2);
+}
+
+void CVelloraDlg::ShowScanViewAtStart() {
+    m_state.treeHidden = true;
+    SetVisible(m_tree, false);
+    SetVisible(m_preview, false);
+    SetVisible(m_fileList, false);
+    SetVisible(m_camera, true);
+    SetVisible(m_cameraScale, true);
+    SetVisible(m_cameraSetting, true);
+    SetVisible(m_scanOperator, true);
+    SetVisible(Control(IdTreeSwitch), false);
+    SetVisible(Control(IdStartScan), false);
+    SetVisible(Control(IdStartScanLabel), false);
+    m_camera->StartPreview();
+    ShowPageTools(false);
+    ShowEditTools(false);
+    SetVisible(Control(IdHome), true);
+    m_state.viewMode = ViewScan;
+    m_state.browseFlag = false;
+    LayoutPanels();
+}
+
+bool CVelloraDlg::EnterScanView() {
+    if (!m_camera->HasOpenCamera()) {
+        AskMessage(Text("MessageBox", "Warning"), Text("MessageBox", "CameraDetect"), false);
+        return false;
+    }
+    SetVisible(Control(IdTreeSwitch), false);
+    m_state.treeHidden = true;
+    SetVisible(m_tree, false);
+    SetTip(Control(IdSwitchView), Text("Tooltip", "EntryBrownMode"));
+    m_preview->ClearImages();
+    m_state.browseFlag = false;
+    SetVisible(m_preview, false);
+    SetVisible(m_camera, true);
+    SetVisible(m_cameraScale, true);
+    SetVisible(m_cameraSetting, true);
+    m_camera->StartPreview();
+    SetTip(Control(IdStartScan), Text("Tooltip", "StartScan"));
+    LayoutPanels();
+    ShowPageTools(false);
+    return true;
+}
+
+void CVelloraDlg::EnterBrowseView() {
+    SetVisible(Control(IdTreeSwitch), true);
+    m_state.treeHidden = m_state.treeCollapsedByUser;
+    SetVisible(m_tree, true);
+    SetTip(Control(IdSwitchView), Text("Tooltip", "EntryScanMode"));
+    SetVisible(m_camera, false);
+    SetVisible(m_cameraScale, false);
+    SetVisible(m_cameraSetting, false);
+    SetVisible(m_preview, true);
+    m_camera->PausePreview();
+    m_state.browseFlag = true;
+    LayoutPanels();
+    ShowPageTools(true);
+    RefreshTexts();
+    SetBottomPanelPicture(m_state.sideView);
+    m_preview->ShowSelectedPage();
+    if (m_fileList->PageCount() == 0) {
+        SetBottomPanelPicture(true);
+        m_preview->ClearSelectionFrame();
+        SetVisible(Control(IdStartScan), true);
+        SetVisible(Control(IdStartScanLabel), true);
+    }
+}
+
+void CVelloraDlg::OnSwitchView() {
+    const bool wasBrowsing = m_state.browseFlag;
+    if (wasBrowsing) {
+        SetVisible(Control(IdStartScan), false);
+        SetVisible(Control(IdStartScanLabel), false);
+        if (!EnterScanView()) return;
+    } else {
+        SetVisible(Control(IdStartScan), true);
+        SetVisible(Control(IdStartScanLabel), true);
+        EnterBrowseView();
+    }
+}
+
+void CVelloraDlg::OnHome() {
+    if (m_state.imageMergeFlag) {
+        // Only the waiting image merge is cancelled; the view stays.
+        m_state.imageMergeFlag = false;
+        SetVisible(m_scanOperator, true);
+        return;
+    }
+    SetVisible(Control(IdHome), false);
+    SetVisible(m_scanOperator, false);
+    if (m_state.viewMode == ViewAssist) {
+        LeaveAssistMode();
+    } else {
+        if (!m_state.browseFlag) EnterBrowseView();
+        SetVisible(m_autoScan, false);
+        SetVisible(m_fileList, true);
+        SetVisible(m_batch, true);
+        SetVisible(m_tree, true);
+    }
+    m_state.viewMode = ViewBrowse;
+    LayoutPanels();
+}
+
+void CVelloraDlg::OnCloseButton() {
+    switch (m_state.viewMode) {
+    case ViewBrowse:
+        m_state.browseFlag = false;
+        SetVisible(m_preview, false);
+        SetVisible(m_camera, true);
+        SetVisible(m_cameraScale, true);
+        SetVisible(m_cameraSetting, true);
+        SetVisible(m_scanOperator, true);
+        m_camera->StartPreview();
+        SetVisible(Control(IdHome), true);
+        ShowPageTools(false);
+        SetBottomPanelPicture(false);
+        SetVisible(m_batch, false);
+        SetVisible(m_fileList, false);
+        SetVisible(m_tree, true);
+        m_state.viewMode = ViewScan;
+        LayoutPanels();
+        break;
+    case ViewSingleSide:
+        SetVisible(Control(IdHome), false);
+        [[fallthrough]];
+    case ViewScan:
+        if (AskMessage(Text("MessageBox", "Tooltip"), Text("MessageBox", "Exit"), true)) close();
+        break;
+    case ViewAssist: LeaveAssistMode(); break;
+    case ViewRecording:
+        AskMessage(Text("MessageBox", "Warning"), Text("MessageBox", "VideoRecording"), false);
+        m_state.viewMode = ViewBrowse;
+        SetVisible(m_tree, true);
+        break;
+    case ViewAutoScan:
+        OnSwitchView();
+        SetVisible(m_fileList, true);
+        SetVisible(m_autoScan, false);
+        m_state.viewMode = ViewBrowse;
+        SetVisible(m_tree, true);
+        break;
+    default: break;  // busy: the running operation ends the mode
+    }
+}
+
+void CVelloraDlg::OnStartScan() {
+    if (!EnsureBookSelected()) return;
+    if (m_state.browseFlag && !EnterScanView()) return;
+    SetVisible(m_scanOperator, true);
+    SetVisible(Control(IdHome), true);
+    m_state.viewMode = ViewScan;
+    LayoutPanels();
+}
+
+void CVelloraDlg::EnterAssistMode() {
+    m_camera->PausePreview();
+    SetVisible(Control(IdAssist), false);
+    SetVisible(m_batch, false);
+    SetVisible(Control(IdHome), true);
+    SetVisible(Control(IdStartScan), false);
+    SetVisible(Control(IdStartScanLabel), false);
+    SetVisible(Control(IdTreeSwitch), false);
+    SetVisible(Control(IdImageProcessing), false);
+    SetVisible(m_tree, false);
+    SetVisible(m_fileList, false);
+    m_state.viewMode = ViewAssist;
+    const QString title = Text("MainDialog", "Caption") + QStringLiteral("  -  ") + Text("MainDialog", "AuxiliaryProcess");
+    if (m_title) m_title->setText(title);
+    LayoutPanels();
+}
+
+void CVelloraDlg::LeaveAssistMode() {
+    SetVisible(m_tree, true);
+    SetVisible(m_fileList, true);
+    SetVisible(m_batch, true);
+    SetVisible(Control(IdAssist), true);
+    SetVisible(Control(IdImageProcessing), true);
+    m_preview->ShowToolStrip(false);
+    m_state.viewMode = ViewBrowse;
+    RefreshTexts();
+    LayoutPanels();
+}
+
+void CVelloraDlg::ToggleTree() {
+    m_state.treeHidden = !m_state.treeHidden;
+    m_state.treeCollapsedByUser = m_state.treeHidden;
+    if (QWidget* sw = Control(IdTreeSwitch))
+        SetTip(sw, Text("Tooltip", m_state.treeHidden ? "ShowTreeDlg" : "HideTreeDlg"));
+    LayoutPanels();
+}
+
+void CVelloraDlg::ShowPageTools(bool show) {
+    const bool visible = show && m_state.browseFlag && m_fileList->PageCount() >= 1;
+    for (int id : {IdPreviousPage, IdNextPage, IdFit, IdActualSize, IdRotateLeft, IdRotateRight, IdImageProcessing,
+                   IdStartScan, IdStartScanLabel, IdOcr, IdPrint, IdAssist, IdAssistLabel})
+        SetVisible(Control(id), visible);
+    for (QWidget* indicator : m_colourIndicators) SetVisible(indicator, visible);
+}
+
+void CVelloraDlg::ShowEditTools(bool show) {
+    m_preview->ShowToolStrip(show);
+    for (int id : {IdFreeRotate, IdPen, IdCurve, IdCrop}) SetVisible(Control(id), show);
+}
+
+void CVelloraDlg::SetBottomPanelPicture(bool hidden) {
+    m_bottomPictureHidden = hidden;
+    update();
+}
+
+void CVelloraDlg::ShowColourCode(int code) {
+    m_colourCode = code;
+    static const int kCodes[] = {1, 2, 3, 6, 5};
+    for (size_t i = 0; i < m_colourIndicators.size(); ++i) m_colourIndicators[i]->setChecked(kCodes[i] == code);
+}
+
+void CVelloraDlg::EnableAssist(int processType) {
+    if (QWidget* assist = Control(IdAssist)) assist->setEnabled(processType == 2);
+}
+
+bool CVelloraDlg::EnsureBookSelected() {
+    const BookNode* selected = m_tree->SelectedNode();
+    if (m_tree->ItemCount() == 0 || !selected || selected->type != NodeBook) {
+        if (m_state.firstRunFolderPrompt && runOutputFolderDialog) runOutputFolderDialog();
+        if (!runBookWizard || !runBookWizard()) return false;
+    }
+    SetVisible(Control(IdStartScan), false);
+    SetVisible(Control(IdStartScanLabel), false);
+    update();
+    return true;
+}
+
+void CVelloraDlg::CaptureRequest(int captureMode) {
+    if (!EnsureBookSelected()) return;
+    m_fileList->PrepareNewPage();
+    if (!m_state.browseFlag) {
+        m_preview->ClearImages();
+        m_camera->Capture(captureMode);
+        return;
+    }
+    if (!m_camera->HasOpenCamera()) {
+        AskMessage(Text("MessageBox", "Warning"), Text("MessageBox", "CameraDetect"), false);
+        return;
+    }
+    EnterScanView();
+}
+
+}  // namespace qm
