@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include "app/texts/text_catalogue.h"
 #include "app/texts/text_table.h"
 
@@ -179,6 +181,19 @@ TEST_F(LanguageFileFixture, KeepsTheElementTextAsWritten) {
     EXPECT_EQ(texts.Text("TreeMenu", "Rename"), "");  // an empty element empties the entry
     EXPECT_EQ(texts.Text("MessageBox", "InvalidImage"), "Bad picture\\nChoose another & retry");
     EXPECT_EQ(texts.Text("Setting", "Caption"), "<Options>");
+}
+
+TEST_F(LanguageFileFixture, ReadsTheEncodingsLanguageFilesAreSavedIn) {
+    const std::pair<const char*, QByteArray> files[] = {
+        {"utf-8 with byte order mark",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><L><TreeMenu><Remove>\xE5\x88\xA0\xE9\x99\xA4</Remove></TreeMenu></L>"},
+        {"GB2312", "<?xml version=\"1.0\" encoding=\"GB2312\"?><L><TreeMenu><Remove>\xC9\xBE\xB3\xFD</Remove></TreeMenu></L>"},
+    };
+    for (const auto& [encoding, body] : files) {
+        UiTexts texts;
+        texts.LoadLanguage(Write("Encoded.xml", body));
+        EXPECT_EQ(texts.Text("TreeMenu", "Remove"), QStringLiteral("删除")) << encoding;
+    }
 }
 
 TEST_F(LanguageFileFixture, DamagedFileChangesNothing) {
