@@ -1,0 +1,253 @@
+// bench-flatten: flattening, split and colour modes on rendered book scenes with ground
+// truth. Prints "figure: <name> <value> <unit>" lines.
+//
+//   bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "geometry_check.h"
+#include "imaging/engine/book_outline.h"
+#include "imaging/engine/flatten.h"
+#include "imaging/engine/vistrel.h"
+#include "imaging/scene/scene.h"
+#include "ocr.h"
+
+namespace {
+
+using namespace qm::scene;
+using namespace qm::engine;
+namespace fs = std::filesystem;
+
+struct Args {
+    int scenes = 32;
+    int ocrPages = 8;
+    bool ocr = true;
+    std::string dump;
+};
+
+void Figure(const std::string& name, double value, const char* unit) {
+    std::printf("figure: %s %.3f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+// The scenes: varied ones from seeds, with the first few forced so that every kind the
+// engine must handle is present whatever the seeds give.
+bool BookInView(const BookSceneParams& p) {
+    const BookGeometry g(p.shape, p.camera, p.outputSize, p.doublePage, p.singleSide);
+    const cv::Rect2d frame(0.02 * p.outputSize.width, 0.02 * p.outputSize.height, 0.96 * p.outputSize.width,
+                           0.96 * p.outputSize.height);
+    for (PageSide side : {PageSide::Left, PageSide::Right}) {
+        if (!g.hasSide(side)) continue;
+        const double w = g.pageWidthMm(), h = g.pageHeightMm(side);
+        for (cv::Point2d c : {cv::Point2d(0, 0), cv::Point2d(w, 0), cv::Point2d(w, h), cv::Point2d(0, h)})
+            if (!frame.contains(g.project(g.pageToBook(side, c)))) return false;
+    }
+    return true;
+}
+
+// A varied scene whose book lies wholly in the picture (a page cut off by the frame
+// cannot be flattened whole, and the figures compare whole pages).
+BookSceneParams SceneParams(int index) {
+    BookSceneParams p;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        p = BookSceneParams::varied(1000 + index + 7919 * attempt);
+        if (BookInView(p)) break;
+    }
+    switch (index) {
+    case 0: p.shape = BookShape::flatSheet({148, 210}); p.doublePage = true; break;  // flat double sheet
+    case 1: p.doublePage = false; break;                                               // single page
+    case 2: p.shape.gutterHeightMm = 3; p.shape.crownHeightMm = 42; p.shape.edgeHeightMm = 26;
+            p.shape.riseMm = 8; p.shape.stackEdgeMm = 6; p.doublePage = true; break;  // thick book
+    case 3: p.camera.bookRotationDeg = 10; p.doublePage = true; break;                 // tilted book
+    case 4: p.fingers = true; p.doublePage = true; break;                              // fingers
+    case 5: p.leftKind = p.rightKind = PageKind::ChineseText; break;
+    case 6: p.leftKind = PageKind::Picture; break;
+    case 7: p.leftKind = p.rightKind = PageKind::Grid; break;
+    case 8: p.camera.tiltXDeg = 4; p.camera.tiltYDeg = 3; break;                      // perspective
+    case 9: p.doublePage = true; p.shape.rightHeightRatio = 0.97; p.shape.rightOffsetMm = 2.5; break;
+    default: break;
+    }
+    if (!BookInView(p)) p.camera.fill = 0.8;  // the forced changes may push the book out
+    return p;
+}
+
+std::string KindOf(const BookSceneParams& p) {
+    if (!p.doublePage) return "single";
+    if (p.shape.crownHeightMm - p.shape.gutterHeightMm < 1) return "flat";
+    if (p.fingers) return "fingers";
+    if (p.shape.crownHeightMm - p.shape.gutterHeightMm > 30) return "thick";
+    return "curved";
+}
+
+// Flat points to check: the printed grid's crossings on grid pages, a 5 mm lattice over
+// the page elsewhere (kept 2 mm inside the edges).
+std::vector<cv::Point2f> CheckPoints(const qm::scene::FlatPage& flatPage) {
+    if (!flatPage.gridPoints.empty()) return flatPage.gridPoints;
+    std::vector<cv::Point2f> pts;
+    const double d = flatPage.spec.pxPerMm;
+    for (double y = 2 * d; y < flatPage.image.rows - 2 * d; y += 5 * d)
+        for (double x = 2 * d; x < flatPage.image.cols - 2 * d; x += 5 * d) pts.emplace_back(float(x), float(y));
+    return pts;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+double Mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / v.size();
+}
+
+std::string LanguageOf(PageKind kind) { return kind == PageKind::ChineseText ? "chi_sim" : "eng"; }
+
+bool HasText(PageKind kind) { return kind != PageKind::Grid; }
+
+cv::Mat IsRed(const cv::Mat& bgr) {
+    std::vector<cv::Mat> ch;
+    cv::split(bgr, ch);
+    cv::Mat r, g, b;
+    ch[2].convertTo(r, CV_16S);
+    ch[1].convertTo(g, CV_16S);
+    ch[0].convertTo(b, CV_16S);
+    return (r - g > 40) & (r - b > 40);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--scenes" && i + 1 < argc) args.scenes = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--ocr-pages" && i + 1 < argc) args.ocrPages = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--no-ocr") args.ocr = false;
+        else if (a == "--dump" && i + 1 < argc) args.dump = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER]\n");
+            return 2;
+        }
+    }
+    if (!args.dump.empty()) fs::create_directories(args.dump);
+
+    std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw;
+    std::map<std::string, std::vector<double>> gridByKind;
+    int failures = 0, ocrDone = 0;
+    VistrelFlatOptions options;
+
+    for (int s = 0; s < args.scenes; ++s) {
+        const BookSceneParams params = SceneParams(s);
+        const BookScene scene = renderBookScene(params);
+        options.split = params.doublePage;
+        options.removeFinger = params.fingers;
+        const std::string kind = KindOf(params);
+
+        const auto outline = DetectBookOutline(scene.image, options.split, true);
+        std::vector<FlattenedPage> flat;
+        if (outline) flat = FlattenPhoto(scene.image, *outline, options);
+        if (flat.size() != scene.pages.size()) {
+            ++failures;
+            std::fprintf(stderr, "scene %d (%s): no book found\n", s, kind.c_str());
+            for (size_t i = 0; i < scene.pages.size(); ++i) {
+                gridMean.push_back(100);
+                gridMax.push_back(100);
+            }
+            continue;
+        }
+
+        // Geometry: where the flat page's points landed in our page, after the best
+        // similarity, against where they are on the flat page.
+        for (size_t i = 0; i < scene.pages.size(); ++i) {
+            const ScenePage& page = scene.pages[i];
+            const std::vector<cv::Point2f> flatPts = CheckPoints(page.flat);
+            const std::vector<cv::Point2f> camera = scene.flatToCamera(i, flatPts);
+            std::vector<cv::Point2f> found, truth;
+            int lost = 0;
+            for (size_t k = 0; k < flatPts.size(); ++k) {
+                const auto at = qm::bench::InvertMap(flat[i].warp.mapX, flat[i].warp.mapY, camera[k]);
+                if (!at) {
+                    ++lost;
+                    continue;
+                }
+                found.push_back(*at);
+                truth.push_back(flatPts[k]);
+            }
+            const double width = page.flat.image.cols;
+            const auto err = qm::bench::SimilarityFitError(found, truth);
+            // Points our page does not reach count as a full page-width miss.
+            const double lostShare = lost / double(flatPts.size());
+            const double mean = 100.0 * (err.mean / width * (1 - lostShare) + lostShare * (lost > 2 ? 1.0 : 0.0));
+            const double max = lost > 2 ? 100.0 : 100.0 * err.max / width;
+            gridMean.push_back(mean);
+            gridMax.push_back(max);
+            gridByKind[kind].push_back(mean);
+            std::fprintf(stderr, "scene %d page %zu (%s, %s): grid mean %.3f %% max %.3f %% lost %d\n", s, i, kind.c_str(),
+                         pageKindName(page.flat.spec.kind), mean, max, lost);
+            if (!args.dump.empty())
+                cv::imwrite(args.dump + "/scene" + std::to_string(s) + "_" + std::to_string(i) + ".jpg", flat[i].image);
+        }
+        if (!args.dump.empty()) cv::imwrite(args.dump + "/scene" + std::to_string(s) + ".jpg", scene.image);
+
+        // Split: the gutter we found against the true fold line.
+        if (params.doublePage) {
+            const cv::Point2f a = scene.gutterTop, b = scene.gutterBottom;
+            const cv::Point2f dir = (b - a) / static_cast<float>(cv::norm(b - a));
+            double worst = 0;
+            for (const auto& p : outline->gutter) {
+                const cv::Point2f d = p - a;
+                worst = std::max(worst, std::abs(double(d.x * dir.y - d.y * dir.x)));
+            }
+            const double pct = 100.0 * worst / scene.pages[0].flat.image.cols;
+            gutterErr.push_back(pct);
+            std::fprintf(stderr, "scene %d: gutter error %.3f %%\n", s, pct);
+        }
+
+        // Text: Tesseract on the true flat page, on ours and on the uncorrected page.
+        if (args.ocr && ocrDone < args.ocrPages) {
+            for (size_t i = 0; i < scene.pages.size() && ocrDone < args.ocrPages; ++i) {
+                const ScenePage& page = scene.pages[i];
+                if (!HasText(page.flat.spec.kind)) continue;
+                const std::string lang = LanguageOf(page.flat.spec.kind);
+                const cv::Rect box = cv::boundingRect(page.outline) & cv::Rect(0, 0, scene.image.cols, scene.image.rows);
+                const double t = qm::bench::CharacterErrorPct(qm::bench::Recognise(page.flat.image, lang), page.flat.text);
+                const double f = qm::bench::CharacterErrorPct(qm::bench::Recognise(flat[i].image, lang), page.flat.text);
+                const double r = qm::bench::CharacterErrorPct(qm::bench::Recognise(scene.image(box), lang), page.flat.text);
+                cerTruth.push_back(t);
+                cerFlat.push_back(f);
+                cerRaw.push_back(r);
+                ++ocrDone;
+                std::fprintf(stderr, "scene %d page %zu (%s): cer truth %.2f flat %.2f raw %.2f\n", s, i,
+                             pageKindName(page.flat.spec.kind), t, f, r);
+            }
+        }
+    }
+
+    Figure("scenes", args.scenes, "count");
+    Figure("flatten_failures", failures, "count");
+    Figure("grid_error_mean_pct", Mean(gridMean), "%");
+    Figure("grid_error_max_pct", gridMax.empty() ? 0 : *std::max_element(gridMean.begin(), gridMean.end()), "%");
+    Figure("grid_error_point_max_pct", gridMax.empty() ? 0 : *std::max_element(gridMax.begin(), gridMax.end()), "%");
+    for (const auto& [kind, values] : gridByKind) Figure("grid_error_mean_pct_" + kind, Mean(values), "%");
+    Figure("gutter_error_max_pct", gutterErr.empty() ? 0 : *std::max_element(gutterErr.begin(), gutterErr.end()), "%");
+    Figure("gutter_error_mean_pct", Mean(gutterErr), "%");
+    if (!cerFlat.empty()) {
+        Figure("ocr_pages", double(cerFlat.size()), "count");
+        Figure("cer_truth_pct", Mean(cerTruth), "%");
+        Figure("cer_flat_pct", Mean(cerFlat), "%");
+        Figure("cer_raw_pct", Mean(cerRaw), "%");
+    }
+    return 0;
+}

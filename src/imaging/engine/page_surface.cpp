@@ -1,0 +1,127 @@
+#include "imaging/engine/page_surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/engine/geometry_util.h"
+
+namespace qm::engine {
+namespace {
+
+// Samples across the page for the depth profile and the arc length.
+constexpr int kSamples = 400;
+// The maps are computed on a grid of this many output pixels and interpolated.
+constexpr int kGridStep = 8;
+
+}  // namespace
+
+PageCamera DefaultCamera(cv::Size imageSize) {
+    return {cv::Point2f(imageSize.width / 2.f, imageSize.height / 2.f), 1.35 * imageSize.width};
+}
+
+std::optional<PageEdges> EdgesOf(const BookOutline& outline, PagePart part) {
+    if (outline.top.size() < 2 || outline.bottom.size() < 2) return std::nullopt;
+    const cv::Point2f axis = outline.Axis();
+    PageEdges edges;
+    if (part == PagePart::Whole || !outline.Split()) {
+        edges.top = outline.top;
+        edges.bottom = outline.bottom;
+        return edges;
+    }
+    const cv::Point2f gTop = outline.gutter.front(), gBottom = outline.gutter.back();
+    if (part == PagePart::Left) {
+        edges.top = SubPolyline(outline.top, axis, Dot(outline.top.front(), axis), Dot(gTop, axis));
+        edges.bottom = SubPolyline(outline.bottom, axis, Dot(outline.bottom.front(), axis), Dot(gBottom, axis));
+    } else {
+        edges.top = SubPolyline(outline.top, axis, Dot(gTop, axis), Dot(outline.top.back(), axis));
+        edges.bottom = SubPolyline(outline.bottom, axis, Dot(gBottom, axis), Dot(outline.bottom.back(), axis));
+    }
+    return edges;
+}
+
+std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part, const PageCamera& camera, double scale) {
+    const auto edges = EdgesOf(outline, part);
+    if (!edges) return std::nullopt;
+    const cv::Point2f axis = outline.Axis();
+    const float topA = Dot(edges->top.front(), axis), topB = Dot(edges->top.back(), axis);
+    const float botA = Dot(edges->bottom.front(), axis), botB = Dot(edges->bottom.back(), axis);
+    if (topB - topA < 8 || botB - botA < 8) return std::nullopt;
+
+    // Corresponding head and foot points across the page.
+    std::vector<cv::Point2f> T(kSamples), B(kSamples);
+    std::vector<double> height(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        const float t = i / float(kSamples - 1);
+        T[i] = PointAtProjection(edges->top, axis, topA + t * (topB - topA));
+        B[i] = PointAtProjection(edges->bottom, axis, botA + t * (botB - botA));
+        height[i] = cv::norm(B[i] - T[i]);
+        if (height[i] < 8) return std::nullopt;
+    }
+    // Perspective along the page's height: the head and foot lie at different depths
+    // when the camera leans. Their depth ratio follows from the edges' lengths.
+    double topLength = 0, bottomLength = 0;
+    for (int i = 1; i < kSamples; ++i) {
+        topLength += cv::norm(T[i] - T[i - 1]);
+        bottomLength += cv::norm(B[i] - B[i - 1]);
+    }
+    const double depthTop = 1.0 / topLength, depthBottom = 1.0 / bottomLength;
+
+    // The sheet across the page in units of the page height: the photo's scale at a
+    // sample is proportional to the page's height there, so X = offset / height and
+    // the depth Z = -focal / height (both up to the same constant).
+    std::vector<double> arc(kSamples, 0.0);
+    cv::Point2d previous;
+    for (int i = 0; i < kSamples; ++i) {
+        const cv::Point2f mid = (T[i] + B[i]) * 0.5f;
+        const cv::Point2d q(Dot(mid - camera.principal, axis) / height[i], -camera.focal / height[i]);
+        if (i > 0) arc[i] = arc[i - 1] + cv::norm(q - previous);
+        previous = q;
+    }
+    const double widthInHeights = arc.back();
+    if (!(widthInHeights > 0.05 && widthInHeights < 20)) return std::nullopt;
+
+    // The flat page keeps the photo's resolution where the page is nearest the camera
+    // (the highest part of the sheet): nothing is shrunk.
+    std::vector<double> sorted = height;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 9 / 10, sorted.end());
+    const double outHeight = sorted[sorted.size() * 9 / 10] * scale;
+    PageWarp warp;
+    warp.size = cv::Size(std::max(1, static_cast<int>(std::lround(outHeight * widthInHeights))),
+                         std::max(1, static_cast<int>(std::lround(outHeight))));
+
+    // Map on a coarse grid of output pixels.
+    const int gw = warp.size.width / kGridStep + 2, gh = warp.size.height / kGridStep + 2;
+    cv::Mat gx(gh, gw, CV_32F), gy(gh, gw, CV_32F);
+    size_t k = 0;
+    for (int c = 0; c < gw; ++c) {
+        const double u = std::min(1.0, (c * kGridStep + 0.5) / warp.size.width);
+        const double s = u * widthInHeights;
+        while (k + 1 < arc.size() && arc[k + 1] < s) ++k;
+        const size_t k1 = std::min(k + 1, arc.size() - 1);
+        const double w = k1 == k || arc[k1] <= arc[k] ? 0.0 : std::clamp((s - arc[k]) / (arc[k1] - arc[k]), 0.0, 1.0);
+        const cv::Point2d top = cv::Point2d(T[k]) * (1 - w) + cv::Point2d(T[k1]) * w;
+        const cv::Point2d bottom = cv::Point2d(B[k]) * (1 - w) + cv::Point2d(B[k1]) * w;
+        for (int r = 0; r < gh; ++r) {
+            const double v = std::min(1.0, (r * kGridStep + 0.5) / warp.size.height);
+            // Even steps on the sheet are uneven in the photo when the ends differ in depth.
+            const double wt = (1 - v) * depthTop, wb = v * depthBottom;
+            const cv::Point2d p = (top * wt + bottom * wb) / (wt + wb);
+            gx.at<float>(r, c) = static_cast<float>(p.x);
+            gy.at<float>(r, c) = static_cast<float>(p.y);
+        }
+    }
+    // cv::resize puts node c at pixel (c + 0.5) * step - 0.5 of the enlarged map;
+    // starting half a step in lands node c on output pixel c * step (within half a pixel).
+    const cv::Size big(gw * kGridStep, gh * kGridStep);
+    cv::Mat bx, by;
+    cv::resize(gx, bx, big, 0, 0, cv::INTER_LINEAR);
+    cv::resize(gy, by, big, 0, 0, cv::INTER_LINEAR);
+    const cv::Rect roi(kGridStep / 2, kGridStep / 2, warp.size.width, warp.size.height);
+    warp.mapX = bx(roi).clone();
+    warp.mapY = by(roi).clone();
+    return warp;
+}
+
+}  // namespace qm::engine

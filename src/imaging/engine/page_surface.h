@@ -1,0 +1,46 @@
+#pragma once
+
+// The surface model of one page: a curved sheet between its head and foot edges, bent
+// only across the page (a general cylinder). The local scale of the photo at each
+// point across the page follows from the page's height in the photo there, which gives
+// the sheet's depth profile; its arc length puts every column of the flat page where
+// it belongs, so that print near the gutter is not squeezed.
+
+#include <optional>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "imaging/engine/book_outline.h"
+
+namespace qm::engine {
+
+enum class PagePart { Left, Right, Whole };
+
+struct PageCamera {
+    cv::Point2f principal;   // image centre, source pixels
+    double focal = 0;        // focal length, source pixels
+};
+
+// The camera a document stand has: the lens above the image centre, the focal length
+// about 1.35 image widths (the book fills most of the frame from about half a metre).
+PageCamera DefaultCamera(cv::Size imageSize);
+
+struct PageWarp {
+    cv::Size size;           // the flat page, output pixels
+    cv::Mat mapX, mapY;      // CV_32F of `size`: source position of every output pixel
+};
+
+// Builds the flat page's map for one page of the outline. `scale` shrinks the output
+// (1: the source resolution). Nothing when the outline gives no usable page.
+std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part, const PageCamera& camera,
+                                      double scale = 1.0);
+
+// The page's boundary in source pixels: head and foot from outer edge to gutter
+// (left to right in the photo).
+struct PageEdges {
+    std::vector<cv::Point2f> top, bottom;
+};
+std::optional<PageEdges> EdgesOf(const BookOutline& outline, PagePart part);
+
+}  // namespace qm::engine

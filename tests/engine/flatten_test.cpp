@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <thread>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "imaging/engine/vistrel.h"
+#include "synthetic_book.h"
+
+namespace fs = std::filesystem;
+using qm::engine::testing::MakeSyntheticBook;
+using qm::engine::testing::MarkerColour;
+
+namespace {
+
+class FlattenFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qm_flatten_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Write(const std::string& name, const cv::Mat& image) const {
+        cv::imwrite(Path(name), image);
+        return Path(name);
+    }
+    size_t FileCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+
+    fs::path dir;
+};
+
+bool IsRedMarker(const cv::Scalar& c) { return c[2] > c[0] + 80; }
+bool IsBlueMarker(const cv::Scalar& c) { return c[0] > c[2] + 80; }
+
+}  // namespace
+
+TEST_F(FlattenFiles, DoublePageGivesTwoPagesInTheChosenOrder) {
+    const auto book = MakeSyntheticBook(2, 4.0);
+    const std::string source = Write("book.jpg", book.image);
+    for (int order : {1, 2}) {
+        const std::string left = Path("left" + std::to_string(order) + ".jpg");
+        const std::string right = Path("right" + std::to_string(order) + ".jpg");
+        VistrelFlatOptions options;
+        options.split = true;
+        options.pageOrder = order;
+        ASSERT_GE(Vistrel_AutoFlat(source, left, right, options), 0) << "order " << order;
+        const cv::Mat l = cv::imread(left), r = cv::imread(right);
+        ASSERT_FALSE(l.empty());
+        ASSERT_FALSE(r.empty());
+        // Each page is cut to its page: about the page's size, taller than wide.
+        for (const cv::Mat& page : {l, r}) {
+            EXPECT_NEAR(page.cols, book.pageSize.width, book.pageSize.width * 0.06);
+            EXPECT_NEAR(page.rows, book.pageSize.height, book.pageSize.height * 0.06);
+        }
+        const cv::Scalar first = MarkerColour(l), second = MarkerColour(r);
+        if (order == 1) {
+            EXPECT_TRUE(IsRedMarker(first) && IsBlueMarker(second)) << first << second;
+        } else {
+            EXPECT_TRUE(IsBlueMarker(first) && IsRedMarker(second)) << first << second;
+        }
+    }
+}
+
+TEST_F(FlattenFiles, SinglePageWritesOnlyTheLeftOutput) {
+    const std::string source = Write("page.jpg", MakeSyntheticBook(1, -3.0).image);
+    VistrelFlatOptions options;
+    options.split = false;
+    ASSERT_GE(Vistrel_AutoFlat(source, Path("left.jpg"), Path("right.jpg"), options), 0);
+    const cv::Mat page = cv::imread(Path("left.jpg"));
+    ASSERT_FALSE(page.empty());
+    EXPECT_TRUE(IsRedMarker(MarkerColour(page)));
+    EXPECT_FALSE(fs::exists(Path("right.jpg")));
+}
+
+TEST_F(FlattenFiles, FailuresReturnMinusOneAndWriteNothing) {
+    cv::Mat desk(900, 1200, CV_8UC3);
+    cv::randn(desk, cv::Scalar(40, 48, 56), cv::Scalar::all(6));
+    const std::string emptyDesk = Write("desk.jpg", desk);
+    std::ofstream(Path("broken.jpg")) << "not an image";
+    const std::string good = Write("book.jpg", MakeSyntheticBook(2).image);
+    struct Case {
+        const char* name;
+        std::string source, left, right;
+    };
+    const Case cases[] = {
+        {"empty desk", emptyDesk, Path("l.jpg"), Path("r.jpg")},
+        {"missing source", Path("missing.jpg"), Path("l.jpg"), Path("r.jpg")},
+        {"corrupt source", Path("broken.jpg"), Path("l.jpg"), Path("r.jpg")},
+        {"unwritable right", good, Path("l.jpg"), Path("no/such/folder/r.jpg")},
+        {"no right path", good, Path("l.jpg"), ""},
+    };
+    const size_t before = FileCount();
+    for (const auto& c : cases) {
+        VistrelFlatOptions options;
+        EXPECT_EQ(Vistrel_AutoFlat(c.source, c.left, c.right, options), -1) << c.name;
+        EXPECT_FALSE(fs::exists(c.left)) << c.name;
+        EXPECT_EQ(FileCount(), before) << c.name << ": no partial or temporary file";
+    }
+}
+
+TEST_F(FlattenFiles, TwoCallsAtOnceGiveTheSameResultAsOneAfterTheOther) {
+    const std::string a = Write("a.jpg", MakeSyntheticBook(2, 3.0).image);
+    const std::string b = Write("b.jpg", MakeSyntheticBook(2, -5.0).image);
+    VistrelFlatOptions options;
+    ASSERT_GE(Vistrel_AutoFlat(a, Path("a_l.jpg"), Path("a_r.jpg"), options), 0);
+    ASSERT_GE(Vistrel_AutoFlat(b, Path("b_l.jpg"), Path("b_r.jpg"), options), 0);
+    int ra = -2, rb = -2;
+    std::thread ta([&] { ra = Vistrel_AutoFlat(a, Path("pa_l.jpg"), Path("pa_r.jpg"), options); });
+    std::thread tb([&] { rb = Vistrel_AutoFlat(b, Path("pb_l.jpg"), Path("pb_r.jpg"), options); });
+    ta.join();
+    tb.join();
+    EXPECT_GE(ra, 0);
+    EXPECT_GE(rb, 0);
+    for (const char* name : {"a_l", "a_r", "b_l", "b_r"}) {
+        const cv::Mat serial = cv::imread(Path(std::string(name) + ".jpg"));
+        const cv::Mat parallel = cv::imread(Path("p" + std::string(name) + ".jpg"));
+        ASSERT_EQ(serial.size(), parallel.size()) << name;
+        EXPECT_EQ(cv::norm(serial, parallel, cv::NORM_INF), 0.0) << name;
+    }
+}
+
+TEST_F(FlattenFiles, ManualFlatUsesTheDotsAndRefusesUnusableOnes) {
+    const auto book = MakeSyntheticBook(2, 0.0);
+    const std::string source = Write("book.jpg", book.image);
+    CurveDots dots;
+    ASSERT_TRUE(Vistrel_SetCurveDotAuto(source, true, dots));
+    ASSERT_TRUE(dots.Usable());
+    EXPECT_EQ(dots.Curve(CurveKind::Gutter).size(), 5u);
+    // The detected gutter lies in the middle of the photo (the fold).
+    EXPECT_NEAR(dots.Curve(CurveKind::Gutter).front().x, book.image.cols / 2.0, book.image.cols * 0.01);
+
+    VistrelFlatOptions options;
+    ASSERT_GE(Vistrel_ManualFlat(dots, source, Path("l.jpg"), Path("r.jpg"), options), 0);
+    EXPECT_TRUE(IsRedMarker(MarkerColour(cv::imread(Path("l.jpg")))));
+
+    // Moving the gutter dots to the right makes the left page wider.
+    CurveDots moved = dots;
+    for (int i = 0; i < 5; ++i) {
+        const cv::Point2f p = moved.Curve(CurveKind::Gutter)[i];
+        moved.MoveDot({CurveKind::Gutter, i}, p + cv::Point2f(60, 0));
+    }
+    ASSERT_GE(Vistrel_ManualFlat(moved, source, Path("l2.jpg"), Path("r2.jpg"), options), 0);
+    EXPECT_GT(cv::imread(Path("l2.jpg")).cols, cv::imread(Path("l.jpg")).cols + 40);
+
+    CurveDots unusable;
+    unusable.SetCurve(CurveKind::Top, {{10, 10}});
+    EXPECT_EQ(Vistrel_ManualFlat(unusable, source, Path("l3.jpg"), Path("r3.jpg"), options), -1);
+    EXPECT_FALSE(fs::exists(Path("l3.jpg")));
+    EXPECT_FALSE(Vistrel_SetCurveDotAuto(Path("missing.jpg"), true, dots));
+    EXPECT_TRUE(dots.Empty());
+}
