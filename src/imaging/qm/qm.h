@@ -222,6 +222,11 @@ int qmSetVideoProcAmp(QMDEVICE device, int property, int value, int flags = 1);
 // The 32-bit value of the camera stand's key (extension unit); QM_ERR_UNAVAILABLE on
 // models without one.
 int qmGetKeyValue(QMDEVICE device, uint32_t* value);
+// Declares where a camera model keeps its laser and key: UVC extension unit unitId,
+// the laser state (4 bytes) at laserSelector and the key value (4 bytes) at keySelector;
+// 0 for a selector the model lacks. Unlisted models get no extension-unit requests.
+int qmRegisterExtensionUnit(uint16_t vendorId, uint16_t productId, int unitId, int laserSelector,
+                            int keySelector);
 // Opens a modal dialog over parent with the camera's own controls. Defined in the
 // library qm_imaging_ui (Qt Widgets), not in the headless qm_imaging.
 int qmShowProperty(QMDEVICE device, QWidget* parent);

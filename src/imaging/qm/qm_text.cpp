@@ -2,6 +2,7 @@
 // chosen font lacks is drawn with the default font, which covers Latin and Chinese.
 #include "imaging/qm/qm.h"
 #include "imaging/qm/qm_error.h"
+#include "imaging/qm/text_measure.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -153,4 +154,18 @@ int qmDrawText(QMIMAGE image, const qmFont* font, const qmPoint* point, const ch
             break;
     }
     return QM_OK;
+}
+
+int qm::detail::textAdvance(const std::string& utf8, int pixelSize)
+{
+    std::lock_guard lock(fonts().mutex());
+    FT_Face face = fonts().face(kDefaultFamily);
+    if (!face || pixelSize < 1)
+        return -1;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
+    int width = 0;
+    for (const char32_t ch : QString::fromStdString(utf8).toUcs4())
+        if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) == 0)
+            width += int(face->glyph->advance.x >> 6);
+    return width;
 }
