@@ -2,6 +2,8 @@
 // the same document.
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,10 @@ void Figure(const char* name, double value, const char* unit) { std::printf("fig
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Keep freed memory in the process: every run then measures the work itself rather
+    // than the kernel handing out fresh zeroed pages, for the reference and ours alike.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString config = tmp.path() + "/Config.xml";

@@ -1,4 +1,5 @@
 // Reading and writing the book tree as nested `Node` elements of the settings file.
+#include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -33,16 +34,11 @@ PageAttribute ClassifyPageAttribute(const char* n) {
 
 // The file name of a stored UTF-8 path without folder and extension.
 QString BaseNameOfUtf8Path(const char* path) {
-    const char* start = path;
-    const char* dot = nullptr;
-    for (const char* c = path; *c; ++c) {
-        if (*c == '/' || *c == '\\') {
-            start = c + 1;
-            dot = nullptr;
-        } else if (*c == '.') {
-            dot = c;
-        }
-    }
+    const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    const char* start = std::max(slash, backslash);
+    start = start ? start + 1 : path;
+    const char* dot = std::strrchr(start, '.');
     const char* end = dot ? dot : start + std::strlen(start);
     return QString::fromUtf8(start, end - start);
 }
