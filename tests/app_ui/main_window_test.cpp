@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include "app/base/program_folder.h"
 
 #include "app/base/app_message.h"
 #include "app/ui/control_ids.h"
@@ -200,11 +204,43 @@ TEST_F(MainWindowFixture, PageToolsNeedThePreviewAndAPage) {
     EXPECT_FALSE(qobject_cast<QAbstractButton*>(window->Control(IdColourMode))->isChecked());
 }
 
+TEST_F(MainWindowFixture, LanguageChangeRefreshesTheTitleKeepsMissingWordsAndSaves) {
+    window->ChangeLanguage("English");
+    EXPECT_EQ(window->windowTitle(), "Quillmere Book Scanner");
+    const QString englishTip = window->Control(IdSwitchView)->toolTip();
+    EXPECT_FALSE(englishTip.isEmpty());
+
+    window->ChangeLanguage("中文");
+    EXPECT_EQ(window->windowTitle(), "Quillmere 书籍扫描");
+    const QString chineseTip = window->Control(IdSwitchView)->toolTip();
+    EXPECT_NE(chineseTip, englishTip);
+
+    // A language file with only the caption: every other word stays as it was.
+    const QString partial = qm::ResourcePath("Language/Partial.xml");
+    QFile file(partial);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Language><MainDialog><Caption>Partial caption</Caption></MainDialog></Language>");
+    file.close();
+    window->ChangeLanguage("Partial");
+    EXPECT_EQ(window->windowTitle(), "Partial caption");
+    EXPECT_EQ(window->Control(IdSwitchView)->toolTip(), chineseTip);
+    QFile::remove(partial);
+
+    QFile config(tmp.path() + "/Config.xml");
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(config.readAll().contains("<LanguageMode>Partial</LanguageMode>"));
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir programDir;
     qputenv("QUILLMERE_PROGRAM_DIR", programDir.path().toUtf8());
     qputenv("HOME", programDir.path().toUtf8());  // the default library goes below it
+    // The shipped language files, as an installed program folder holds them.
+    const QString languages = programDir.path() + "/resource/Language/";
+    QDir().mkpath(languages);
+    for (const char* name : {"English.xml", "中文.xml"})
+        QFile::copy(QString(QM_SOURCE_LANGUAGES) + QString::fromUtf8(name), languages + QString::fromUtf8(name));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
