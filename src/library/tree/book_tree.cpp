@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
+#include "library/paths/book_folders.h"
 #include "library/tree/config_file.h"
 #include "library/tree/folder_ops.h"
 #include "library/tree/node_names.h"
 
 namespace qm {
 namespace {
-
-// The fixed folders of a new book, in the order they are made.
-const char* const kBookFolders[] = {"Source", "Source/PXThumbnail", "Processed", "Processed/PXThumbnail"};
 
 QString WithSlash(QString path) {
     if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
@@ -70,9 +68,7 @@ BookNode* BookTree::CreateNode(const QString& name, int type, BookNode* parent, 
     if (!node || !IsFolderSafe(node)) return node;
     const QString folder = NodeFolderPath(node);
     QDir().mkpath(folder);
-    if (type == NodeBook) {
-        for (const char* sub : kBookFolders) QDir().mkpath(folder + QLatin1String(sub));
-    }
+    if (type == NodeBook) CreateBookFolders(folder);
     return node;
 }
 
