@@ -64,7 +64,7 @@ void GallerySheet::Row(const QString& caption) {
     grow(m_y + 20);
     m_painter.setPen(QColor(180, 180, 180));
     m_painter.setFont(font(12, true));
-    m_painter.drawText(QRect(kMargin, m_y, kRowCaptionWidth - 10, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+    m_painter.drawText(QRect(kMargin, m_y, kRowCaptionWidth - 10, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, caption);
     m_rowLeft = caption.isEmpty() ? kMargin : kMargin + kRowCaptionWidth;
     m_x = m_rowLeft;
 }
@@ -91,11 +91,15 @@ void GallerySheet::place(QSize size, const QString& caption, const std::function
 }
 
 void GallerySheet::Widget(QWidget* widget, const QString& caption) {
-    place(widget->size(), caption, [&](QPainter& painter, QPoint origin) {
+    // Controls sit on the program's panel grey, as in its windows.
+    const QSize tile = widget->size() + QSize(16, 16);
+    place(tile, caption, [&](QPainter& painter, QPoint origin) {
+        painter.fillRect(QRect(origin, tile), kTile);
         QImage shot(widget->size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::transparent);
-        widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-        painter.drawImage(origin, shot);
+        const bool window = widget->isWindow() && widget->testAttribute(Qt::WA_OpaquePaintEvent);
+        widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren | (window ? QWidget::DrawWindowBackground : QWidget::RenderFlags()));
+        painter.drawImage(origin + QPoint(8, 8), shot);
     });
 }
 
@@ -107,6 +111,50 @@ void GallerySheet::Picture(const QImage& picture, const QString& caption, QSize 
         painter.fillRect(QRect(origin, tile), kTile);
         painter.drawImage(QRect(origin + QPoint(6, 6), size), picture);
     });
+}
+
+void GallerySheet::Group(const QString& title, const QList<QPair<QImage, QString>>& pictures, QSize maxSize) {
+    const QFontMetrics captionMetrics(font(10));
+    const QFontMetrics titleMetrics(font(11, true));
+    QList<QSize> sizes;
+    QList<int> widths;
+    int inner = 0, tallest = 0;
+    for (const auto& [image, caption] : pictures) {
+        QSize size = image.size();
+        if (size.width() > maxSize.width() || size.height() > maxSize.height()) size.scale(maxSize, Qt::KeepAspectRatio);
+        sizes.append(size);
+        const int width = std::max(size.width(), std::min(120, captionMetrics.horizontalAdvance(caption) + 4));
+        widths.append(width);
+        inner += width + 10;
+        tallest = std::max(tallest, size.height());
+    }
+    const int groupWidth = std::max(inner + 10, titleMetrics.horizontalAdvance(title) + 20);
+    const int groupHeight = 24 + tallest + kCaptionHeight + 12;
+    if (m_x + groupWidth > m_width - kMargin && m_x > m_rowLeft) {
+        m_y = m_bottom + 12;
+        m_x = m_rowLeft;
+    }
+    grow(m_y + groupHeight);
+    const QRect panel(m_x, m_y, groupWidth, groupHeight);
+    m_painter.setPen(QColor(90, 90, 90));
+    m_painter.setBrush(kTile);
+    m_painter.drawRoundedRect(QRectF(panel).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    m_painter.setPen(QColor(225, 225, 225));
+    m_painter.setFont(font(11, true));
+    m_painter.drawText(QRect(panel.left() + 10, panel.top() + 4, groupWidth - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, title);
+    int x = panel.left() + 10;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QSize size = sizes[i];
+        const QPoint at(x + (widths[i] - size.width()) / 2, panel.top() + 26 + (tallest - size.height()) / 2);
+        m_painter.drawImage(QRect(at, size), pictures[i].first);
+        m_painter.setPen(QColor(175, 175, 175));
+        m_painter.setFont(font(10));
+        m_painter.drawText(QRect(x - 4, panel.top() + 28 + tallest, widths[i] + 8, kCaptionHeight), Qt::AlignHCenter | Qt::AlignTop,
+                           captionMetrics.elidedText(pictures[i].second, Qt::ElideMiddle, widths[i] + 8));
+        x += widths[i] + 10;
+    }
+    m_x += groupWidth + 12;
+    m_bottom = std::max(m_bottom, m_y + groupHeight);
 }
 
 QImage GallerySheet::Finish() const { return m_image.copy(0, 0, m_width, m_bottom + kMargin); }

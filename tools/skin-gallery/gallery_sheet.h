@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QPainter>
 #include <QString>
 
@@ -22,6 +24,10 @@ public:
     void Widget(QWidget* widget, const QString& caption);
     // One cell: a picture (scaled down to fit `maxSize`), with a caption under it.
     void Picture(const QImage& picture, const QString& caption, QSize maxSize = {150, 110});
+
+    // A titled panel of pictures at their own size (large ones scaled down to
+    // `maxSize`), flowing with other groups along the row.
+    void Group(const QString& title, const QList<QPair<QImage, QString>>& pictures, QSize maxSize = {170, 120});
 
     QImage Finish() const;
 

@@ -15,10 +15,12 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <map>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -298,29 +300,57 @@ void controls(GallerySheet& sheet) {
     }
 }
 
+// Where a file goes in its folder's group: the states in the order a user meets
+// them, then everything else by name.
+int stateRank(const QString& name) {
+    static const QStringList order = {
+        "normal",       "normalscan",      "normal_sel",    "unchecked",      "unchecked_hover", "checked",
+        "checked_hover", "normal_selected", "hover",         "hover_sel",      "down",            "down_sel",
+        "down_selected", "disabled",        "disabled_sel",  "show",           "hover_show",      "hide",
+        "hover_hide",    "close_normal",    "close_hover",   "close_down",     "close_normal_2",  "close_hover_2",
+        "close_down_2",  "delete_normal",   "delete_hover",  "delete_down",    "delete_disabled"};
+    const int rank = order.indexOf(name.section('.', 0, 0).toLower());
+    return rank < 0 ? order.size() : rank;
+}
+
 void pictures(GallerySheet& sheet) {
-    sheet.Section("Skin pictures  (resource/image)");
+    sheet.Section("Skin pictures  (resource/image), grouped by folder");
     const QString root = SkinPath("");
-    QStringList files;
+    struct NoCase {
+        bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+    };
+    std::map<QString, QStringList, NoCase> folders;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files.append(it.next().mid(root.size()));
-    files.sort(Qt::CaseInsensitive);
-    QString folder = "-";
-    for (const QString& file : files) {
-        const QString dir = file.contains('/') ? file.section('/', 0, -2) : QString();
-        if (dir != folder) {
-            folder = dir;
-            sheet.Row(dir.isEmpty() ? "(top)" : dir);
+    while (it.hasNext()) {
+        const QString file = it.next().mid(root.size());
+        folders[file.contains('/') ? file.section('/', 0, -2) : QString("(top)")].append(file.section('/', -1));
+    }
+    sheet.Row("");
+    for (const auto& [folderName, files] : folders) {
+        QStringList names = files;
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            const int ra = stateRank(a), rb = stateRank(b);
+            return ra != rb ? ra < rb : a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        QList<QPair<QImage, QString>> group;
+        for (const QString& name : names) {
+            const QString path = root + (folderName == "(top)" ? QString() : folderName + "/") + name;
+            QImageReader reader(path);
+            QImage image = reader.read();
+            if (image.isNull()) {
+                image = QImage(16, 16, QImage::Format_ARGB32);
+                image.fill(Qt::red);
+                group.append({image, name + " UNREADABLE"});
+                continue;
+            }
+            // An animation shows every frame.
+            const int frames = reader.imageCount();
+            group.append({image, frames > 1 ? name + " 1/" + QString::number(frames) : name});
+            for (int frame = 2; frame <= frames && reader.jumpToNextImage(); ++frame) {
+                group.append({reader.read(), QString::number(frame)});
+            }
         }
-        QImageReader reader(root + file);
-        const QImage image = reader.read();
-        QString caption = file.section('/', -1);
-        if (reader.imageCount() > 1) caption += QString("  (%1 frames)").arg(reader.imageCount());
-        if (image.isNull()) {
-            sheet.Picture(QImage(16, 16, QImage::Format_ARGB32), caption + "  UNREADABLE");
-            continue;
-        }
-        sheet.Picture(image, caption);
+        sheet.Group(folderName, group);
     }
 }
 

@@ -173,12 +173,12 @@ void DrawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
         break;
     }
     case Glyph::RotateLeft:
-        stroked(arcArrow({12, 12.5}, 8, -30, 250));
-        stroked(rect(9.5, 9.5, 5, 6.5, 0.8));
+        stroked(arcArrow({12, 12.5}, 8, -60, 270));
+        dot({12, 12.5}, 1.6);
         break;
     case Glyph::RotateRight:
-        stroked(arcArrow({12, 12.5}, 8, 210, -250));
-        stroked(rect(9.5, 9.5, 5, 6.5, 0.8));
+        stroked(arcArrow({12, 12.5}, 8, 240, -270));
+        dot({12, 12.5}, 1.6);
         break;
     case Glyph::RotateFree:
         stroked(polyline({{3.5, 20}, {20.5, 20}}));
@@ -357,13 +357,13 @@ void DrawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
         stroked(arrow({12, 16}, {12, 3.5}, 4.5));
         break;
     case Glyph::ExportAll:
-        stroked(page(6, 2.5, 11, 14));
-        stroked(polyline({{3, 6}, {3, 19.5}, {13, 19.5}}));
-        stroked(arrow({12, 21.5}, {21.5, 21.5}, 2.8));
+        stroked(polyline({{2.5, 17}, {2.5, 3}, {11.5, 3}}));
+        stroked(page(5.5, 6, 10, 14.5));
+        stroked(arrow({15.5, 14}, {22, 14}, 3));
         break;
     case Glyph::ExportPart:
-        stroked(page(4, 2.5, 12, 16));
-        stroked(arrow({11, 21.5}, {21.5, 21.5}, 2.8));
+        stroked(page(3.5, 3, 11, 17.5));
+        stroked(arrow({14.5, 14}, {22, 14}, 3));
         break;
     case Glyph::Focus:
         stroked(polyline({{3, 8}, {3, 3}, {8, 3}}));
@@ -452,19 +452,14 @@ void DrawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
         filled(half);
         break;
     }
-    case Glyph::Watermark: {
-        stroked(rect(3, 3, 18, 18, 2));
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setBold(true);
-        font.setPixelSize(12);
-        painter.save();
-        painter.setFont(font);
-        painter.translate(12, 12);
-        painter.rotate(-30);
-        painter.drawText(QRectF(-9, -8, 18, 16), Qt::AlignCenter, QStringLiteral("W"));
-        painter.restore();
+    case Glyph::Watermark:
+        // A seal stamp: handle, neck, base and the mark it leaves.
+        stroked(circle({12, 5.5}, 2.8));
+        stroked(polyline({{10.3, 8}, {10.3, 12.5}}));
+        stroked(polyline({{13.7, 8}, {13.7, 12.5}}));
+        stroked(rect(4, 12.5, 16, 5, 1.2));
+        painter.drawLine(QPointF(5, 20.8), QPointF(19, 20.8));
         break;
-    }
     case Glyph::FillHole:
         stroked(page(4, 2.5, 16, 19));
         painter.save();

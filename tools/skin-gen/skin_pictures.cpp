@@ -294,6 +294,7 @@ QImage splash() {
         p.setPen(QPen(QColor(120, 124, 130), 6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(560, 330), QPointF(560, 120));
         p.drawLine(QPointF(560, 120), QPointF(480, 120));
+        p.drawLine(QPointF(536, 334), QPointF(584, 334));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(150, 154, 160));
         p.drawRoundedRect(QRectF(440, 108, 56, 26), 5, 5);
@@ -334,9 +335,6 @@ QImage splash() {
         p.setPen(QColor(200, 204, 210));
         p.setFont(uiFont(20));
         p.drawText(QRectF(56, 254, 380, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Book Scanner"));
-        p.setPen(QColor(130, 134, 140));
-        p.setFont(uiFont(13));
-        p.drawText(QRectF(56, 350, 380, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Starting…"));
         p.fillRect(QRectF(0, 396, 640, 4), colour::Accent);
     }, QImage::Format_RGB32);
 }
