@@ -211,6 +211,8 @@ TEST(FileThumbnail, MissingThumbnailFolderIsCreatedAndOldThumbnailReplaced) {
     ASSERT_TRUE(saveQImage(source, 100, 400, QImage::Format_RGB32, 300, "JPEG"));
     ASSERT_TRUE(MakeFileThumbnail(source));
     EXPECT_EQ(QImage(book.filePath("Sub/Source/PXThumbnail/p.jpg")).size(), QSize(50, 200));
+    EXPECT_EQ(QDir(book.filePath("Sub/Source/PXThumbnail")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"})
+        << "no working files are left behind";
 }
 
 }  // namespace

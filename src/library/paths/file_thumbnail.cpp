@@ -1,14 +1,18 @@
 #include "library/paths/file_thumbnail.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <memory>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -42,20 +46,47 @@ bool fail(QString* error, const QString& message) {
     return false;
 }
 
-// Decodes the file's bytes whatever its extension says; JPEG at a reduced scale.
-// The full size is what the thumbnail size is computed from.
-std::optional<JpegImage> decode(const std::vector<std::uint8_t>& bytes) {
-    const std::uint8_t* data = bytes.data();
-    const std::size_t size = bytes.size();
-    if (IsJpegData(data, size))
-        if (auto jpeg = DecodeJpeg(data, size, kFileThumbnailSide)) return jpeg;
-    JpegImage image;  // any other format (and JPEGs libjpeg declines, e.g. CMYK)
-    try {
-        image.pixels = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Decodes the file whatever its extension says. A JPEG is decoded at a reduced DCT
+// scale straight from the file; anything else (and a JPEG libjpeg declines, e.g. CMYK)
+// goes through OpenCV. The full size is what the thumbnail size is computed from.
+std::optional<JpegImage> decode(const QString& path, QString& error) {
+    FilePtr file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
     }
-    if (image.pixels.empty()) return std::nullopt;
+    std::uint8_t magic[3] = {};
+    const std::size_t got = std::fread(magic, 1, sizeof magic, file.get());
+    if (IsJpegData(magic, got)) {
+        std::rewind(file.get());
+        if (auto jpeg = DecodeJpegFile(file.get(), kFileThumbnailSide)) return jpeg;
+    }
+    file.reset();
+
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, source.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = source.readAll();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const auto size = std::size_t(bytes.size());
+    JpegImage image;
+    try {
+        const cv::Mat wrapped(1, int(size), CV_8UC1, const_cast<std::uint8_t*>(data));
+        if (size > 0) image.pixels = cv::imdecode(wrapped, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        image.pixels.release();
+    }
+    if (image.pixels.empty()) {
+        error = QStringLiteral("%1 is not a readable image.").arg(path);
+        return std::nullopt;
+    }
     image.fullSize = image.pixels.size();
     image.dpi = ReadPngResolution(data, size);
     if (!image.dpi.Known()) image.dpi = ReadBmpResolution(data, size);
@@ -109,6 +140,27 @@ std::optional<std::vector<std::uint8_t>> encode(const cv::Mat& image, Encoder en
     return std::nullopt;
 }
 
+// Writes a temporary file beside `path` and renames it over `path`, so readers see the
+// old thumbnail or the new one, never a part. No sync to disk: a thumbnail can always be
+// made again, and a sync per page would cost more than the whole thumbnail.
+bool replaceFile(const QString& path, const std::vector<std::uint8_t>& bytes, QString& error) {
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open() || temp.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+        error = temp.errorString();
+        return false;
+    }
+    // Temporary files are private; a thumbnail gets the usual permissions of a page file.
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    temp.close();
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    if (std::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;  // the temporary file removes itself
+    }
+    temp.setAutoRemove(false);
+    return true;
+}
+
 }  // namespace
 
 QString FileThumbnailPath(const QString& imagePath) {
@@ -125,15 +177,9 @@ bool MakeFileThumbnail(const QString& imagePath, QString* error) {
     if (encoder == Encoder::None)
         return fail(error, QStringLiteral("No thumbnail encoder for the extension of %1.").arg(imagePath));
 
-    QFile source(imagePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("Cannot read %1: %2").arg(imagePath, source.errorString()));
-    const QByteArray raw = source.readAll();
-    source.close();
-    const std::vector<std::uint8_t> bytes(raw.begin(), raw.end());
-
-    const auto image = decode(bytes);
-    if (!image) return fail(error, QStringLiteral("%1 is not a readable image.").arg(imagePath));
+    QString readError;
+    const auto image = decode(imagePath, readError);
+    if (!image) return fail(error, readError);
     const cv::Size size = thumbnailSize(image->fullSize);
     cv::Mat thumbnail;
     const bool shrinking = size.width < image->pixels.cols;
@@ -143,11 +189,9 @@ bool MakeFileThumbnail(const QString& imagePath, QString* error) {
     if (!encoded) return fail(error, QStringLiteral("Cannot encode the thumbnail of %1.").arg(imagePath));
 
     EnsureFolder(target.left(target.lastIndexOf(QLatin1Char('/'))));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(encoded->data()), qint64(encoded->size())) != qint64(encoded->size()) ||
-        !out.commit())
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    QString writeError;
+    if (!replaceFile(target, *encoded, writeError))
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(target, writeError));
     return true;
 }
 

@@ -62,11 +62,15 @@ unsigned scaleNumerator(unsigned width, unsigned height, int minLongSide) {
     return 8;
 }
 
-bool startDecode(Decompressor& d, const std::uint8_t* data, std::size_t size, int minLongSide) {
+// Reads from `file` when given, else from the memory block.
+bool startDecode(Decompressor& d, const std::uint8_t* data, std::size_t size, std::FILE* file, int minLongSide) {
     if (setjmp(d.err.jump)) return false;
     jpeg_create_decompress(&d.info);
     d.created = true;
-    jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+    if (file)
+        jpeg_stdio_src(&d.info, file);
+    else
+        jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.info, TRUE);
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK) {
         std::snprintf(d.err.message, sizeof d.err.message, "CMYK JPEG");
@@ -80,6 +84,11 @@ bool startDecode(Decompressor& d, const std::uint8_t* data, std::size_t size, in
     d.info.out_color_space = d.info.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     d.info.scale_num = scaleNumerator(d.info.image_width, d.info.image_height, minLongSide);
     d.info.scale_denom = 8;
+    if (d.info.scale_num < 8) {
+        // A reduced picture only feeds a further downscale: the fast paths lose nothing visible.
+        d.info.do_fancy_upsampling = FALSE;
+        d.info.dct_method = JDCT_IFAST;
+    }
     jpeg_start_decompress(&d.info);
     return true;
 }
@@ -154,14 +163,12 @@ bool IsJpegData(const std::uint8_t* data, std::size_t size) {
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-std::optional<JpegImage> DecodeJpeg(const std::uint8_t* data, std::size_t size, int minLongSide,
-                                       std::string* error) {
-    if (!IsJpegData(data, size)) {
-        setError(error, "not JPEG data");
-        return std::nullopt;
-    }
+namespace {
+
+std::optional<JpegImage> decode(const std::uint8_t* data, std::size_t size, std::FILE* file, int minLongSide,
+                                std::string* error) {
     Decompressor d;
-    if (!startDecode(d, data, size, minLongSide)) {
+    if (!startDecode(d, data, size, file, minLongSide)) {
         setError(error, d.err.message);
         return std::nullopt;
     }
@@ -175,6 +182,25 @@ std::optional<JpegImage> DecodeJpeg(const std::uint8_t* data, std::size_t size, 
     }
     if (d.info.saw_JFIF_marker) out.dpi = densityToDpi(d.info.density_unit, d.info.X_density, d.info.Y_density);
     return out;
+}
+
+}  // namespace
+
+std::optional<JpegImage> DecodeJpeg(const std::uint8_t* data, std::size_t size, int minLongSide,
+                                       std::string* error) {
+    if (!IsJpegData(data, size)) {
+        setError(error, "not JPEG data");
+        return std::nullopt;
+    }
+    return decode(data, size, nullptr, minLongSide, error);
+}
+
+std::optional<JpegImage> DecodeJpegFile(std::FILE* file, int minLongSide, std::string* error) {
+    if (!file) {
+        setError(error, "no file");
+        return std::nullopt;
+    }
+    return decode(nullptr, 0, file, minLongSide, error);
 }
 
 std::optional<std::vector<std::uint8_t>> EncodeJpeg(const cv::Mat& image, int quality, Resolution dpi,

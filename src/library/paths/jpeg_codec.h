@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ bool IsJpegData(const std::uint8_t* data, std::size_t size);
 // Returns nothing for data it cannot decode (including CMYK JPEGs), with `error` set.
 std::optional<JpegImage> DecodeJpeg(const std::uint8_t* data, std::size_t size, int minLongSide,
                                        std::string* error = nullptr);
+
+// The same, reading the stream from the current position of an open file in small
+// pieces, so a multi-megabyte page never has to sit in memory whole.
+std::optional<JpegImage> DecodeJpegFile(std::FILE* file, int minLongSide, std::string* error = nullptr);
 
 // Encodes CV_8UC1 as grey and CV_8UC3 / CV_8UC4 (alpha dropped) as colour JPEG with the
 // given quality (1-100) and density; an unknown resolution writes no density.
