@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <tuple>
 
@@ -30,11 +31,15 @@ struct RestingFrame {
     cv::Scalar paper;
 };
 
+using FrameKey = std::tuple<int, int, int, bool>;  // spread, width, height, hands
+
 }  // namespace
 
 struct BookAnimation::Cache {
-    // (spread, width, height, hands) → frame; only the few in use are kept.
-    std::map<std::tuple<int, int, int, bool>, RestingFrame> resting;
+    // Only the spread on show and the next one are kept; the next one is rendered on a
+    // worker while the book rests, so the turn does not stall the frames.
+    std::map<FrameKey, RestingFrame> resting;
+    std::map<FrameKey, std::future<RestingFrame>> pending;
     std::map<std::pair<int, int>, std::vector<cv::Mat>> noise;   // per size
     std::map<std::pair<int, int>, cv::Mat> leftOfFold;           // per size: 255 left of the fold
     long frameCounter = 0;
@@ -71,10 +76,7 @@ int BookAnimation::turnsCompletedBy(double seconds) const { return phaseAt(secon
 
 namespace {
 
-const RestingFrame& restingFrame(std::map<std::tuple<int, int, int, bool>, RestingFrame>& cache, const AnimationParams& params,
-                                 int spread, cv::Size size, bool hands) {
-    const auto key = std::make_tuple(spread, size.width, size.height, hands);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+RestingFrame renderResting(const AnimationParams& params, int spread, cv::Size size, bool hands) {
     BookSceneParams p = params.scene;
     p.outputSize = size;
     p.seed = params.seed * 1000003ull + static_cast<std::uint64_t>(spread);
@@ -89,7 +91,7 @@ const RestingFrame& restingFrame(std::map<std::tuple<int, int, int, bool>, Resti
     frame.laser = laserLineOf(scene.geometry, params.scene.laserPosition);
     const cv::Mat& page = scene.pages.back().flat.image;
     frame.paper = cv::mean(page(cv::Rect(0, 0, page.cols, std::max(1, page.rows / 40))));
-    return cache.emplace(key, std::move(frame)).first->second;
+    return frame;
 }
 
 // The turning page: the right page's surface rotated about the fold towards the left,
@@ -149,24 +151,43 @@ void drawTurningPage(cv::Mat& image, const RestingFrame& frame, double progress,
 }  // namespace
 
 cv::Mat BookAnimation::frameAt(double seconds, cv::Size size) {
-    if (size.width < 64 || size.height < 64) return {};
+    if (size.width < 64 || size.height < 64 || size.width > 12000 || size.height > 12000) return {};
     std::lock_guard lock(mutex_);
+    try {
+        return renderFrame(seconds, size);
+    } catch (const std::exception&) {
+        return {};  // no text renderer in this process, or out of memory
+    }
+}
+
+cv::Mat BookAnimation::renderFrame(double seconds, cv::Size size) {
     const AnimationPhase phase = phaseAt(seconds);
     const bool hand = hands_.load();
     // Keep only the spread on show and the one a turn reveals.
-    for (auto it = cache_->resting.begin(); it != cache_->resting.end();) {
-        const int spread = std::get<0>(it->first);
-        if (spread < phase.spread || spread > phase.spread + 1)
-            it = cache_->resting.erase(it);
-        else
-            ++it;
-    }
-    const RestingFrame& current = restingFrame(cache_->resting, params_, phase.spread, size, hand);
+    auto stale = [&](const FrameKey& key) { return std::get<0>(key) < phase.spread || std::get<0>(key) > phase.spread + 1; };
+    std::erase_if(cache_->resting, [&](const auto& entry) { return stale(entry.first); });
+    std::erase_if(cache_->pending, [&](const auto& entry) { return stale(entry.first); });
+    auto resting = [&](int spread) -> const RestingFrame& {
+        const FrameKey key{spread, size.width, size.height, hand};
+        if (auto it = cache_->resting.find(key); it != cache_->resting.end()) return it->second;
+        RestingFrame frame;
+        if (auto it = cache_->pending.find(key); it != cache_->pending.end()) {
+            frame = it->second.get();
+            cache_->pending.erase(it);
+        } else {
+            frame = renderResting(params_, spread, size, hand);
+        }
+        return cache_->resting.emplace(key, std::move(frame)).first->second;
+    };
+    const RestingFrame& current = resting(phase.spread);
+    const FrameKey nextKey{phase.spread + 1, size.width, size.height, hand};
+    if (!cache_->resting.count(nextKey) && !cache_->pending.count(nextKey))
+        cache_->pending.emplace(nextKey, std::async(std::launch::async, renderResting, params_, phase.spread + 1, size, hand));
     cv::Mat frame = current.image.clone();
     if (phase.turning) {
         // Under the lifted page the next spread's right page shows; the left page stays
         // until the turned page covers it.
-        const RestingFrame& next = restingFrame(cache_->resting, params_, phase.spread + 1, size, hand);
+        const RestingFrame& next = resting(phase.spread + 1);
         auto& fold = cache_->leftOfFold[{size.width, size.height}];
         if (fold.empty()) {
             fold = cv::Mat::zeros(size, CV_8UC1);

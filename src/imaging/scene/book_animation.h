@@ -41,6 +41,8 @@ public:
     BookAnimation& operator=(const BookAnimation&) = delete;
 
     // The frame at `seconds` since the start, CV_8UC3 BGR of `size` (the caller's copy).
+    // Empty for a size outside 64..12000 pixels or when the picture cannot be made (no
+    // QGuiApplication in the process, out of memory).
     cv::Mat frameAt(double seconds, cv::Size size);
 
     AnimationPhase phaseAt(double seconds) const;
@@ -55,6 +57,7 @@ public:
 
 private:
     struct Cache;
+    cv::Mat renderFrame(double seconds, cv::Size size);
     AnimationParams params_;
     std::atomic<bool> laser_;
     std::atomic<bool> hands_;

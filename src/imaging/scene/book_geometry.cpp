@@ -88,12 +88,13 @@ double BookGeometry::profile(double absX, double lift) const {
 void BookGeometry::buildProfile(SideProfile& side) const {
     const double w = shape_.pageSizeMm.width;
     side.arc.assign(1, 0.0);
-    double x = 0, previous = profile(0, side.lift);
+    side.height.assign(1, profile(0, side.lift));
+    double x = 0;
     while (side.arc.back() < w) {
         x += tableStep_;
         const double h = profile(x, side.lift);
-        side.arc.push_back(side.arc.back() + std::hypot(tableStep_, h - previous));
-        previous = h;
+        side.arc.push_back(side.arc.back() + std::hypot(tableStep_, h - side.height.back()));
+        side.height.push_back(h);
     }
     const std::size_t n = side.arc.size() - 1;
     const double f = (w - side.arc[n - 1]) / std::max(side.arc[n] - side.arc[n - 1], 1e-12);
@@ -120,6 +121,14 @@ double BookGeometry::xFromArc(PageSide which, double arcMm) const {
     return (static_cast<double>(i - 1) + f) * tableStep_;
 }
 
+double BookGeometry::tabulatedHeight(const SideProfile& side, double absX) const {
+    const double position = absX / tableStep_;
+    const auto i = static_cast<std::size_t>(position);
+    if (i + 1 >= side.height.size()) return profile(absX, side.lift);
+    const double f = position - static_cast<double>(i);
+    return side.height[i] * (1 - f) + side.height[i + 1] * f;
+}
+
 double BookGeometry::heightAt(double xMm) const {
     return profile(std::abs(xMm), xMm >= 0 ? right_.lift : left_.lift);
 }
@@ -129,11 +138,11 @@ double BookGeometry::heightAt(double xMm) const {
 double BookGeometry::outerHeight(PageSide which, double absX) const {
     const SideProfile& side = sideOf(which);
     if (!hasSide(which)) return absX <= shape_.coverMarginMm ? std::min(kCoverHeightMm, maxHeight_) : 0.0;
-    if (absX <= side.foreEdge) return profile(absX, side.lift);
+    if (absX <= side.foreEdge) return tabulatedHeight(side, absX);
     const double beyond = absX - side.foreEdge;
     const double cover = shape_.coverMarginMm > 0 ? kCoverHeightMm : 0.0;
     if (beyond <= shape_.stackEdgeMm) {
-        const double edge = profile(side.foreEdge, side.lift);
+        const double edge = tabulatedHeight(side, side.foreEdge);
         return edge + (cover - edge) * smoothstep(beyond / std::max(shape_.stackEdgeMm, 1e-9));
     }
     if (beyond <= shape_.stackEdgeMm + shape_.coverMarginMm) return cover;
@@ -169,6 +178,7 @@ void BookGeometry::placeCamera() {
     const double top = blockTopMm() - margin;
     const double bottom = blockBottomMm() + margin;
     const double width = right - left, height = bottom - top;
+    planBounds_ = cv::Rect2d(left - 1, top - 1, width + 2, height + 2);
     const double boxW = std::abs(cosBook_) * width + std::abs(sinBook_) * height;
     const double boxH = std::abs(sinBook_) * width + std::abs(cosBook_) * height;
     // The middle of the book lies under the view centre, moved by the offset.
@@ -219,8 +229,19 @@ bool BookGeometry::cameraToBook(cv::Point2d pixel, cv::Point3d& book) const {
     };
     double bx = 0, by = 0;
     double zAbove = maxHeight_ + 0.5;
+    // A ray that passes outside the book at both the top and the bottom of the height
+    // range only meets the desk.
     toBook(zAbove, bx, by);
-    if (surfaceHeight(bx, by) >= zAbove) return false;
+    const cv::Point2d high(bx, by);
+    toBook(0.0, bx, by);
+    const double reach = cv::norm(high - cv::Point2d(bx, by));
+    const cv::Rect2d near(planBounds_.x - reach, planBounds_.y - reach, planBounds_.width + 2 * reach,
+                          planBounds_.height + 2 * reach);
+    if (!near.contains({bx, by})) {
+        book = {bx, by, 0.0};
+        return true;
+    }
+    toBook(zAbove, bx, by);
     const double step = 1.0;
     double zBelow = zAbove;
     for (;;) {
@@ -229,7 +250,7 @@ bool BookGeometry::cameraToBook(cv::Point2d pixel, cv::Point3d& book) const {
         if (surfaceHeight(bx, by) >= zBelow || zBelow <= 0.0) break;
         zAbove = zBelow;
     }
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 12; ++i) {
         const double mid = (zAbove + zBelow) / 2;
         toBook(mid, bx, by);
         if (surfaceHeight(bx, by) >= mid)

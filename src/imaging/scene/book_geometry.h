@@ -84,6 +84,7 @@ private:
     struct SideProfile {
         double lift = 1.0;          // heights above the fold scaled by this
         std::vector<double> arc;    // arc length from the fold at |X| = i * tableStep_
+        std::vector<double> height; // page height at |X| = i * tableStep_
         double foreEdge = 0;        // |X| where the arc reaches the page width
     };
     const SideProfile& sideOf(PageSide side) const { return side == PageSide::Left ? left_ : right_; }
@@ -91,6 +92,7 @@ private:
     void placeCamera();
     double profile(double absX, double lift) const;
     double outerHeight(PageSide side, double absX) const;  // across X, ignoring head/foot
+    double tabulatedHeight(const SideProfile& side, double absX) const;
 
     BookShape shape_;
     CameraPose pose_;
@@ -101,6 +103,7 @@ private:
     double tableStep_ = 0.05;
     SideProfile left_, right_;
     double maxHeight_ = 0;
+    cv::Rect2d planBounds_;  // book-plane rectangle outside which there is only desk
 
     // Pinhole camera: rotation (camera ← world), centre above the desk, focal length.
     cv::Matx33d rotation_ = cv::Matx33d::eye();

@@ -31,7 +31,8 @@ cv::Mat renderDesk(cv::Size size, std::uint64_t seed) {
     const cv::Vec3d base = kind == 0 ? cv::Vec3d(random.uniform(22, 32), random.uniform(32, 42), random.uniform(44, 58))
                          : kind == 1 ? cv::Vec3d(random.uniform(28, 40), random.uniform(28, 36), random.uniform(24, 32))
                                      : cv::Vec3d(random.uniform(26, 34), random.uniform(26, 34), random.uniform(28, 36));
-    // Texture at a quarter of the size: low-frequency blotches plus, for wood, grain.
+    // The desk's texture is drawn at a quarter of the size and scaled up: it is soft
+    // anyway, and the sensor noise adds the fine grain later.
     const cv::Size small(std::max(size.width / 4, 8), std::max(size.height / 4, 8));
     cv::Mat texture(small, CV_32F);
     cv::RNG rng(random.next());
@@ -39,54 +40,80 @@ cv::Mat renderDesk(cv::Size size, std::uint64_t seed) {
     cv::Mat blotches;
     cv::GaussianBlur(texture, blotches, cv::Size(0, 0), small.width / 40.0 + 1);
     cv::normalize(blotches, blotches, -1.0, 1.0, cv::NORM_MINMAX);
-    cv::Mat grain;
-    if (kind == 0) {
+    cv::Mat field = blotches * 0.10;
+    if (kind == 0) {  // wood grain: streaks along x
+        cv::Mat grain;
         cv::GaussianBlur(texture, grain, cv::Size(0, 0), small.width / 30.0 + 1, 0.6);
         cv::normalize(grain, grain, -1.0, 1.0, cv::NORM_MINMAX);
+        field += grain * 0.18;
     }
     cv::Mat fine;
     cv::GaussianBlur(texture, fine, cv::Size(0, 0), 0.7);
-    cv::Mat field = blotches * 0.10 + fine * (kind == 1 ? 0.05 : 0.02);
-    if (!grain.empty()) field += grain * 0.18;
-    cv::resize(field, field, size, 0, 0, cv::INTER_LINEAR);
-    cv::Mat desk(size, CV_8UC3);
-    for (int y = 0; y < size.height; ++y) {
+    field += fine * (kind == 1 ? 0.05 : 0.02);
+    cv::Mat smallDesk(small, CV_8UC3);
+    for (int y = 0; y < small.height; ++y) {
         const float* f = field.ptr<float>(y);
-        auto* row = desk.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < size.width; ++x) {
+        auto* row = smallDesk.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < small.width; ++x) {
             const double k = 1.0 + f[x];
             row[x] = cv::Vec3b(cv::saturate_cast<uchar>(base[0] * k), cv::saturate_cast<uchar>(base[1] * k),
                                cv::saturate_cast<uchar>(base[2] * k));
         }
     }
+    cv::Mat desk;
+    cv::resize(smallDesk, desk, size, 0, 0, cv::INTER_LINEAR);
     return desk;
 }
 
-cv::Mat upsampleGrid(const cv::Mat& nodes, cv::Size size, int step) {
-    const int channels = nodes.channels();
-    cv::Mat out(size, CV_MAKETYPE(CV_32F, channels));
-    const double inv = 1.0 / step;
-    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-        for (int y = range.start; y < range.end; ++y) {
-            const double gy = y * inv;
-            const int j = std::min(static_cast<int>(gy), nodes.rows - 2);
-            const float fy = static_cast<float>(gy - j);
-            const float* r0 = nodes.ptr<float>(j);
-            const float* r1 = nodes.ptr<float>(j + 1);
-            float* o = out.ptr<float>(y);
-            for (int x = 0; x < size.width; ++x) {
-                const double gx = x * inv;
-                const int i = std::min(static_cast<int>(gx), nodes.cols - 2);
-                const float fx = static_cast<float>(gx - i);
-                for (int c = 0; c < channels; ++c) {
-                    const float a = r0[i * channels + c], b = r0[(i + 1) * channels + c];
-                    const float d = r1[i * channels + c], e = r1[(i + 1) * channels + c];
-                    const float top = a + (b - a) * fx, bottom = d + (e - d) * fx;
-                    o[x * channels + c] = top + (bottom - top) * fy;
-                }
+namespace {
+
+template <int Channels>
+void upsampleRows(const cv::Mat& nodes, int step, int firstRow, cv::Mat& out) {
+    const int width = out.cols;
+    std::vector<int> column(static_cast<std::size_t>(width));
+    std::vector<float> weight(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const int i = std::min(x / step, nodes.cols - 2);
+        column[static_cast<std::size_t>(x)] = i * Channels;
+        weight[static_cast<std::size_t>(x)] = static_cast<float>(x - i * step) / static_cast<float>(step);
+    }
+    for (int r = 0; r < out.rows; ++r) {
+        const int y = firstRow + r;
+        const int j = std::min(y / step, nodes.rows - 2);
+        const float fy = static_cast<float>(y - j * step) / static_cast<float>(step);
+        const float* r0 = nodes.ptr<float>(j);
+        const float* r1 = nodes.ptr<float>(j + 1);
+        float* o = out.ptr<float>(r);
+        for (int x = 0; x < width; ++x) {
+            const int i = column[static_cast<std::size_t>(x)];
+            const float fx = weight[static_cast<std::size_t>(x)];
+            for (int c = 0; c < Channels; ++c) {
+                const float top = r0[i + c] + (r0[i + Channels + c] - r0[i + c]) * fx;
+                const float bottom = r1[i + c] + (r1[i + Channels + c] - r1[i + c]) * fx;
+                o[x * Channels + c] = top + (bottom - top) * fy;
             }
         }
-    });
+    }
+}
+
+}  // namespace
+
+void upsampleGridRows(const cv::Mat& nodes, int step, int firstRow, cv::Mat& out) {
+    CV_Assert(nodes.depth() == CV_32F && nodes.channels() <= 2 && nodes.cols >= 2 && nodes.rows >= 2);
+    CV_Assert(out.type() == nodes.type() && (nodes.cols - 1) * step >= out.cols - 1 &&
+              (nodes.rows - 1) * step >= firstRow + out.rows - 1);
+    if (nodes.channels() == 1)
+        upsampleRows<1>(nodes, step, firstRow, out);
+    else
+        upsampleRows<2>(nodes, step, firstRow, out);
+}
+
+cv::Mat upsampleGrid(const cv::Mat& nodes, cv::Size size, int step) {
+    cv::Mat out(size, nodes.type());
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
+        cv::Mat rows = out.rowRange(range.start, range.end);
+        upsampleGridRows(nodes, step, range.start, rows);
+    }, 8);
     return out;
 }
 
@@ -104,25 +131,46 @@ cv::Mat sampleNodes(cv::Size size, int step, int channels,
     return nodes;
 }
 
+void applyGainRows(cv::Mat& bgr, const cv::Mat& gain) {
+    CV_Assert(bgr.type() == CV_8UC3 && gain.type() == CV_32F && gain.size() == bgr.size());
+    for (int y = 0; y < bgr.rows; ++y) {
+        auto* row = bgr.ptr<uchar>(y);
+        const float* g = gain.ptr<float>(y);
+        for (int x = 0; x < bgr.cols; ++x) {
+            const float k = g[x];
+            for (int c = 0; c < 3; ++c) row[3 * x + c] = cv::saturate_cast<uchar>(row[3 * x + c] * k);
+        }
+    }
+}
+
 void applyGain(cv::Mat& bgr, const cv::Mat& gain) {
     CV_Assert(bgr.type() == CV_8UC3 && gain.type() == CV_32F && gain.size() == bgr.size());
     cv::parallel_for_(cv::Range(0, bgr.rows), [&](const cv::Range& range) {
-        for (int y = range.start; y < range.end; ++y) {
-            auto* row = bgr.ptr<cv::Vec3b>(y);
-            const float* g = gain.ptr<float>(y);
-            for (int x = 0; x < bgr.cols; ++x)
-                for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<uchar>(row[x][c] * g[x]);
-        }
+        cv::Mat rows = bgr.rowRange(range.start, range.end);
+        applyGainRows(rows, gain.rowRange(range.start, range.end));
     });
 }
 
 void applySensor(cv::Mat& bgr, double blurSigma, double noiseSigma, std::uint64_t seed) {
     if (blurSigma > 0.05) cv::GaussianBlur(bgr, bgr, cv::Size(0, 0), blurSigma);
     if (noiseSigma > 0.01) {
-        cv::Mat noise(bgr.size(), CV_16SC3);
+        // One tile of noise laid over the picture at shifting offsets: generating
+        // normal numbers for every pixel of a 16-megapixel still costs more than the
+        // rest of the picture, and the eye cannot find the repeat at this strength.
+        const int tile = 512;
+        cv::Mat noise(std::min(tile, bgr.rows), std::min(tile, bgr.cols), CV_16SC3);
         cv::RNG rng(seed * 2654435761ull + 1);
         rng.fill(noise, cv::RNG::NORMAL, 0.0, noiseSigma);
-        cv::add(bgr, noise, bgr, cv::noArray(), CV_8UC3);
+        cv::Mat wide;
+        cv::repeat(noise, 2, 2, wide);
+        SceneRandom offsets(seed);
+        for (int y = 0; y < bgr.rows; y += noise.rows)
+            for (int x = 0; x < bgr.cols; x += noise.cols) {
+                const cv::Rect block(x, y, std::min(noise.cols, bgr.cols - x), std::min(noise.rows, bgr.rows - y));
+                const cv::Rect source(offsets.integer(0, noise.cols - 1), offsets.integer(0, noise.rows - 1), block.width, block.height);
+                cv::Mat target = bgr(block);
+                cv::add(target, wide(source), target, cv::noArray(), CV_8UC3);
+            }
     }
 }
 

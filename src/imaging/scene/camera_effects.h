@@ -31,6 +31,11 @@ cv::Mat renderDesk(cv::Size size, std::uint64_t seed);
 cv::Mat sampleNodes(cv::Size size, int step, int channels,
                     const std::function<void(double x, double y, float* out)>& sample);
 cv::Mat upsampleGrid(const cv::Mat& nodes, cv::Size size, int step);
+// The rows [firstRow, firstRow + out.rows) of the same, into `out` (1 or 2 channels).
+void upsampleGridRows(const cv::Mat& nodes, int step, int firstRow, cv::Mat& out);
+
+// Multiplies rows of a BGR image by a CV_32F gain of the same size (not in parallel).
+void applyGainRows(cv::Mat& bgr, const cv::Mat& gain);
 
 // Multiplies a BGR image by a CV_32F gain of the same size.
 void applyGain(cv::Mat& bgr, const cv::Mat& gain);

@@ -102,8 +102,12 @@ DeskScene renderDeskScene(const DeskSceneParams& params) {
     }
 
     scene.image = renderDesk(size, random.next());
-    cv::Mat shadowMask = cv::Mat::zeros(size, CV_32F);
-    std::vector<std::pair<cv::Mat, cv::Mat>> layers;  // warped content and coverage
+    // Each sheet is warped only within its own bounding box.
+    struct Layer {
+        cv::Rect box;
+        cv::Mat content, coverage;
+    };
+    std::vector<Layer> layers;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const DeskDocumentSpec& spec = specs[i];
         if (spec.sizeMm.width < 20 || spec.sizeMm.height < 20)
@@ -137,56 +141,70 @@ DeskScene renderDeskScene(const DeskSceneParams& params) {
             if (corner.x < 0 || corner.y < 0 || corner.x > size.width || corner.y > size.height)
                 throw std::runtime_error("renderDeskScene: a document does not fit in the picture");
 
-        cv::Mat warped(size, CV_8UC3, cv::Scalar::all(0)), coverage;
-        cv::warpAffine(doc.content.image, warped, cv::Mat(m), size, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
-        // Coverage with a half-pixel soft edge: the sheet's border is anti-aliased.
+        Layer layer;
+        const cv::Rect bounds = cv::boundingRect(std::vector<cv::Point2f>(doc.corners.begin(), doc.corners.end()));
+        layer.box = cv::Rect(bounds.x - 2, bounds.y - 2, bounds.width + 4, bounds.height + 4) & cv::Rect(0, 0, size.width, size.height);
+        cv::Matx23d local = m;
+        local(0, 2) -= layer.box.x;
+        local(1, 2) -= layer.box.y;
+        layer.content = cv::Mat(layer.box.size(), CV_8UC3, cv::Scalar::all(0));
+        cv::warpAffine(doc.content.image, layer.content, cv::Mat(local), layer.box.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        // Coverage with a one-pixel frame of zeros around the sheet: an anti-aliased edge.
         cv::Mat solid(doc.content.image.size(), CV_32F, cv::Scalar(1.0f));
         cv::copyMakeBorder(solid, solid, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0.0);
-        cv::Matx23d mb = m;
-        mb(0, 2) -= ca * 1 - sa * 1;
-        mb(1, 2) -= sa * 1 + ca * 1;
-        cv::warpAffine(solid, coverage, cv::Mat(mb), size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0.0);
-        shadowMask = cv::max(shadowMask, coverage);
-        layers.emplace_back(warped, coverage);
+        cv::Matx23d framed = local;
+        framed(0, 2) -= ca - sa;
+        framed(1, 2) -= sa + ca;
+        cv::warpAffine(solid, layer.coverage, cv::Mat(framed), layer.box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0.0);
+        layers.push_back(std::move(layer));
         scene.documents.push_back(std::move(doc));
     }
 
-    // Shadows first, then the sheets over them.
-    cv::Mat shadow;
-    const double blurPx = 3.0 * pxPerMm;
-    cv::GaussianBlur(shadowMask, shadow, cv::Size(0, 0), blurPx);
-    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 1.5 * pxPerMm, 0, 1, 2.5 * pxPerMm);
-    cv::warpAffine(shadow, shadow, shift, size);
-    cv::Mat gain = 1.0 - 0.5 * shadow;
-    applyGain(scene.image, gain);
-    for (const auto& [warped, coverage] : layers) {
-        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-            for (int y = range.start; y < range.end; ++y) {
-                const float* a = coverage.ptr<float>(y);
-                const auto* src = warped.ptr<cv::Vec3b>(y);
-                auto* dst = scene.image.ptr<cv::Vec3b>(y);
-                for (int x = 0; x < size.width; ++x) {
-                    if (a[x] <= 0.0f) continue;
-                    for (int c = 0; c < 3; ++c) dst[x][c] = cv::saturate_cast<uchar>(dst[x][c] * (1 - a[x]) + src[x][c] * a[x]);
-                }
-            }
-        });
+    // Soft shadows under the sheets, computed at a quarter of the size.
+    const cv::Size small(size.width / 4 + 1, size.height / 4 + 1);
+    cv::Mat shadow = cv::Mat::zeros(small, CV_32F);
+    for (const DeskDocument& doc : scene.documents) {
+        std::vector<cv::Point> quad;
+        for (const auto& c : doc.corners) quad.emplace_back(cvRound(c.x / 4), cvRound(c.y / 4));
+        cv::fillConvexPoly(shadow, quad, cv::Scalar(1.0), cv::LINE_AA);
     }
-
-    // Lamp fall-off and vignetting, then the sensor.
+    cv::GaussianBlur(shadow, shadow, cv::Size(0, 0), 3.0 * pxPerMm / 4 + 0.5);
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 1.5 * pxPerMm / 4, 0, 1, 2.5 * pxPerMm / 4);
+    cv::warpAffine(shadow, shadow, shift, small);
+    // Lamp fall-off and vignetting in the same small map, then one gain over the desk.
     const double angle = random.uniform(0, 2 * kPi), fallOff = random.uniform(0.05, 0.2);
-    const double diagonal = std::hypot(size.width, size.height) / 2;
-    cv::Mat light(size, CV_32F);
-    for (int y = 0; y < size.height; ++y) {
+    const double diagonal = std::hypot(small.width, small.height) / 2;
+    cv::Mat light(small, CV_32F), deskGain(small, CV_32F);
+    for (int y = 0; y < small.height; ++y) {
         float* l = light.ptr<float>(y);
-        for (int x = 0; x < size.width; ++x) {
-            const double along = (static_cast<double>(x) / size.width - 0.5) * std::cos(angle) +
-                                 (static_cast<double>(y) / size.height - 0.5) * std::sin(angle) + 0.5;
-            const double r = std::hypot(x - size.width / 2.0, y - size.height / 2.0) / diagonal;
+        float* g = deskGain.ptr<float>(y);
+        const float* s = shadow.ptr<float>(y);
+        for (int x = 0; x < small.width; ++x) {
+            const double along = (static_cast<double>(x) / small.width - 0.5) * std::cos(angle) +
+                                 (static_cast<double>(y) / small.height - 0.5) * std::sin(angle) + 0.5;
+            const double r = std::hypot(x - small.width / 2.0, y - small.height / 2.0) / diagonal;
             l[x] = static_cast<float>((1.0 - fallOff * std::clamp(along, 0.0, 1.0)) * (1.0 - 0.1 * r * r));
+            g[x] = l[x] * (1.0f - 0.5f * s[x]);
         }
     }
-    applyGain(scene.image, light);
+    cv::Mat fullLight, fullDeskGain;
+    cv::resize(light, fullLight, size, 0, 0, cv::INTER_LINEAR);
+    cv::resize(deskGain, fullDeskGain, size, 0, 0, cv::INTER_LINEAR);
+    applyGain(scene.image, fullDeskGain);
+    for (const Layer& layer : layers) {
+        cv::Mat dst = scene.image(layer.box);
+        const cv::Mat lit = fullLight(layer.box);
+        for (int y = 0; y < dst.rows; ++y) {
+            const float* a = layer.coverage.ptr<float>(y);
+            const float* l = lit.ptr<float>(y);
+            const auto* src = layer.content.ptr<cv::Vec3b>(y);
+            auto* out = dst.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < dst.cols; ++x) {
+                if (a[x] <= 0.0f) continue;
+                for (int c = 0; c < 3; ++c) out[x][c] = cv::saturate_cast<uchar>(out[x][c] * (1 - a[x]) + src[x][c] * a[x] * l[x]);
+            }
+        }
+    }
     applySensor(scene.image, 0.6 * size.width / 4608.0, params.noise, random.next());
     return scene;
 }
