@@ -46,7 +46,13 @@ struct MainWindowFixture : ::testing::Test {
         BookTree& tree = window->Model().tree;
         BookNode* root = tree.AddNode("Books", NodeRoot, nullptr, "r");
         BookNode* book = tree.AddNode("Book", NodeBook, tree.AddNode("Cat", NodeCategory, root, "c"), "b");
-        for (int i = 0; i < pages; ++i) tree.AddImage(QString("p%1.jpg").arg(i), book, "Book", true, false, false, 0, 1, 0, 1);
+        for (int i = 0; i < pages; ++i) {
+            // The tree panel drops pages whose source file is missing, so the files exist.
+            const PageRecord* page = tree.AddImage(QString("p%1.jpg").arg(i), book, "Book", true, false, false, 0, 1, 0, 1);
+            QDir().mkpath(QFileInfo(page->path).absolutePath());
+            QFile file(page->path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
         window->TreePanel()->SelectNode(book);
         return book;
     }

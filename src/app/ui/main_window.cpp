@@ -22,6 +22,8 @@
 #include "editing/ui/tool_panels.h"
 #include "jobs/ui/dlg_batch_process.h"
 #include "library/tree/node_names.h"
+#include "library/ui/dlg_create_book_node.h"
+#include "library/ui/dlg_set_output_dir.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -73,6 +75,7 @@ AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
     m_operatorPanelPicture = QPixmap(SkinPath(QStringLiteral("OperatorPanel/OperatorPanel.png")));
     CreatePanels();
     CreateToolbar();
+    ConnectTreePanel();
     RefreshTexts();
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::MainWindowTexts, [this] { RefreshTexts(); }));
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::TreeRootLabel, [this] {
@@ -102,9 +105,56 @@ void CVelloraDlg::CreatePanels() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
                                                            m_waterMark, m_fillHole, m_batch, m_cropParams})
         hidden->hide();
-    connect(m_tree, &CDlg_tree::selectionChanged, this, [this](BookNode* node) {
-        m_fileList->ShowBook(node && node->type == NodeBook ? node : nullptr);
-    });
+}
+
+void CVelloraDlg::ConnectTreePanel() {
+    TreePanelHost host;
+    host.showPageList = [this](BookNode* book, bool visible) {
+        m_fileList->ShowBook(book);
+        m_fileList->setVisible(visible);
+    };
+    host.clearPreviewImages = [this] { m_preview->ClearImages(); };
+    host.showPreview = [this](bool show) { m_preview->setVisible(show); };
+    host.showCameraPanels = [this](bool show) {
+        for (QWidget* panel : std::initializer_list<QWidget*>{m_camera, m_cameraScale, m_cameraSetting})
+            panel->setVisible(show);
+    };
+    host.showSelectionFrame = [this](bool on) {
+        if (!on) m_preview->ClearSelectionFrame();
+    };
+    host.showPage = [this](const QString&, const QString&, const QString&) { m_preview->ShowSelectedPage(); };
+    host.cancelEditTool = [this] { ShowEditTools(false); };
+    host.browseFlag = [this] { return m_state.browseFlag; };
+    host.showPageTools = [this](bool show) { ShowPageTools(show); };
+    host.setBottomPanelPicture = [this](bool hidden) { SetBottomPanelPicture(hidden); };
+    host.showStartScan = [this](bool show) {
+        for (int id : {IdStartScan, IdStartScanLabel})
+            if (QWidget* control = Control(id)) control->setVisible(show);
+    };
+    host.showColourCode = [this](int code) { ShowColourCode(code); };
+    host.enableAssist = [this](int processType) { EnableAssist(processType); };
+    host.layoutPanels = [this] { LayoutPanels(); };
+    host.showTreeSwitch = [this](bool expanded) {
+        SetTip(Control(IdTreeSwitch), Text("Tooltip", expanded ? "HideTreeDlg" : "ShowTreeDlg"));
+    };
+    host.viewMode = [this] { return m_state.viewMode; };
+    host.setViewMode = [this](int mode) { m_state.viewMode = mode; };
+    host.prepareImportedCapture = [this] { m_state.imageMergeFlag = false; };
+    host.saveModel = [this] { return m_model.SaveModel(); };
+    m_tree->Initialise(host);
+
+    // The output folder is offered only while the library is empty: moving the output
+    // folder under an existing library would leave its books unreachable.
+    runOutputFolderDialog = [this] {
+        if (m_model.tree.Root()) return true;
+        CDlg_SetOutputDir dialog(m_model, this);
+        dialog.exec();
+        return true;
+    };
+    runBookWizard = [this] {
+        CDlg_CreateBookNode wizard(*m_tree, m_model, this);
+        return wizard.exec() == QDialog::Accepted;
+    };
 }
 
 QAbstractButton* CVelloraDlg::AddButton(int id, const QString& folder, const QString& tipKey) {

@@ -122,6 +122,7 @@ protected:
 
 private:
     void CreatePanels();
+    void ConnectTreePanel();
     void CreateToolbar();
     QAbstractButton* AddButton(int id, const QString& skinFolder, const QString& tipKey);
     void PlaceToolbar();

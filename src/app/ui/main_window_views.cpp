@@ -26,6 +26,7 @@ void CVelloraDlg::LayoutPanels() {
     LayoutInput in;
     in.client = size();
     in.treeHidden = m_state.treeHidden;
+    in.treeWidth = m_tree->PreferredWidth();
     in.browseFlag = m_state.browseFlag;
     in.assistMode = m_state.viewMode == ViewAssist;
     for (QWidget* tool : std::initializer_list<QWidget*>{m_waterMark, m_toneTool, m_fillHole}) {

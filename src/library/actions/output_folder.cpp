@@ -1,0 +1,20 @@
+#include "library/actions/output_folder.h"
+
+#include <QFileInfo>
+
+namespace qm {
+
+QString LibraryRootFolderName(const QString& languageMode) {
+    return languageMode == QStringLiteral("中文") ? QStringLiteral("书籍列表") : QStringLiteral("Books");
+}
+
+QString OutputDirForChoice(const QString& chosen, const QString& languageMode, const QDateTime& now) {
+    if (chosen.isEmpty()) return {};
+    QString path = chosen;
+    if (!path.endsWith(u'/')) path += u'/';
+    if (QFileInfo::exists(path + LibraryRootFolderName(languageMode)))
+        path += now.toString(QStringLiteral("yyyy-MM-dd HHmmss")) + u'/';
+    return path;
+}
+
+}  // namespace qm

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace qm {
+
+// The name of the root folder the library creates in the output folder: "书籍列表" for
+// the Chinese language, "Books" for the others.
+QString LibraryRootFolderName(const QString& languageMode);
+
+// The output folder kept after the operator chose `chosen`: the chosen folder with a
+// trailing '/'; when it already holds a library root folder, a new subfolder named by the
+// local time "yyyy-MM-dd HHmmss" inside it, so that an existing library is never mixed
+// with the new one.
+QString OutputDirForChoice(const QString& chosen, const QString& languageMode, const QDateTime& now);
+
+}  // namespace qm

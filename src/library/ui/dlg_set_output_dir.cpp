@@ -1,0 +1,63 @@
+#include "library/ui/dlg_set_output_dir.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include "app/model/app_model.h"
+#include "controls/button.h"
+#include "library/actions/output_folder.h"
+
+namespace qm {
+namespace {
+
+constexpr int kWidth = 460;
+constexpr int kHeight = 220;
+
+}  // namespace
+
+CDlg_SetOutputDir::CDlg_SetOutputDir(AppModel& model, QWidget* parent)
+    : SkinnedDialog(parent, QSize(kWidth, kHeight)),
+      m_model(model),
+      m_path(model.settings.OutputDir),
+      m_pathEdit(new QLineEdit(this)),
+      m_browse(MakeTextButton(IdBrowse, QStringLiteral("..."))),
+      m_confirm(MakeTextButton(IdCreate, Text("Setting", "ButtonConfirm", "Confirm"))) {
+    setObjectName(QStringLiteral("CDlg_SetOutputDir"));
+    SetTitle(Text("Wizard", "Caption_SetOutputDir", "Create wizard"));
+    SetTip(Text("Wizard", "WizardTooltip_SetOutputDir"));
+    setStyleSheet(QStringLiteral("QLineEdit { background: rgb(70,70,74); color: white; border: 1px solid "
+                                 "rgb(110,110,116); padding: 2px; font-family: Tahoma; font-size: 10pt; }"));
+    m_pathEdit->setProperty("controlId", int(IdPathEdit));
+    m_pathEdit->setReadOnly(true);
+    m_pathEdit->setText(m_path);
+    m_pathEdit->setGeometry(24, 118, kWidth - 24 - 24 - 48, 28);
+    m_browse->resize(40, 28);
+    m_browse->move(kWidth - 24 - 40, 118);
+    m_confirm->move((kWidth - m_confirm->width()) / 2, kHeight - 29);
+    connect(m_browse, &FButton::clicked, this, &CDlg_SetOutputDir::OnBrowse);
+    connect(m_confirm, &FButton::clicked, this, &CDlg_SetOutputDir::OnConfirm);
+    chooseFolder = [this](const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(this, title, start);
+    };
+}
+
+QString CDlg_SetOutputDir::Text(const char* section, const char* key, const char* fallback) const {
+    const QString text = m_model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+void CDlg_SetOutputDir::OnBrowse() {
+    if (!chooseFolder) return;
+    const QString chosen = chooseFolder(Text("Tooltip", "ChooseDstDir", "Choose Dest Directory"), m_path);
+    if (chosen.isEmpty()) return;
+    m_path = OutputDirForChoice(chosen, m_model.settings.LanguageMode, QDateTime::currentDateTime());
+    m_pathEdit->setText(m_path);
+}
+
+void CDlg_SetOutputDir::OnConfirm() {
+    m_model.settings.OutputDir = m_path;
+    m_model.SaveModel();
+    accept();
+}
+
+}  // namespace qm

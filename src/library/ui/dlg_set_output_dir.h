@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+
+#include "library/ui/skinned_dialog.h"
+
+class QLineEdit;
+
+namespace qm {
+
+class AppModel;
+class FButton;
+
+// The output-folder dialog of a fresh start: the operator picks the folder that holds
+// the library before the first book is made.
+class CDlg_SetOutputDir : public SkinnedDialog {
+    Q_OBJECT
+public:
+    enum Control : int { IdBrowse = 1002, IdPathEdit = 1010 };
+
+    explicit CDlg_SetOutputDir(AppModel& model, QWidget* parent = nullptr);
+
+    QString KeptPath() const { return m_path; }
+    QLineEdit* PathEdit() const { return m_pathEdit; }
+    FButton* ConfirmButton() const { return m_confirm; }
+
+    // "..." (1002): asks for a folder and keeps the output folder made from it.
+    void OnBrowse();
+    // Confirm (1006): stores the kept path as OutputDir, saves, closes.
+    void OnConfirm();
+
+    // The folder picker; replaceable in tests. An empty answer is a cancel.
+    std::function<QString(const QString& title, const QString& start)> chooseFolder;
+
+private:
+    QString Text(const char* section, const char* key, const char* fallback = "") const;
+
+    AppModel& m_model;
+    QString m_path;
+    QLineEdit* m_pathEdit;
+    FButton* m_browse;
+    FButton* m_confirm;
+};
+
+}  // namespace qm
