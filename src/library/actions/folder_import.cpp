@@ -70,6 +70,7 @@ FolderImportResult RunFolderImport(const ImportFolderListing& listing, const Fol
 
 bool StoreImportedPage(BookTree& tree, BookNode* book, const QString& file, int jpegQuality) {
     if (!book || book->type != NodeBook || !tree.IsFolderSafe(book)) return false;
+    if (!QFileInfo(file).isFile()) return false;
     const cv::Mat image = cv::imread(QFile::encodeName(file).toStdString(), cv::IMREAD_COLOR);
     if (image.empty()) return false;
     const QString bookFolder = tree.NodeFolderPath(book);
