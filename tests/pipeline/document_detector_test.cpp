@@ -40,7 +40,7 @@ TEST(DetectorSteps, OtsuTakesTheFirstBestLevel) {
     two_levels(cv::Rect(0, 0, 10, 5)).setTo(200);
     // Every level from 40 to 199 splits the two groups equally well; the first wins.
     EXPECT_EQ(detect::OtsuThreshold(two_levels), 40);
-    EXPECT_EQ(detect::OtsuThreshold(cv::Mat(5, 5, CV_8UC1, cv::Scalar(77))), 0);
+    EXPECT_EQ(detect::OtsuThreshold(cv::Mat(5, 5, CV_8UC1, cv::Scalar(77))), -1);
 }
 
 TEST(DetectorSteps, BackgroundBandsFindTheDarkestBorderStrip) {
@@ -193,6 +193,15 @@ TEST(AutoRotate, DarkFramesAndThresholdRules) {
     ASSERT_LT(detect::OtsuThreshold(detect::PrepareWorkingImage(dim).grey), 25);
     const Case cases[] = {
         {"black", cv::Mat(960, 1280, CV_8UC3, cv::Scalar::all(0)), kDetectNoDocument, kDetectNoDocument},
+        // One grey level: no split, nothing to find (not the whole frame as a sheet).
+        {"even dark", cv::Mat(960, 1280, CV_8UC3, cv::Scalar::all(3)), kDetectNoDocument, kDetectNoDocument},
+        {"even white", cv::Mat(960, 1280, CV_8UC3, cv::Scalar::all(230)), kDetectNoDocument, kDetectNoDocument},
+        // A sheet on a pure black desk: a low split from level 0 up is accepted.
+        {"black desk", [] {
+             cv::Mat f(960, 1280, CV_8UC3, cv::Scalar::all(0));
+             test::DrawSheet(f, {640, 480}, {600, 420}, 10, 228, false);
+             return f;
+         }(), kDetectOk, kDetectOk},
         {"dark gradient", gradient, kDetectNoDocument, kDetectNoDocument},
         {"dim sheet", dim, kDetectOk, kDetectNoDocument},
         {"sheet", SheetFrame({1280, 960}, {600, 420}, 10), kDetectOk, kDetectOk},

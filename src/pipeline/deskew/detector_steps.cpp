@@ -104,8 +104,8 @@ int OtsuThreshold(const cv::Mat& grey) {
     std::int64_t total_sum = 0;
     for (int i = 0; i < 256; ++i) total_sum += i * histogram[static_cast<size_t>(i)];
 
-    int best_t = 0;
-    double best_variance = 0.0;
+    int best_t = -1;
+    double best_variance = -1.0;
     std::int64_t count0 = 0;
     std::int64_t sum0 = 0;
     for (int t = 0; t < 256; ++t) {

@@ -36,7 +36,8 @@ struct SearchBox {
 };
 SearchBox FindBackgroundBands(const cv::Mat& grey);
 
-// Grey level with the largest between-class variance (first maximum wins).
+// Grey level with the largest between-class variance (first maximum wins); -1 when the
+// image has a single grey level, so no level splits it.
 int OtsuThreshold(const cv::Mat& grey);
 
 // Weighted mean position of the pixels brighter than t inside the box; false when the

@@ -67,7 +67,9 @@ int auto_rotate(const cv::Mat& frame, float* angle, Corners* corners, CropRect* 
 
         const SearchBox box = FindBackgroundBands(grey);
         const int t = OtsuThreshold(grey);
-        if (t > 0 && t < kSingleMinThreshold) return kDetectNoDocument;
+        // A frame of one grey level holds no sheet (without this, every pixel above
+        // level 0 would count as sheet and the whole search box would be cropped).
+        if (t < 0 || (t > 0 && t < kSingleMinThreshold)) return kDetectNoDocument;
 
         cv::Point seed;
         if (!BrightCentroid(grey, box, t, &seed)) return kDetectNoDocument;
