@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "imaging/qm/qm.h"
 #include "pipeline/deskew/deskew_file_step.h"
-#include "pipeline/deskew/image_file_write.h"
 #include "synthetic_desk.h"
 
 namespace qm {
@@ -20,6 +20,13 @@ QByteArray ReadAll(const QString& path) {
 
 cv::Mat Load(const QString& path) { return cv::imread(path.toStdString(), cv::IMREAD_COLOR); }
 
+int DpiX(const QString& path) {
+    QMIMAGE image = qmLoadImage(path);
+    const int dpi = qmGetImageProperty(image, QM_IMAGE_DPI_X);
+    qmReleaseImage(image);
+    return dpi;
+}
+
 class DeskewFileStep : public testing::Test {
 protected:
     void SetUp() override {
@@ -28,8 +35,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(source_));
     }
     QString Capture(const cv::Mat& frame, const QString& name = "20261214_080000_123.jpg") {
+        // Captures carry the camera's resolution, which the documents must keep.
         const QString path = source_ + "/" + name;
-        EXPECT_TRUE(cv::imwrite(path.toStdString(), frame));
+        QMIMAGE image = qmImageFromMat(frame, 300, 300);
+        EXPECT_EQ(qmSaveImage(image, path, 92), QM_OK);
+        qmReleaseImage(image);
         return path;
     }
     DeskewStepState KeepSource(int desk_val = 0) const {
@@ -95,6 +105,7 @@ TEST_F(DeskewFileStep, CropsToTheRotatedCornerBoxTrimmedByDeskVal) {
         const cv::Mat page = Load(path);
         EXPECT_EQ(page.cols, crop.width() - 2 * desk_val);
         EXPECT_EQ(page.rows, crop.height() - 2 * desk_val);
+        EXPECT_EQ(DpiX(path), 300);
         cv::Mat expected;
         ASSERT_EQ(CutOutDocument(frame, angle, crop, desk_val, &expected), 0);
         EXPECT_LT(cv::norm(page, expected, cv::NORM_L1) / static_cast<double>(page.total() * 3), 3.0);
@@ -146,30 +157,12 @@ TEST_F(DeskewFileStep, MultiWritesOneFilePerDocumentFirstOverTheCapture) {
         EXPECT_TRUE(QFileInfo(files[i]).fileName().endsWith(".jpg"));
         const cv::Mat page = Load(files[i]);
         ASSERT_FALSE(page.empty());
+        EXPECT_EQ(DpiX(files[i]), 300);
         EXPECT_NEAR(page.cols, expected[i].width, 10);
         EXPECT_NEAR(page.rows, expected[i].height, 10);
     }
     EXPECT_EQ(files.removeDuplicates(), 0);
     EXPECT_EQ(SourceFiles().size(), 3);
-}
-
-TEST(ImageFileWrite, AFailedWriteLeavesTheOldFileAndNoLeftovers) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("page.nosuchformat");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old page");
-    }
-    EXPECT_FALSE(WriteImageFileReplacing(cv::Mat(10, 10, CV_8UC3, cv::Scalar::all(1)), path));
-    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
-    EXPECT_FALSE(WriteImageFileReplacing(cv::Mat(), dir.filePath("empty.jpg")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.nosuchformat"});
-
-    const QString fresh = dir.filePath("sub/dir/new.png");
-    ASSERT_TRUE(WriteImageFileReplacing(cv::Mat(10, 12, CV_8UC3, cv::Scalar::all(1)), fresh));
-    EXPECT_EQ(Load(fresh).size(), cv::Size(12, 10));
-    EXPECT_TRUE(QFileInfo(fresh).permissions() & QFile::ReadOther);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "command_registry.h"
 #include "pipeline/deskew/deskew_file_step.h"
 #include "pipeline/deskew/document_detector.h"
-#include "pipeline/deskew/image_file_write.h"
+#include "imaging/qm/qm.h"
 
 namespace {
 
@@ -44,8 +44,11 @@ bool WriteCut(const cv::Mat& frame, const qm::DetectedDocument& doc, int margin,
                      result == 4 ? "the margin leaves nothing of the document" : "rotate and crop failed");
         return false;
     }
-    if (!qm::WriteImageFileReplacing(page, path)) {
-        std::fprintf(stderr, "deskew: cannot write %s\n", path.toLocal8Bit().constData());
+    QMIMAGE image = qmImageFromMat(page);
+    const int saved = image ? qmSaveImage(image, path, 95) : QM_ERR_ARGUMENT;
+    qmReleaseImage(image);
+    if (saved != QM_OK) {
+        std::fprintf(stderr, "deskew: cannot write %s: %s\n", path.toLocal8Bit().constData(), qmGetLastError());
         return false;
     }
     std::printf("%s: %dx%d, angle %.2f deg\n", path.toLocal8Bit().constData(), page.cols, page.rows,

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "app/log/app_log.h"
 #include "imaging/log/qm_log.h"
+#include "imaging/qm/qm.h"
 #include "library/paths/file_names.h"
-#include "pipeline/deskew/image_file_write.h"
 
 namespace qm {
 
@@ -22,12 +22,40 @@ constexpr const char* kMultiStep = "CDlg_FileList::MultiDeskewAndCrop";
 
 AppLog& Log() { return AppLog::Global(); }
 
-cv::Mat LoadColour(const QString& path) {
+// A capture as a 3-channel image with the resolution recorded in its file.
+struct Capture {
+    cv::Mat frame;
+    int dpiX = QM_DEFAULT_DPI;
+    int dpiY = QM_DEFAULT_DPI;
+};
+
+Capture LoadCapture(const QString& path) {
+    Capture capture;
+    QMIMAGE image = qmLoadImage(path);
+    if (image == nullptr) return capture;
     try {
-        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        if (image->mat.channels() == 1) {
+            cv::cvtColor(image->mat, capture.frame, cv::COLOR_GRAY2BGR);
+        } else {
+            capture.frame = image->mat;
+        }
     } catch (const cv::Exception&) {
-        return {};
+        capture.frame.release();
     }
+    capture.dpiX = image->dpiX;
+    capture.dpiY = image->dpiY;
+    qmReleaseImage(image);
+    return capture;
+}
+
+// Saves a document with the capture's resolution; the library writes a temporary file
+// and renames it, so a failed save leaves any existing file intact.
+bool SaveDocument(const cv::Mat& page, const Capture& capture, const QString& path) {
+    QMIMAGE image = qmImageFromMat(page, capture.dpiX, capture.dpiY);
+    if (image == nullptr) return false;
+    const bool saved = qmSaveImage(image, path) == QM_OK;
+    qmReleaseImage(image);
+    return saved;
 }
 
 // Logs why the step does not apply; empty when it does.
@@ -71,7 +99,8 @@ bool DeskewAndCrop(const QString& path, const DeskewStepState& state) {
 
     bool replaced = false;
     qmWriteInfo(2, "(%s) DeskewAndCrop cvLoadImage start", kSingleStep);
-    const cv::Mat frame = LoadColour(path);
+    const Capture capture = LoadCapture(path);
+    const cv::Mat& frame = capture.frame;
     qmWriteInfo(2, "(%s) DeskewAndCrop  cvLoadImage start", kSingleStep);
     if (!frame.empty()) {
         Log().Write("2");
@@ -95,7 +124,7 @@ bool DeskewAndCrop(const QString& path, const DeskewStepState& state) {
         if (result != 0) return false;
         qmWriteInfo(2, "(%s) DeskewAndCrop image_rotate_crop end", kSingleStep);
         qmWriteInfo(2, "(%s) DeskewAndCrop cvSaveImage start", kSingleStep);
-        replaced = WriteImageFileReplacing(page, path);
+        replaced = SaveDocument(page, capture, path);
         if (!replaced) qmWriteInfo(2, "(%s) DeskewAndCrop cvSaveImage failed, capture kept: %s", kSingleStep,
                                    path.toUtf8().constData());
         Log().Write("\timage_rotate_crop end, nRet=%d", result);
@@ -117,7 +146,8 @@ bool MultiDeskewAndCrop(const QString& path, const DeskewStepState& state, QStri
     Log().Write("DeskewAndCrop begin");
     if (StepDeclined(state, state.multiDeskewCrop, "nMultiDeskew <= 0")) return keep_capture();
 
-    const cv::Mat frame = LoadColour(path);
+    const Capture capture = LoadCapture(path);
+    const cv::Mat& frame = capture.frame;
     if (frame.empty()) {
         qmWriteInfo(2, "(%s) cannot load the capture, kept as it is: %s", kMultiStep, path.toUtf8().constData());
         Log().Write("DeskewAndCrop end");
@@ -146,7 +176,8 @@ bool MultiDeskewAndCrop(const QString& path, const DeskewStepState& state, QStri
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             target = NewCaptureFilePath(folder);
         }
-        if (!WriteImageFileReplacing(page, target)) {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!SaveDocument(page, capture, target)) {
             qmWriteInfo(2, "(%s) saving a document failed: %s", kMultiStep, target.toUtf8().constData());
             continue;
         }

@@ -1,0 +1,43 @@
+#include "pipeline/finishing/page_thumbnail.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "library/paths/page_paths.h"
+#include "pipeline/finishing/colour_mode.h"
+#include "pipeline/finishing/file_replace.h"
+#include "pipeline/finishing/page_number.h"
+#include "pipeline/finishing/qm_image_ptr.h"
+
+namespace qm {
+
+QString PageThumbnailFilePath(const QString& bookFolder, const QString& file) {
+    return JoinPath(JoinPath(bookFolder, QStringLiteral("Processed/PXThumbnail")), QFileInfo(file).fileName());
+}
+
+bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
+                   int listRowCount) {
+    if (!QFileInfo(file).isFile()) return false;
+    const QString target = PageThumbnailFilePath(bookFolder, file);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
+    if (colourCode == ClrMode_gray) return CopyFileReplacing(file, target);
+
+    QmImagePtr image(qmLoadImage(file));
+    if (!image) return false;
+    const int w = image->mat.cols;
+    const int h = image->mat.rows;
+    const int longer = std::max(w, h);
+    // Integer arithmetic, so the longer side is exactly 200 pixels.
+    const cv::Size size(std::max(1, w * kPageThumbnailSide / longer), std::max(1, h * kPageThumbnailSide / longer));
+    cv::Mat scaled;
+    cv::resize(image->mat, scaled, size, 0, 0, longer > kPageThumbnailSide ? cv::INTER_AREA : cv::INTER_LINEAR);
+    image->mat = scaled;
+    DrawIndexToImage(image.get(), QString(), pageNumber, addPageIndex, listRowCount);
+    return qmSaveImage(image.get(), target) == QM_OK;
+}
+
+}  // namespace qm

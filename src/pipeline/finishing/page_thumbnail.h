@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+// The longer side of a page thumbnail, in pixels.
+inline constexpr int kPageThumbnailSide = 200;
+
+// "Processed/PXThumbnail/<file name>" of the book.
+QString PageThumbnailFilePath(const QString& bookFolder, const QString& file);
+
+// Writes the thumbnail of a processed page: the page scaled so its longer side is 200
+// pixels, with the page number stamped in (DrawIndexToImage rules). A grey page (colour
+// code 2) is copied at full size without a number. The folder is created when missing.
+// False when the file is missing or the thumbnail could not be written.
+bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
+                   int listRowCount);
+
+}  // namespace qm
