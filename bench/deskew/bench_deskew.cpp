@@ -1,5 +1,7 @@
 // Speed and accuracy of the document detector on desk scenes from the scene renderer.
-// Prints "figure:" lines:
+// Times are the CPU time of the measuring thread (OpenCV runs on that one thread), so
+// the ratios do not depend on how busy the machine's other cores are. Prints "figure:"
+// lines:
 //   detect_ratio_1080p   auto_rotate on a 1920 x 1080 preview frame over the frame's plain
 //                        resize and grey conversion to the working size (median per
 //                        frame, summed over the frames; one thread for both)
@@ -14,7 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -31,12 +33,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 double SecondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 double Median(std::vector<double> v) {
@@ -70,6 +76,7 @@ qm::scene::DeskScene SingleSheet(cv::Size size, std::uint64_t seed, double angle
     params.seed = seed;
     params.documentCount = 1;
     params.cards = false;
+    params.fieldWidthMm = 700;  // an A4 sheet turned by 40 degrees fits the 16:9 view
     qm::scene::DeskDocumentSpec sheet;
     sheet.sizeMm = seed % 2 ? cv::Size2d(210, 297) : cv::Size2d(297, 210);
     sheet.angleDeg = angle;

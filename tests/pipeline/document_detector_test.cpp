@@ -35,6 +35,96 @@ TEST(WorkingImage, FactorAndSizeFollowTheFrameEdges) {
     }
 }
 
+TEST(DetectorSteps, WhiteningMatchesOpenCvAdaptiveThresholdAndItsStatistics) {
+    cv::Mat noise(300, 420, CV_8UC1);
+    cv::RNG(99).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat sheet;
+    cv::cvtColor(SheetFrame({640, 480}, {300, 200}, 12), sheet, cv::COLOR_BGR2GRAY);
+    for (const cv::Mat& grey : {noise, sheet}) {
+        cv::Mat expected;
+        cv::adaptiveThreshold(grey, expected, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -3);
+        cv::max(grey, expected, expected);
+        detect::WorkingImage work;
+        detect::WhitenByAdaptiveThreshold(grey, &work);
+        cv::Mat differs;
+        cv::compare(work.grey, expected, differs, cv::CMP_NE);
+        // OpenCV rounds the mean in fixed point; a handful of exact-boundary pixels may
+        // land on the other side, nothing more.
+        EXPECT_LE(cv::countNonZero(differs), static_cast<int>(grey.total() / 2000));
+
+        std::array<std::int64_t, 256> histogram{};
+        for (auto it = work.grey.begin<uchar>(); it != work.grey.end<uchar>(); ++it) ++histogram[*it];
+        EXPECT_EQ(work.histogram, histogram);
+        cv::Mat columns, rows;
+        cv::reduce(work.grey, columns, 0, cv::REDUCE_SUM, CV_32S);
+        cv::reduce(work.grey, rows, 1, cv::REDUCE_SUM, CV_32S);
+        EXPECT_EQ(work.columnSums, std::vector<std::int64_t>(columns.begin<int>(), columns.end<int>()));
+        EXPECT_EQ(work.rowSums, std::vector<std::int64_t>(rows.begin<int>(), rows.end<int>()));
+    }
+}
+
+// The region growth rules applied pixel by pixel, as a reference for the run-based
+// growth of GrowPageRegion.
+cv::Mat GrowPixelByPixel(const cv::Mat& g, const detect::SearchBox& box, int t, cv::Point seed) {
+    const int w = g.cols, h = g.rows;
+    const long s = w;
+    cv::Mat m(g.size(), CV_8UC1, cv::Scalar(1));
+    auto bright = [&](int x, int y) { return g.at<uchar>(y, x) > t; };
+    auto is_seed = [&](int x, int y) {
+        return x >= 1 && y >= 1 && x + 1 < w && y + 1 < h && bright(x, y) && bright(x - 1, y) && bright(x + 1, y) &&
+               bright(x, y - 1) && bright(x, y + 1);
+    };
+    std::vector<cv::Point> todo;
+    auto add = [&](int x, int y) {
+        m.at<uchar>(y, x) = 0;
+        todo.emplace_back(x, y);
+    };
+    for (int x = box.left + 1; x <= box.right - 2; ++x)
+        if (is_seed(x, seed.y) && m.at<uchar>(seed.y, x)) add(x, seed.y);
+    for (int y = box.top + 1; y <= box.bottom - 2; ++y)
+        if (is_seed(seed.x, y) && m.at<uchar>(y, seed.x)) add(seed.x, y);
+    while (!todo.empty()) {
+        const cv::Point p = todo.back();
+        todo.pop_back();
+        auto join = [&](int x, int y) { return m.at<uchar>(y, x) != 0 && bright(x, y); };
+        if (p.x > box.left && join(p.x - 1, p.y)) add(p.x - 1, p.y);
+        if (p.x + 1 < box.right && join(p.x + 1, p.y)) add(p.x + 1, p.y);
+        if ((p.y - 1) * s + p.x > box.top * s && join(p.x, p.y - 1)) add(p.x, p.y - 1);
+        if ((p.y + 1) * s + p.x < box.bottom * s && join(p.x, p.y + 1)) add(p.x, p.y + 1);
+    }
+    return m;
+}
+
+TEST(DetectorSteps, RunGrowthFollowsThePixelRules) {
+    cv::RNG rng(5);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // Blobs and holes of random size, so regions have ragged, nested outlines.
+        cv::Mat g(90, 120, CV_8UC1, cv::Scalar(0));
+        for (int i = 0; i < 14; ++i)
+            cv::circle(g, {rng.uniform(0, 120), rng.uniform(0, 90)}, rng.uniform(4, 30), cv::Scalar(rng.uniform(0, 2) ? 200 : 0), -1);
+        cv::Mat speckle(g.size(), CV_8UC1);
+        rng.fill(speckle, cv::RNG::UNIFORM, 0, 256);
+        g.setTo(0, speckle < 20);
+        detect::SearchBox box;
+        box.left = round % 3 == 0 ? 0 : rng.uniform(0, 30);
+        box.right = round % 4 == 0 ? 119 : rng.uniform(90, 120);
+        box.top = round % 5 == 0 ? 0 : rng.uniform(0, 22);
+        box.bottom = round % 2 == 0 ? 89 : rng.uniform(67, 90);
+        const cv::Point seed(rng.uniform(box.left, box.right), rng.uniform(box.top, box.bottom));
+        const cv::Mat expected = GrowPixelByPixel(g, box, 100, seed);
+        cv::Mat mask(g.size(), CV_8UC1);
+        std::vector<std::uint32_t> work(g.total());
+        cv::Rect bounds;
+        const bool grown = detect::GrowPageRegion(g, box, 100, seed, mask, work.data(), &bounds);
+        ASSERT_EQ(grown, cv::countNonZero(expected == 0) > 0);
+        EXPECT_EQ(cv::norm(mask, expected, cv::NORM_INF), 0);
+        if (grown) {
+            EXPECT_EQ(bounds, cv::boundingRect(expected == 0));
+        }
+    }
+}
+
 TEST(DetectorSteps, OtsuTakesTheFirstBestLevel) {
     cv::Mat two_levels(10, 10, CV_8UC1, cv::Scalar(40));
     two_levels(cv::Rect(0, 0, 10, 5)).setTo(200);

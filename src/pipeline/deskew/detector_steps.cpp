@@ -22,23 +22,82 @@ cv::Size WorkingSize(int width, int height, int factor) {
 
 WorkingImage PrepareWorkingImage(const cv::Mat& frame) {
     WorkingImage work;
-    work.factor = WorkingFactor(frame.cols, frame.rows);
-    const cv::Size size = WorkingSize(frame.cols, frame.rows, work.factor);
-    if (size.width <= 0 || size.height <= 0) return work;
-
-    cv::Mat small;
-    cv::resize(frame, small, size, 0, 0, cv::INTER_LINEAR);
-    if (small.channels() == 3) {
-        cv::cvtColor(small, work.grey, cv::COLOR_BGR2GRAY);
-    } else {
-        work.grey = small;
-    }
-    // Whiten everything brighter than its 15 x 15 neighbourhood mean plus 3: text and
-    // fine print on the sheet vanish, so the sheet reads as one bright area.
-    cv::Mat whitened;
-    cv::adaptiveThreshold(work.grey, whitened, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -3);
-    cv::max(work.grey, whitened, work.grey);
+    PrepareWorkingImage(frame, &work);
     return work;
+}
+
+void PrepareWorkingImage(const cv::Mat& frame, WorkingImage* work) {
+    work->factor = WorkingFactor(frame.cols, frame.rows);
+    const cv::Size size = WorkingSize(frame.cols, frame.rows, work->factor);
+    if (size.width <= 0 || size.height <= 0) {
+        work->grey.release();
+        return;
+    }
+    cv::resize(frame, work->resized, size, 0, 0, cv::INTER_LINEAR);
+    if (work->resized.channels() == 3) {
+        cv::cvtColor(work->resized, work->unwhitened, cv::COLOR_BGR2GRAY);
+        WhitenByAdaptiveThreshold(work->unwhitened, work);
+    } else {
+        WhitenByAdaptiveThreshold(work->resized, work);
+    }
+}
+
+void WhitenByAdaptiveThreshold(const cv::Mat& grey, WorkingImage* out) {
+    // Whiten everything brighter than its 15 x 15 neighbourhood mean plus 3: text and
+    // fine print on the sheet vanish, so the sheet reads as one bright area. This is
+    // OpenCV's adaptive threshold (mean, binary, constant -3) folded into one pass with
+    // the statistics the next steps need.
+    constexpr int kArea = 225;
+    const int w = grey.cols;
+    const int h = grey.rows;
+    cv::boxFilter(grey, out->boxSums, CV_16U, cv::Size(15, 15), cv::Point(-1, -1), false, cv::BORDER_REPLICATE);
+    out->grey.create(h, w, CV_8UC1);
+    out->columnSums.assign(static_cast<size_t>(w), 0);
+    out->rowSums.assign(static_cast<size_t>(h), 0);
+
+    std::vector<std::int32_t> column_total(static_cast<size_t>(w), 0);
+    std::array<std::array<std::int64_t, 256>, 4> hist{};
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = grey.ptr<std::uint8_t>(y);
+        const std::uint16_t* sums = out->boxSums.ptr<std::uint16_t>(y);
+        std::uint8_t* dst = out->grey.ptr<std::uint8_t>(y);
+        std::int32_t* totals = column_total.data();
+        // mean = round(sum / 225); brighter than mean + 3 <=> 225 * src > sum + 112 + 675.
+        for (int x = 0; x < w; ++x)
+            dst[x] = kArea * static_cast<std::int32_t>(src[x]) > static_cast<std::int32_t>(sums[x]) + 112 + 3 * kArea
+                         ? std::uint8_t{255}
+                         : src[x];
+        std::uint32_t row_sum = 0;
+        for (int x = 0; x < w; ++x) {
+            totals[x] += dst[x];
+            row_sum += dst[x];
+        }
+        out->rowSums[static_cast<size_t>(y)] = row_sum;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            ++hist[0][dst[x]];
+            ++hist[1][dst[x + 1]];
+            ++hist[2][dst[x + 2]];
+            ++hist[3][dst[x + 3]];
+        }
+        for (; x < w; ++x) ++hist[0][dst[x]];
+    }
+    for (int v = 0; v < 256; ++v) out->histogram[static_cast<size_t>(v)] = hist[0][v] + hist[1][v] + hist[2][v] + hist[3][v];
+    for (int x = 0; x < w; ++x) out->columnSums[static_cast<size_t>(x)] = column_total[static_cast<size_t>(x)];
+}
+
+std::uint32_t* DetectorWorkspace::List(size_t entries) {
+    if (entries > capacity_) {
+        list_.reset();
+        list_.reset(new std::uint32_t[entries]);
+        capacity_ = entries;
+    }
+    return list_.get();
+}
+
+DetectorWorkspace& ThreadWorkspace() {
+    thread_local DetectorWorkspace workspace;
+    return workspace;
 }
 
 namespace {
@@ -65,31 +124,26 @@ int DarkestBand(const std::vector<std::int64_t>& sums, int n) {
 }  // namespace
 
 SearchBox FindBackgroundBands(const cv::Mat& grey) {
-    const int w = grey.cols;
-    const int h = grey.rows;
     cv::Mat column_sums;
     cv::Mat row_sums;
     cv::reduce(grey, column_sums, 0, cv::REDUCE_SUM, CV_32S);
     cv::reduce(grey, row_sums, 1, cv::REDUCE_SUM, CV_32S);
+    std::vector<std::int64_t> columns(column_sums.begin<int>(), column_sums.end<int>());
+    std::vector<std::int64_t> rows(row_sums.begin<int>(), row_sums.end<int>());
+    return FindBackgroundBands(columns, rows);
+}
 
+SearchBox FindBackgroundBands(const std::vector<std::int64_t>& columnSums, const std::vector<std::int64_t>& rowSums) {
+    const int w = static_cast<int>(columnSums.size());
+    const int h = static_cast<int>(rowSums.size());
     const int nx = w / 4;
     const int ny = h / 4;
-    std::vector<std::int64_t> from_left(static_cast<size_t>(nx));
-    std::vector<std::int64_t> from_right(static_cast<size_t>(nx));
-    std::vector<std::int64_t> from_top(static_cast<size_t>(ny));
-    std::vector<std::int64_t> from_bottom(static_cast<size_t>(ny));
-    for (int i = 0; i < nx; ++i) {
-        from_left[static_cast<size_t>(i)] = column_sums.at<int>(0, i);
-        from_right[static_cast<size_t>(i)] = column_sums.at<int>(0, w - 1 - i);
-    }
-    for (int i = 0; i < ny; ++i) {
-        from_top[static_cast<size_t>(i)] = row_sums.at<int>(i, 0);
-        from_bottom[static_cast<size_t>(i)] = row_sums.at<int>(h - 1 - i, 0);
-    }
+    const std::vector<std::int64_t> from_right(columnSums.rbegin(), columnSums.rend());
+    const std::vector<std::int64_t> from_bottom(rowSums.rbegin(), rowSums.rend());
     SearchBox box;
-    box.left = DarkestBand(from_left, nx);
+    box.left = DarkestBand(columnSums, nx);
     box.right = w - 1 - DarkestBand(from_right, nx);
-    box.top = DarkestBand(from_top, ny);
+    box.top = DarkestBand(rowSums, ny);
     box.bottom = h - 1 - DarkestBand(from_bottom, ny);
     return box;
 }
@@ -100,7 +154,12 @@ int OtsuThreshold(const cv::Mat& grey) {
         const std::uint8_t* row = grey.ptr<std::uint8_t>(y);
         for (int x = 0; x < grey.cols; ++x) ++histogram[row[x]];
     }
-    const std::int64_t total = static_cast<std::int64_t>(grey.total());
+    return OtsuThreshold(histogram);
+}
+
+int OtsuThreshold(const std::array<std::int64_t, 256>& histogram) {
+    std::int64_t total = 0;
+    for (const std::int64_t n : histogram) total += n;
     std::int64_t total_sum = 0;
     for (int i = 0; i < 256; ++i) total_sum += i * histogram[static_cast<size_t>(i)];
 
@@ -130,20 +189,22 @@ bool BrightCentroid(const cv::Mat& grey, const SearchBox& box, int t, cv::Point*
     std::int64_t weight = 0;
     std::int64_t sum_x = 0;
     std::int64_t sum_y = 0;
+    const auto level = static_cast<std::uint8_t>(std::clamp(t, 0, 255));
     for (int y = box.top; y < box.bottom; ++y) {
         const std::uint8_t* row = grey.ptr<std::uint8_t>(y);
-        std::int64_t row_count = 0;
-        std::int64_t row_x = 0;
+        // Branch-free, so the compiler can vectorise the row.
+        std::uint32_t row_count = 0;
+        std::uint64_t row_x = 0;
         for (int x = box.left; x < box.right; ++x) {
-            if (row[x] > t) {
-                ++row_count;
-                row_x += x;
-            }
+            const std::uint32_t bright = row[x] > level;
+            row_count += bright;
+            row_x += bright * static_cast<std::uint32_t>(x);
         }
-        weight += 255 * row_count;
-        sum_x += 255 * row_x;
-        sum_y += 255 * row_count * y;
+        weight += 255 * static_cast<std::int64_t>(row_count);
+        sum_x += 255 * static_cast<std::int64_t>(row_x);
+        sum_y += 255 * static_cast<std::int64_t>(row_count) * y;
     }
+    if (t > 255) weight = 0;
     if (weight == 0) return false;
     seed->x = static_cast<int>(sum_x / weight);
     seed->y = static_cast<int>(sum_y / weight);
@@ -166,7 +227,7 @@ void ExtendBounds(int x, int y, int& x0, int& y0, int& x1, int& y1) {
 }  // namespace
 
 bool GrowPageRegion(const cv::Mat& grey, const SearchBox& box, int t, cv::Point seed,
-                    cv::Mat& mask, std::vector<std::uint32_t>& work, cv::Rect* bounds) {
+                    cv::Mat& mask, std::uint32_t* work, cv::Rect* bounds) {
     const int w = grey.cols;
     const int h = grey.rows;
     const std::int64_t stride = w;
@@ -185,7 +246,6 @@ bool GrowPageRegion(const cv::Mat& grey, const SearchBox& box, int t, cv::Point 
     auto push = [&](int x, int y) {
         m[static_cast<std::int64_t>(y) * stride + x] = 0;
         work[n++] = Pack(x, y);
-        ExtendBounds(x, y, x0, y0, x1, y1);
     };
     if (seed.y >= 0 && seed.y < h) {
         for (int x = box.left + 1; x <= box.right - 2; ++x)
@@ -197,19 +257,50 @@ bool GrowPageRegion(const cv::Mat& grey, const SearchBox& box, int t, cv::Point 
     }
     if (n == 0) return false;
 
+    // Growth by runs: a pixel taken from the work list spreads along its row as far as
+    // the neighbour rules allow, then each stretch of joinable pixels in the rows above
+    // and below is entered once through its first pixel. Every pixel is marked when it
+    // joins, so it enters the list at most once.
     const std::int64_t top_limit = box.top * stride;
     const std::int64_t bottom_limit = box.bottom * stride;
-    // The work list doubles as a stack: a pixel is marked when pushed, so it enters at
-    // most once and the list never outgrows one entry per pixel.
+    auto joinable = [&](std::int64_t idx) { return m[idx] != 0 && g[idx] > t; };
+    auto scan_row = [&](int y, int from, int to) {
+        const std::int64_t row = y * stride;
+        bool open = false;
+        for (int x = from; x <= to; ++x) {
+            if (joinable(row + x)) {
+                if (!open) push(x, y);
+                open = true;
+            } else {
+                open = false;
+            }
+        }
+    };
     while (n > 0) {
         const std::uint32_t packed = work[--n];
         const int x = static_cast<int>(packed & 0xffffu);
         const int y = static_cast<int>(packed >> 16);
-        const std::int64_t idx = y * stride + x;
-        if (x > box.left && m[idx - 1] != 0 && g[idx - 1] > t) push(x - 1, y);
-        if (x + 1 < box.right && m[idx + 1] != 0 && g[idx + 1] > t) push(x + 1, y);
-        if (idx - stride > top_limit && m[idx - stride] != 0 && g[idx - stride] > t) push(x, y - 1);
-        if (idx + stride < bottom_limit && m[idx + stride] != 0 && g[idx + stride] > t) push(x, y + 1);
+        const std::int64_t row = y * stride;
+        int left = x;
+        while (left > box.left && joinable(row + left - 1)) m[row + --left] = 0;
+        int right = x;
+        while (right + 1 < box.right && joinable(row + right + 1)) m[row + ++right] = 0;
+        x0 = std::min(x0, left);
+        x1 = std::max(x1, right);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+        // The upper neighbour of (x, y) is considered when (y - 1) * stride + x exceeds
+        // top * stride, the lower one when (y + 1) * stride + x is below bottom * stride.
+        if (y > 0) {
+            int from = left;
+            while (from <= right && (y - 1) * stride + from <= top_limit) ++from;
+            if (from <= right) scan_row(y - 1, from, right);
+        }
+        if (y + 1 < h) {
+            int to = right;
+            while (to >= left && (y + 1) * stride + to >= bottom_limit) --to;
+            if (to >= left) scan_row(y + 1, left, to);
+        }
     }
     *bounds = cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
     return true;
@@ -219,28 +310,28 @@ std::vector<cv::Point> BoundaryPoints(const cv::Mat& mask, std::uint8_t label, c
     std::vector<cv::Point> points;
     if (bounds.width <= 0 || bounds.height <= 0) return points;
     const int bw = bounds.width;
-    std::vector<int> top(static_cast<size_t>(bw), -1);
-    std::vector<int> bottom(static_cast<size_t>(bw), -1);
-    std::vector<int> run(static_cast<size_t>(bw), 0);
+    constexpr std::int32_t kNone = -1;
+    std::vector<std::int32_t> top(static_cast<size_t>(bw), kNone);
+    std::vector<std::int32_t> bottom(static_cast<size_t>(bw), kNone);
+    std::vector<std::int32_t> run(static_cast<size_t>(bw), 0);
 
-    // Row by row instead of column by column, so the mask is read in memory order.
-    for (int y = bounds.y; y < bounds.y + bounds.height; ++y) {
+    // Row by row instead of column by column, so the mask is read in memory order; the
+    // loops are branch-free so the compiler can vectorise them.
+    auto scan = [&](int y, int offset, std::int32_t* found) {
         const std::uint8_t* row = mask.ptr<std::uint8_t>(y) + bounds.x;
+        std::int32_t* r = run.data();
         for (int i = 0; i < bw; ++i) {
-            run[static_cast<size_t>(i)] = row[i] == label ? run[static_cast<size_t>(i)] + 1 : 0;
-            if (run[static_cast<size_t>(i)] == 3 && top[static_cast<size_t>(i)] < 0) top[static_cast<size_t>(i)] = y - 2;
+            const std::int32_t inside = row[i] == label;
+            r[i] = inside * (r[i] + 1);
+            found[i] = (r[i] == 3) & (found[i] == kNone) ? y + offset : found[i];
         }
-    }
+    };
+    for (int y = bounds.y; y < bounds.y + bounds.height; ++y) scan(y, -2, top.data());
     std::fill(run.begin(), run.end(), 0);
-    for (int y = bounds.y + bounds.height - 1; y >= bounds.y; --y) {
-        const std::uint8_t* row = mask.ptr<std::uint8_t>(y) + bounds.x;
-        for (int i = 0; i < bw; ++i) {
-            run[static_cast<size_t>(i)] = row[i] == label ? run[static_cast<size_t>(i)] + 1 : 0;
-            if (run[static_cast<size_t>(i)] == 3 && bottom[static_cast<size_t>(i)] < 0) bottom[static_cast<size_t>(i)] = y + 2;
-        }
-    }
+    for (int y = bounds.y + bounds.height - 1; y >= bounds.y; --y) scan(y, 2, bottom.data());
+
     for (int i = 0; i < bw; ++i) {
-        if (top[static_cast<size_t>(i)] < 0) continue;
+        if (top[static_cast<size_t>(i)] == kNone) continue;
         points.emplace_back(bounds.x + i, top[static_cast<size_t>(i)]);
         points.emplace_back(bounds.x + i, bottom[static_cast<size_t>(i)]);
     }
@@ -315,11 +406,12 @@ std::array<cv::Point, 4> FindRegionCorners(const std::vector<cv::Point>& points)
 }
 
 bool RefineCornersByContour(const cv::Mat& mask, std::uint8_t label, const cv::Rect& bounds,
-                            std::array<cv::Point, 4>& q) {
+                            std::array<cv::Point, 4>& q, cv::Mat* scratch) {
     if (bounds.width <= 0 || bounds.height <= 0) return false;
     // Only the region's bounding box can hold region pixels; contours found there are
     // shifted back to working-image coordinates.
-    cv::Mat binary;
+    cv::Mat local;
+    cv::Mat& binary = scratch != nullptr ? *scratch : local;
     cv::compare(mask(bounds), label, binary, cv::CMP_EQ);
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(binary, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, bounds.tl());

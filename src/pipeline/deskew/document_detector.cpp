@@ -1,6 +1,7 @@
 #include "pipeline/deskew/document_detector.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include <opencv2/imgproc.hpp>
@@ -40,11 +41,12 @@ struct RegionShape {
 
 // Steps shared by both detectors once a region is labelled in the mask: boundary
 // points, first corners, refinement by contour, skew angle.
-bool ShapeOfRegion(const cv::Mat& mask, std::uint8_t label, const cv::Rect& bounds, RegionShape* shape) {
+bool ShapeOfRegion(const cv::Mat& mask, std::uint8_t label, const cv::Rect& bounds, RegionShape* shape,
+                   cv::Mat* scratch) {
     const std::vector<cv::Point> points = BoundaryPoints(mask, label, bounds);
     if (points.empty()) return false;
     shape->corners = FindRegionCorners(points);
-    RefineCornersByContour(mask, label, bounds, shape->corners);
+    RefineCornersByContour(mask, label, bounds, shape->corners, scratch);
     shape->angle = SkewAngle(shape->corners);
     return true;
 }
@@ -61,12 +63,14 @@ cv::Size RotatedCanvasSize(double angle, int width, int height) {
 int auto_rotate(const cv::Mat& frame, float* angle, Corners* corners, CropRect* crop) {
     if (corners == nullptr || !ValidFrame(frame)) return kDetectBadArgument;
     try {
-        const WorkingImage work = PrepareWorkingImage(frame);
+        DetectorWorkspace& ws = ThreadWorkspace();
+        WorkingImage& work = ws.work;
+        PrepareWorkingImage(frame, &work);
         const cv::Mat& grey = work.grey;
         if (grey.empty() || !UsableWorkingSize(grey)) return kDetectNoDocument;
 
-        const SearchBox box = FindBackgroundBands(grey);
-        const int t = OtsuThreshold(grey);
+        const SearchBox box = FindBackgroundBands(work.columnSums, work.rowSums);
+        const int t = OtsuThreshold(work.histogram);
         // A frame of one grey level holds no sheet (without this, every pixel above
         // level 0 would count as sheet and the whole search box would be cropped).
         if (t < 0 || (t > 0 && t < kSingleMinThreshold)) return kDetectNoDocument;
@@ -75,13 +79,13 @@ int auto_rotate(const cv::Mat& frame, float* angle, Corners* corners, CropRect* 
         if (!BrightCentroid(grey, box, t, &seed)) return kDetectNoDocument;
         if (seed.x < box.left || seed.x > box.right) seed.x = (box.left + box.right) / 2;
 
-        cv::Mat mask(grey.size(), CV_8UC1);
-        std::vector<std::uint32_t> work_list(grey.total());
+        cv::Mat& mask = ws.mask;
+        mask.create(grey.size(), CV_8UC1);
         cv::Rect bounds;
-        if (!GrowPageRegion(grey, box, t, seed, mask, work_list, &bounds)) return kDetectNoSeed;
+        if (!GrowPageRegion(grey, box, t, seed, mask, ws.List(grey.total()), &bounds)) return kDetectNoSeed;
 
         RegionShape shape;
-        if (!ShapeOfRegion(mask, 0, bounds, &shape)) return kDetectNoDocument;
+        if (!ShapeOfRegion(mask, 0, bounds, &shape, &ws.binary)) return kDetectNoDocument;
 
         const std::array<cv::Point, 4> full = Scaled(shape.corners, work.factor);
         const CropRect rect = CropOnRotatedCanvas(full, shape.angle, frame.cols, frame.rows);
@@ -103,22 +107,26 @@ int multiAutoRotate(const cv::Mat& frame, std::vector<DetectedDocument>* documen
     if (documents == nullptr || !ValidFrame(frame)) return kDetectBadArgument;
     documents->clear();
     try {
-        const WorkingImage work = PrepareWorkingImage(frame);
+        DetectorWorkspace& ws = ThreadWorkspace();
+        WorkingImage& work = ws.work;
+        PrepareWorkingImage(frame, &work);
         const cv::Mat& grey = work.grey;
         if (grey.empty() || !UsableWorkingSize(grey)) return kDetectNoDocument;
 
-        const SearchBox box = FindBackgroundBands(grey);
-        const int t = OtsuThreshold(grey);
+        const SearchBox box = FindBackgroundBands(work.columnSums, work.rowSums);
+        const int t = OtsuThreshold(work.histogram);
         if (t < kMultiMinThreshold) return kDetectNoDocument;
 
         const int w = grey.cols;
         const std::int64_t stride = w;
         const std::uint8_t* g = grey.data;
-        cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8UC1);
+        cv::Mat& mask = ws.mask;
+        mask.create(grey.size(), CV_8UC1);
+        mask.setTo(0);
         std::uint8_t* m = mask.data;
         // One list for all components: each component's pixels stay in it while its
         // growth runs (breadth first), so relabelling needs no second pass.
-        std::vector<std::uint32_t> list(grey.total());
+        std::uint32_t* list = ws.List(grey.total());
 
         const std::int64_t upper_limit = (box.top + 1) * stride;
         const std::int64_t lower_limit = box.bottom * stride;
@@ -158,7 +166,7 @@ int multiAutoRotate(const cv::Mat& frame, std::vector<DetectedDocument>* documen
                     m[static_cast<std::int64_t>(packed >> 16) * stride + (packed & 0xffffu)] = label;
                 }
                 RegionShape shape;
-                if (ShapeOfRegion(mask, label, cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1), &shape))
+                if (ShapeOfRegion(mask, label, cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1), &shape, &ws.binary))
                     shapes.push_back(shape);
             }
         }

@@ -1,0 +1,447 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/qm/qm.h"
+#include "pipeline/finishing/blank_page.h"
+#include "pipeline/finishing/colour_mode.h"
+#include "pipeline/finishing/interpolated_still.h"
+#include "pipeline/finishing/page_colour_change.h"
+#include "pipeline/finishing/page_number.h"
+#include "pipeline/finishing/page_thumbnail.h"
+#include "pipeline/finishing/qm_image_ptr.h"
+#include "pipeline/finishing/resolution_stamp.h"
+#include "pipeline/finishing/seal_composition.h"
+
+namespace qm {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Save(const cv::Mat& mat, const QString& path, int dpi = 96) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QmImagePtr image(qmImageFromMat(mat, dpi, dpi));
+    ASSERT_EQ(qmSaveImage(image.get(), path, 95), QM_OK) << path.toStdString();
+}
+
+QmImagePtr Load(const QString& path) { return QmImagePtr(qmLoadImage(path)); }
+
+// A page with a few lines of dark "text" on white paper.
+cv::Mat TextPage(cv::Size size = {400, 300}) {
+    cv::Mat page(size, CV_8UC3, cv::Scalar(245, 245, 245));
+    for (int y = 40; y < size.height - 40; y += 30) cv::line(page, {30, y}, {size.width - 30, y}, cv::Scalar(20, 20, 20), 3);
+    cv::circle(page, {size.width / 2, size.height / 2}, 30, cv::Scalar(30, 30, 200), -1);
+    return page;
+}
+
+// Pixels that are clearly red (the page number's colour).
+int RedPixels(const cv::Mat& bgr, cv::Rect* box = nullptr) {
+    cv::Mat red;
+    cv::inRange(bgr, cv::Scalar(0, 0, 150), cv::Scalar(110, 110, 255), red);
+    if (box) *box = cv::boundingRect(red);
+    return cv::countNonZero(red);
+}
+
+TEST(ColourMode, ThresholdRules) {
+    struct Case {
+        int setting;   // Threshold_FlatToBlackWhite
+        int expected;  // the converter's threshold after the caller's replacement
+    };
+    const Case cases[] = {{50, 51}, {100, 101}, {0, 51}, {101, 51}, {-7, 51}, {1, 3}, {2, 3}, {51, 51}, {35, 35}};
+    for (const Case& c : cases) {
+        ColourModeConverter converter;
+        converter.SetThreshold(BlackWhiteThresholdFromSetting(c.setting));
+        EXPECT_EQ(converter.Threshold(), c.expected) << "setting " << c.setting;
+    }
+    // The converter's own rules, for values the callers do not replace.
+    const Case raw[] = {{0, 21}, {101, 21}, {-3, 21}, {1, 3}, {64, 65}};
+    for (const Case& c : raw) {
+        ColourModeConverter converter;
+        converter.SetThreshold(c.setting);
+        EXPECT_EQ(converter.Threshold(), c.expected) << "value " << c.setting;
+    }
+    EXPECT_EQ(ColourModeConverter().Threshold(), 51);
+    const int codes[] = {1, 2, 3, 6, 5};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ColourCodeFromRadioIndex(i), codes[i]);
+}
+
+TEST(ColourMode, ConvertsTheFileByCodeAndKeepsItsResolution) {
+    QTemporaryDir dir;
+    struct Case {
+        int code;
+        int result;
+        int channels;
+    };
+    const Case cases[] = {{ClrMode_gray, 0, 1}, {ClrMode_bw, 0, 1}, {ClrMode_bzyz, 0, 3}, {ClrMode_RemoveBG, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString file = dir.filePath(QString("page%1.png").arg(c.code));
+        Save(TextPage(), file, 300);
+        ColourModeConverter converter;
+        ASSERT_EQ(converter.Apply(file, c.code), c.result);
+        QmImagePtr out = Load(file);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->mat.channels(), c.channels);
+        EXPECT_EQ(out->mat.size(), cv::Size(400, 300));
+        EXPECT_EQ(out->dpiX, 300);
+        if (c.code == ClrMode_bw) {
+            cv::Mat grey_levels;
+            cv::inRange(out->mat, 1, 254, grey_levels);
+            EXPECT_EQ(cv::countNonZero(grey_levels), 0);
+        }
+    }
+    const QString untouched = dir.filePath("colour.png");
+    Save(TextPage(), untouched);
+    const QByteArray before = ReadAll(untouched);
+    ColourModeConverter converter;
+    EXPECT_EQ(converter.Apply(untouched, ClrMode_clr), 0);
+    EXPECT_EQ(converter.Apply(untouched, 4), -3);
+    EXPECT_EQ(ReadAll(untouched), before);
+    EXPECT_EQ(converter.Apply("", ClrMode_gray), -2);
+    EXPECT_EQ(converter.Apply(dir.filePath("missing.jpg"), ClrMode_gray), -1);
+    QFile broken(dir.filePath("broken.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no image");
+    broken.close();
+    EXPECT_EQ(converter.Apply(broken.fileName(), ClrMode_bw), -1);
+    EXPECT_EQ(ReadAll(broken.fileName()), QByteArray("no image"));
+}
+
+TEST(ResolutionStamp, StampsBothValuesUnlessBothAre96) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int dpi_x, dpi_y;
+        bool stamped;
+    };
+    const Case cases[] = {
+        {"a.jpg", 96, 96, false}, {"b.jpg", 300, 96, true}, {"c.png", 300, 96, true}, {"d.tif", 600, 600, true},
+        {"e.jpg", 0, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(c.name);
+        Save(TextPage(), file, 72);
+        const QByteArray before = ReadAll(file);
+        EXPECT_EQ(ChangeDPI(file, c.dpi_x, c.dpi_y), c.stamped);
+        QmImagePtr out = Load(file);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->dpiX, c.stamped ? c.dpi_x : 72);
+        EXPECT_EQ(out->dpiY, c.stamped ? c.dpi_y : 72);
+        if (!c.stamped) {
+            EXPECT_EQ(ReadAll(file), before);
+        }
+        // A JPEG keeps its compressed picture: only the header's density changes.
+        if (c.stamped && QString(c.name).endsWith(".jpg")) {
+            EXPECT_EQ(ReadAll(file).mid(18), before.mid(18));
+        }
+    }
+    EXPECT_FALSE(ChangeDPI(dir.filePath("missing.jpg"), 300, 300));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.jpg")));
+}
+
+TEST(PageNumber, DrawnOnlyOnPagesAbove100PixelsAtTheirLowerMiddle) {
+    struct Case {
+        cv::Size size;
+        bool drawn;
+    };
+    const Case cases[] = {{{100, 100}, false}, {{100, 400}, false}, {{400, 100}, false}, {{101, 101}, true}, {{600, 400}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size);
+        QmImagePtr image(qmImageFromMat(cv::Mat(c.size, CV_8UC3, cv::Scalar::all(255))));
+        EXPECT_EQ(DrawIndexToImage(image.get(), QString(), 7, 1, 0), c.drawn);
+        cv::Rect box;
+        const int red = RedPixels(image->mat, &box);
+        EXPECT_EQ(red > 0, c.drawn);
+        if (c.drawn) {
+            // The text box starts at (width / 2 - 50, height - 80).
+            EXPECT_GE(box.x, c.size.width / 2 - 50);
+            EXPECT_GE(box.y, c.size.height - 80);
+            EXPECT_LT(box.x, c.size.width / 2 - 50 + 60);
+        }
+    }
+    QmImagePtr off(qmImageFromMat(cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(255))));
+    EXPECT_FALSE(DrawIndexToImage(off.get(), QString(), 7, 0, 0));
+    EXPECT_EQ(RedPixels(off->mat), 0);
+    EXPECT_FALSE(DrawIndexToImage(nullptr, QString(), 7, 1, 0));
+    EXPECT_FALSE(DrawIndexToImage(nullptr, "/nonexistent/page.jpg", 7, 1, 0));
+
+    // A negative number stands for the number of list rows.
+    QmImagePtr a(qmImageFromMat(cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(255))));
+    QmImagePtr b(qmImageFromMat(cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(255))));
+    QmImagePtr other(qmImageFromMat(cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(255))));
+    ASSERT_TRUE(DrawIndexToImage(a.get(), QString(), -1, 1, 12));
+    ASSERT_TRUE(DrawIndexToImage(b.get(), QString(), 12, 1, 3));
+    ASSERT_TRUE(DrawIndexToImage(other.get(), QString(), 3, 1, 12));
+    EXPECT_EQ(cv::norm(a->mat, b->mat, cv::NORM_L1), 0);
+    EXPECT_GT(cv::norm(a->mat, other->mat, cv::NORM_L1), 0);
+
+    // Given a file, the numbered page is written there.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("page.png");
+    Save(cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(255)), file);
+    ASSERT_TRUE(DrawIndexToImage(nullptr, file, 5, 1, 0));
+    EXPECT_GT(RedPixels(Load(file)->mat), 0);
+}
+
+TEST(PageNumber, SplitPagesCountTwo) {
+    const std::vector<bool> book = {true, false, true, false};  // double, single, double, single
+    struct Case {
+        bool selected;
+        int rows;
+        bool one_more;
+        int expected;
+    };
+    const Case cases[] = {
+        {false, 4, false, 1}, {true, 0, true, 1}, {true, 1, false, 1}, {true, 2, false, 3},
+        {true, 3, false, 4},  {true, 4, false, 6}, {true, 4, true, 7},  {true, 1, true, 3},
+        {true, 9, true, 7},  // rows beyond the book's pages count only the pages there are
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextPageNumber(c.selected, book, c.rows, c.one_more), c.expected)
+            << c.rows << (c.one_more ? " + 1" : "");
+}
+
+TEST(Thumbnail, LongerSideBecomes200WithThePageNumber) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath("Book");
+    struct Case {
+        cv::Size page;
+        cv::Size thumb;
+        bool numbered;  // only thumbnails above 100 x 100 carry the number
+    };
+    const Case cases[] = {{{4000, 3000}, {200, 150}, true}, {{100, 50}, {200, 100}, false}, {{900, 1200}, {150, 200}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page);
+        const QString file = book + QString("/Processed/p%1_left.jpg").arg(c.page.width);
+        Save(cv::Mat(c.page, CV_8UC3, cv::Scalar::all(250)), file, 300);
+        ASSERT_TRUE(MakeThumbnail(book, file, ClrMode_clr, 4, 1, 0));
+        QmImagePtr thumb = Load(PageThumbnailFilePath(book, file));
+        ASSERT_TRUE(thumb);
+        EXPECT_EQ(thumb->mat.size(), c.thumb);
+        EXPECT_EQ(RedPixels(thumb->mat) > 0, c.numbered);
+    }
+}
+
+TEST(Thumbnail, GreyPagesAreCopiedWholeAndMissingPagesSkipped) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath("Book");
+    const QString file = book + "/Processed/grey_left.jpg";
+    Save(cv::Mat(600, 400, CV_8UC1, cv::Scalar(200)), file);
+    ASSERT_TRUE(MakeThumbnail(book, file, ClrMode_gray, 4, 1, 0));
+    EXPECT_EQ(ReadAll(PageThumbnailFilePath(book, file)), ReadAll(file));
+    EXPECT_FALSE(MakeThumbnail(book, book + "/Processed/missing_left.jpg", ClrMode_clr, 1, 1, 0));
+    EXPECT_FALSE(QFileInfo::exists(PageThumbnailFilePath(book, book + "/Processed/missing_left.jpg")));
+}
+
+TEST(BlankPage, DoublePagesGoOnlyWhenBothHalvesAreBlank) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath("Book");
+    const QString page = book + "/Source/20261214_080000_001.jpg";
+    const cv::Mat blank(600, 400, CV_8UC3, cv::Scalar(235, 238, 240));
+    const cv::Mat text = TextPage({400, 600});
+    EXPECT_TRUE(IsBlankPage([&] { Save(blank, book + "/b.jpg"); return book + "/b.jpg"; }()));
+    EXPECT_FALSE(IsBlankPage([&] { Save(text, book + "/t.jpg"); return book + "/t.jpg"; }()));
+    EXPECT_FALSE(IsBlankPage(book + "/missing.jpg"));
+
+    struct Case {
+        int check;
+        int scan_type;
+        bool left_blank, right_blank;
+        bool removed;
+    };
+    const Case cases[] = {
+        {1, 0, true, true, true},   {1, 0, true, false, false}, {1, 0, false, true, false},
+        {1, 1, true, false, true},  {1, 2, false, true, false}, {0, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.check << " " << c.scan_type << " " << c.left_blank << c.right_blank);
+        Save(c.left_blank ? blank : text, book + "/Source/20261214_080000_001_left.jpg");
+        Save(c.right_blank ? blank : text, book + "/Source/20261214_080000_001_right.jpg");
+        int removals = 0;
+        EXPECT_EQ(CheckBlankPage(c.check, book, page, c.scan_type, [&] { ++removals; }), c.removed);
+        EXPECT_EQ(removals, c.removed ? 1 : 0);
+    }
+}
+
+TEST(Seal, PlacementFollowsTheLiveBox) {
+    struct Case {
+        const char* name;
+        SealPlacementInput in;
+        cv::Size page;
+        cv::Rect expected;
+    };
+    SealPlacementInput landscape;
+    landscape.sealBox = {100, 50, 200, 150};
+    landscape.previewWidth = 1000;
+    landscape.previewHeight = 750;
+    SealPlacementInput upright = landscape;
+    upright.sealBox = {600, 50, 700, 150};
+    SealPlacementInput pushed = landscape;  // upright, moved past the left edge
+    SealPlacementInput tracker = landscape;
+    tracker.trackerShown = true;
+    tracker.trackerRect = {100, 100, 600, 400};
+    tracker.sealBox = {200, 200, 260, 260};
+    SealPlacementInput no_reference = landscape;
+    no_reference.previewWidth = 0;
+    const Case cases[] = {
+        {"landscape", landscape, {2000, 1500}, {200, 100, 200, 200}},
+        {"upright moves 455 left", upright, {1500, 2000}, {217, 133, 150, 267}},
+        {"upright past the edge", pushed, {1500, 2000}, {0, 133, 150, 267}},
+        // Tracker: box relative to the tracker, sized by the box width times each scale.
+        {"tracker", tracker, {2000, 1500}, {400, 500, 240, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Rect where;
+        ASSERT_TRUE(SealPlacement(c.in, c.page.width, c.page.height, &where));
+        EXPECT_EQ(where, c.expected);
+    }
+    cv::Rect where;
+    EXPECT_FALSE(SealPlacement(no_reference, 2000, 1500, &where));
+}
+
+TEST(Seal, BlendWeighting) {
+    cv::Mat page(4, 4, CV_8UC3, cv::Scalar(200, 200, 200));
+    // Alpha seal: transparent leaves the page, opaque replaces it, half mixes.
+    cv::Mat alpha_seal(1, 3, CV_8UC4);
+    alpha_seal.at<cv::Vec4b>(0, 0) = {0, 0, 255, 0};
+    alpha_seal.at<cv::Vec4b>(0, 1) = {0, 0, 255, 255};
+    alpha_seal.at<cv::Vec4b>(0, 2) = {0, 0, 0, 128};
+    BlendSeal(page, alpha_seal, {0, 0});
+    EXPECT_EQ(page.at<cv::Vec3b>(0, 0), cv::Vec3b(200, 200, 200));
+    EXPECT_EQ(page.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 0, 255));
+    EXPECT_EQ(page.at<cv::Vec3b>(0, 2), cv::Vec3b(100, 100, 100));
+    // Ink seal without alpha: white paper of the seal is invisible, red tints.
+    cv::Mat ink(1, 2, CV_8UC3);
+    ink.at<cv::Vec3b>(0, 0) = {255, 255, 255};
+    ink.at<cv::Vec3b>(0, 1) = {0, 0, 255};
+    BlendSeal(page, ink, {0, 1});
+    EXPECT_EQ(page.at<cv::Vec3b>(1, 0), cv::Vec3b(200, 200, 200));
+    EXPECT_EQ(page.at<cv::Vec3b>(1, 1), cv::Vec3b(0, 0, 200));
+    // Clipped at the page border, partly and wholly outside.
+    BlendSeal(page, cv::Mat(3, 3, CV_8UC3, cv::Scalar(0, 0, 0)), {2, 2});
+    EXPECT_EQ(page.at<cv::Vec3b>(3, 3), cv::Vec3b(0, 0, 0));
+    BlendSeal(page, cv::Mat(3, 3, CV_8UC3, cv::Scalar(0, 0, 0)), {-10, 10});
+    cv::Mat grey(2, 2, CV_8UC1, cv::Scalar(200));
+    BlendSeal(grey, alpha_seal, {0, 0});
+    EXPECT_EQ(grey.at<uchar>(0, 1), 76);  // the red seal in grey
+}
+
+TEST(Seal, ComposesOnlyWhenSwitchedOnWhileScanning) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("capture.jpg");
+    SealCompositionState on;
+    on.sealEnabled = true;
+    on.viewMode = 1;
+    on.sealShown = true;
+    on.seal = cv::Mat(40, 40, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    on.placement.sealBox = {100, 100, 200, 200};
+    on.placement.previewWidth = 800;
+    on.placement.previewHeight = 600;
+    struct Case {
+        const char* name;
+        void (*change)(SealCompositionState&);
+        bool written;
+    };
+    const Case cases[] = {
+        {"merge", [](SealCompositionState& s) { s.imageMergeFlag = true; }, false},
+        {"switched off", [](SealCompositionState& s) { s.sealEnabled = false; }, false},
+        {"browsing", [](SealCompositionState& s) { s.viewMode = 0; }, false},
+        {"no seal", [](SealCompositionState& s) { s.seal = cv::Mat(); }, false},
+        {"hidden", [](SealCompositionState& s) { s.sealShown = false; }, false},
+        {"on", [](SealCompositionState&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save(cv::Mat(600, 800, CV_8UC3, cv::Scalar::all(240)), file, 300);
+        const QByteArray before = ReadAll(file);
+        SealCompositionState state = on;
+        c.change(state);
+        EXPECT_EQ(ImageSealComposition(file, state), c.written);
+        if (!c.written) {
+            EXPECT_EQ(ReadAll(file), before);
+            continue;
+        }
+        QmImagePtr page = Load(file);
+        EXPECT_EQ(page->dpiX, 300);
+        cv::Rect box;
+        EXPECT_GT(RedPixels(page->mat, &box), 90 * 90);
+        EXPECT_NEAR(box.x, 100, 2);
+        EXPECT_NEAR(box.br().x, 200, 2);
+    }
+    EXPECT_FALSE(ImageSealComposition(dir.filePath("missing.jpg"), on));
+}
+
+TEST(InterpolatedStill, FitsTheStillCentredIntoTheNominalSize) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Source/still.jpg");
+    ASSERT_TRUE(ChaZhiHandle(cv::Mat(500, 1000, CV_8UC3, cv::Scalar::all(255)), 300, 300, file, {0, 0}, 90));
+    QmImagePtr out = Load(file);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->mat.size(), cv::Size(kDefaultNominalWidth, kDefaultNominalHeight));
+    EXPECT_EQ(out->dpiX, 300);
+    // 1000 x 500 scaled by 4.416 is 4416 x 2208, centred: black bands of 552 rows.
+    EXPECT_LT(cv::mean(out->mat(cv::Rect(0, 0, 4416, 540)))[0], 5);
+    EXPECT_GT(cv::mean(out->mat(cv::Rect(0, 570, 4416, 2170)))[0], 250);
+    EXPECT_LT(cv::mean(out->mat(cv::Rect(0, 3312 - 540, 4416, 540)))[0], 5);
+    EXPECT_FALSE(ChaZhiHandle(cv::Mat(), 300, 300, dir.filePath("none.jpg"), {100, 100}, 90));
+}
+
+TEST(PageColourChange, StartsFromTheUncolouredSourceCopies) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath("Book");
+    const QString page = book + "/Source/p.jpg";
+    Save(TextPage(), page, 300);
+    Save(TextPage(), book + "/Source/p_left.jpg", 300);
+    Save(TextPage(), book + "/Source/p_right.jpg", 300);
+    Save(TextPage(), book + "/Processed/p_left.jpg", 300);
+    Save(TextPage(), book + "/Processed/p_right.jpg", 300);
+    const QByteArray source_left = ReadAll(book + "/Source/p_left.jpg");
+
+    PageColourChange change;
+    change.bookFolder = book;
+    change.pagePath = page;
+    change.currentCode = ClrMode_clr;
+    change.newCode = ClrMode_bw;
+    change.thresholdSetting = 0;
+    change.dpiX = 200;
+    change.dpiY = 200;
+    change.addPageIndex = 1;
+    change.listRowCount = 3;
+    ASSERT_TRUE(ChangePageColourMode(change));
+    for (const char* name : {"/Processed/p_left.jpg", "/Processed/p_right.jpg"}) {
+        QmImagePtr processed = Load(book + name);
+        ASSERT_TRUE(processed);
+        EXPECT_EQ(processed->mat.channels(), 1);
+        EXPECT_EQ(processed->dpiX, 200);
+        EXPECT_TRUE(QFileInfo::exists(book + "/Processed/PXThumbnail/" + QFileInfo(name).fileName()));
+    }
+    EXPECT_EQ(Load(book + "/Processed/p.jpg")->mat.channels(), 1);
+    EXPECT_EQ(ReadAll(book + "/Source/p_left.jpg"), source_left);
+
+    // Back to colour: the pages come from the untouched copies again.
+    change.currentCode = ClrMode_bw;
+    change.newCode = ClrMode_clr;
+    ASSERT_TRUE(ChangePageColourMode(change));
+    EXPECT_EQ(Load(book + "/Processed/p_left.jpg")->mat.channels(), 3);
+    EXPECT_FALSE(ChangePageColourMode(change = [&] { PageColourChange same = change; same.currentCode = same.newCode; return same; }()));
+
+    // A processed page whose source copy is gone is kept, not deleted.
+    QFile::remove(book + "/Source/p_right.jpg");
+    change.currentCode = ClrMode_clr;
+    change.newCode = ClrMode_gray;
+    ASSERT_TRUE(ChangePageColourMode(change));
+    EXPECT_TRUE(QFileInfo::exists(book + "/Processed/p_right.jpg"));
+    EXPECT_EQ(Load(book + "/Processed/p_left.jpg")->mat.channels(), 1);
+}
+
+}  // namespace
+}  // namespace qm
