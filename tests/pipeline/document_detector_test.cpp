@@ -400,6 +400,20 @@ TEST(MultiAutoRotate, KeepsAtMostEightDocumentsAndIgnoresSmallSpecks) {
     }
 }
 
+TEST(MultiAutoRotate, ASheetCutByThinStrokesIsStillOneDocument) {
+    // A seal ring or a heading running to the edges cuts a small sheet into pieces
+    // that are each below the document minimum; the sheet as a whole is above it.
+    cv::Mat frame = DeskFrame({1280, 960});
+    DrawSheet(frame, {400, 480}, {100, 80}, 0, 228, false);
+    frame(cv::Rect(399, 430, 2, 100)).setTo(cv::Scalar::all(40));  // two pixels wide
+    frame(cv::Rect(340, 479, 120, 2)).setTo(cv::Scalar::all(40));
+    std::vector<DetectedDocument> docs;
+    ASSERT_EQ(multiAutoRotate(frame, &docs), kDetectOk);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_NEAR(docs[0].crop.width(), 100, 4);
+    EXPECT_NEAR(docs[0].crop.height(), 80, 4);
+}
+
 TEST(ImageRotateCrop, ChecksItsArguments) {
     const cv::Mat src(100, 100, CV_8UC3, cv::Scalar::all(200));
     struct Case {

@@ -119,11 +119,17 @@ int multiAutoRotate(const cv::Mat& frame, std::vector<DetectedDocument>* documen
 
         const int w = grey.cols;
         const std::int64_t stride = w;
-        const std::uint8_t* g = grey.data;
         cv::Mat& mask = ws.mask;
         mask.create(grey.size(), CV_8UC1);
         mask.setTo(0);
         std::uint8_t* m = mask.data;
+        // Bright pixels, with dark strokes of one or two pixels closed over: a seal ring
+        // or a heading that runs to the sheet's edge would otherwise cut a small sheet
+        // into pieces that are each too small to count as a document.
+        cv::Mat& bright_mask = ws.binary;
+        cv::compare(grey, t, bright_mask, cv::CMP_GT);
+        cv::morphologyEx(bright_mask, bright_mask, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+        const std::uint8_t* b = bright_mask.data;
         // One list for all components: each component's pixels stay in it while its
         // growth runs (breadth first), so relabelling needs no second pass.
         std::uint32_t* list = ws.List(grey.total());
@@ -131,10 +137,11 @@ int multiAutoRotate(const cv::Mat& frame, std::vector<DetectedDocument>* documen
         const std::int64_t upper_limit = (box.top + 1) * stride;
         const std::int64_t lower_limit = box.bottom * stride;
         std::vector<RegionShape> shapes;
+        cv::Mat contour_scratch;
         for (int sy = box.top; sy < box.bottom && shapes.size() < kMaxDocuments; ++sy) {
             for (int sx = box.left; sx < box.right && shapes.size() < kMaxDocuments; ++sx) {
                 const std::int64_t start = sy * stride + sx;
-                if (g[start] <= t || m[start] != 0) continue;
+                if (b[start] == 0 || m[start] != 0) continue;
 
                 size_t head = 0;
                 size_t tail = 0;
@@ -153,10 +160,10 @@ int multiAutoRotate(const cv::Mat& frame, std::vector<DetectedDocument>* documen
                     y0 = std::min(y0, y);
                     y1 = std::max(y1, y);
                     const std::int64_t idx = y * stride + x;
-                    if (x > box.left + 1 && m[idx - 1] == 0 && g[idx - 1] > t) visit(x - 1, y);
-                    if (x + 1 < box.right && m[idx + 1] == 0 && g[idx + 1] > t) visit(x + 1, y);
-                    if (idx > upper_limit && m[idx - stride] == 0 && g[idx - stride] > t) visit(x, y - 1);
-                    if (idx + stride < lower_limit && m[idx + stride] == 0 && g[idx + stride] > t) visit(x, y + 1);
+                    if (x > box.left + 1 && m[idx - 1] == 0 && b[idx - 1] != 0) visit(x - 1, y);
+                    if (x + 1 < box.right && m[idx + 1] == 0 && b[idx + 1] != 0) visit(x + 1, y);
+                    if (idx > upper_limit && m[idx - stride] == 0 && b[idx - stride] != 0) visit(x, y - 1);
+                    if (idx + stride < lower_limit && m[idx + stride] == 0 && b[idx + stride] != 0) visit(x, y + 1);
                 }
                 if (static_cast<std::int64_t>(tail) <= kMinDocumentPixels) continue;
 
@@ -166,7 +173,7 @@ int multiAutoRotate(const cv::Mat& frame, std::vector<DetectedDocument>* documen
                     m[static_cast<std::int64_t>(packed >> 16) * stride + (packed & 0xffffu)] = label;
                 }
                 RegionShape shape;
-                if (ShapeOfRegion(mask, label, cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1), &shape, &ws.binary))
+                if (ShapeOfRegion(mask, label, cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1), &shape, &contour_scratch))
                     shapes.push_back(shape);
             }
         }
