@@ -1,5 +1,7 @@
 #include "controls/button.h"
 
+#include "controls/skin_path.h"
+
 #include <QPainter>
 
 namespace qm {
@@ -11,6 +13,12 @@ void FButton::SetPictures(const QString& normal, const QString& hover, const QSt
     m_pictures = {LoadPicture(normal), LoadPicture(hover), LoadPicture(down), LoadPicture(disabled)};
     updateGeometry();
     update();
+}
+
+void FButton::SetPictureFolder(const QString& folder) {
+    const QString base = folder.endsWith('/') ? folder : folder + '/';
+    SetPictures(SkinPath(base + "normal.png"), SkinPath(base + "hover.png"), SkinPath(base + "down.png"),
+                SkinPath(base + "disabled.png"));
 }
 
 int FButton::CurrentPicture() const {

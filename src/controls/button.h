@@ -18,6 +18,9 @@ public:
     // file leaves that picture empty.
     void SetPictures(const QString& normal, const QString& hover, const QString& down,
                      const QString& disabled);
+    // The usual four pictures of a skin folder: "<folder>/normal.png", "hover.png",
+    // "down.png" and "disabled.png" below resource/image.
+    void SetPictureFolder(const QString& folder);
     const QPixmap& PictureAt(int index) const { return m_pictures.at(size_t(index)); }
 
     // The picture the current state shows: down while pressed, else hover while

@@ -36,8 +36,9 @@ public:
 
     // Shows a modal message box and returns QDialog::Accepted (OK) or
     // QDialog::Rejected (Cancel). Any thread may call it: a worker's call runs the box
-    // on the user-interface thread and waits for the answer. Without an application
-    // object it answers Rejected.
+    // on the user-interface thread and waits for the answer (so the interface thread
+    // must not be waiting for that worker). Without an application object it answers
+    // Rejected.
     static int Show(QWidget* parent, const QString& message, const QString& title, bool twoButtons = true,
                     int iconKind = IconLight);
 

@@ -3,7 +3,10 @@
 #include "controls/common_api.h"
 #include "controls/mem_dc.h"
 
+#include <QFileInfo>
 #include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -121,6 +124,21 @@ TEST(MemDCTest, EmptyRectangleMeansTheWholeTarget) {
         buffer.painter().fillRect(QRect(10, 7, 2, 2), Qt::blue);
     }
     EXPECT_EQ(target.pixelColor(11, 8), QColor(Qt::blue));
+}
+
+TEST(MemDCTest, PrinterIsDrawnOnDirectly) {
+    test::EnsureApplication();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("page.pdf"));
+    {
+        FMemDC buffer(&printer);
+        EXPECT_TRUE(buffer.drawsDirectly());
+        EXPECT_EQ(buffer.painter().device(), &printer) << "no screen-resolution buffer in between";
+        buffer.painter().fillRect(QRect(0, 0, 100, 100), Qt::black);
+    }
+    EXPECT_GT(QFileInfo(dir.filePath("page.pdf")).size(), 0);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ void stateRow(GallerySheet& sheet, const QString& caption, std::initializer_list
 }
 
 void fourPictures(FButton* b, const QString& folder) {
-    b->SetPictures(skin(folder + "/normal.png"), skin(folder + "/hover.png"), skin(folder + "/down.png"), skin(folder + "/disabled.png"));
+    b->SetPictureFolder(folder);
     b->resize(b->sizeHint());
 }
 
