@@ -25,8 +25,13 @@ FButtonBase::FButtonBase(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
 }
 
-FButtonBase::~FButtonBase() {
-    m_bHover = m_bPressed = m_bFocus = false;
+FButtonBase::~FButtonBase() = default;
+
+void FButtonBase::hideEvent(QHideEvent* event) {
+    // A hidden control gets no leave or release; without this it would come back
+    // looking hovered or pressed.
+    m_bHover = m_bPressed = false;
+    QAbstractButton::hideEvent(event);
 }
 
 void FButtonBase::SetText(const QString& text) {

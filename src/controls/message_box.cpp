@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
@@ -159,10 +160,10 @@ void CDlg_MessageBox::renderBackground() {
 void CDlg_MessageBox::showEvent(QShowEvent* event) {
     applyFields();
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect area = parentWidget()->window()->frameGeometry();
-        move(area.center() - rect().center());
-    }
+    QRect area;
+    if (parentWidget()) area = parentWidget()->window()->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+    if (!area.isEmpty()) move(area.center() - rect().center());
     m_ok->setFocus(Qt::OtherFocusReason);
 }
 

@@ -160,6 +160,16 @@ TEST(ButtonBehaviourTest, HoverFollowsMoveAndLeave) {
     EXPECT_TRUE(button.IsHovered());
     test::LeaveWidget(&button);
     EXPECT_FALSE(button.IsHovered());
+
+    // Hidden while hovered and pressed (a view switch): it comes back at rest.
+    button.show();
+    test::MoveMouse(&button, {4, 4});
+    test::PressLeft(&button, {4, 4});
+    button.hide();
+    button.show();
+    EXPECT_FALSE(button.IsHovered());
+    EXPECT_FALSE(button.IsPressed());
+    EXPECT_EQ(button.CurrentPicture(), FButton::PicNormal);
 }
 
 TEST(ButtonBehaviourTest, AttachedMenuOpensUnderTheControlOnPress) {
