@@ -71,6 +71,12 @@ public:
     // How many frames to let pass after a change of size before a still is taken, so
     // exposure and white balance settle.
     virtual int settleFrames() const { return 6; }
+    // False while the last frame is only a stand-in (a source still warming up); a
+    // still is never taken from such a frame.
+    virtual bool frameSettled() const { return true; }
+    // A hint that stills of this size will be asked for, so a source that needs long
+    // to get ready for a size can start early.
+    virtual void prepare(FrameSize) {}
 
     virtual int getControl(CameraControl control, ControlRange& range) = 0;
     virtual int setControl(CameraControl control, int value, bool automatic) = 0;

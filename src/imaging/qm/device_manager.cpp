@@ -13,7 +13,9 @@ namespace qm::detail {
 namespace {
 
 constexpr int kFrameWaitMs = 500;
-constexpr auto kStillTimeout = std::chrono::seconds(15);
+// The virtual camera draws its first full-size frame in seconds; real cameras answer
+// well within this.
+constexpr auto kStillTimeout = std::chrono::seconds(60);
 constexpr int kMaxTimeoutsBeforeFailure = 20;  // 10 s without any frame
 const char* const kVirtualKey = "virtual";
 
@@ -77,6 +79,10 @@ int Device::startPreview(qmFrameCallback callback, void* user, int previewIndex,
     framesSinceStart_ = 0;
     paused_ = false;
     running_ = true;
+    if (!(still == preview)) {
+        std::lock_guard lock(sourceMutex_);
+        source_->prepare(still);
+    }
     worker_ = std::thread([this] { run(); });
     qmWriteInfo(4, "(%s) preview %dx%d still %dx%d format %d", "qmStartPreview", preview.width, preview.height, still.width,
                 still.height, format);
@@ -115,6 +121,7 @@ QMIMAGE Device::stillLocked(bool restorePreview)
     }
     int timeouts = 0;
     int status = QM_OK;
+    const auto deadline = std::chrono::steady_clock::now() + kStillTimeout;
     while (true) {
         status = source_->readFrame(frame, kFrameWaitMs);
         if (status == kFrameTimeout) {
@@ -124,8 +131,12 @@ QMIMAGE Device::stillLocked(bool restorePreview)
         }
         if (status != QM_OK)
             break;
-        if (++framesSinceStart_ > source_->settleFrames())
+        if (++framesSinceStart_ > source_->settleFrames() && source_->frameSettled())
             break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            status = kFrameTimeout;
+            break;
+        }
     }
     QMIMAGE still = nullptr;
     if (status == QM_OK)
@@ -170,7 +181,7 @@ QMIMAGE Device::takeStill()
     stillRequested_ = true;
     stillDone_ = false;
     stillResult_ = nullptr;
-    if (!stillCv_.wait_for(lock, kStillTimeout, [this] { return stillDone_; })) {
+    if (!stillCv_.wait_for(lock, kStillTimeout, [this] { return stillDone_ || !running_; }) || !stillDone_) {
         stillRequested_ = false;  // the worker drops it when it gets there
         return failNull("the camera delivered no still in time");
     }
@@ -197,6 +208,7 @@ void Device::run()
         } else if (image) {
             qmReleaseImage(image);  // the caller gave up waiting
         }
+        stillCv_.notify_all();
     };
     while (running_) {
         bool wantStill;
@@ -250,8 +262,8 @@ void Device::run()
             frame = image.mat;
         }
     }
-    finishStill(nullptr, "the preview stopped");
     running_ = false;
+    finishStill(nullptr, "the preview stopped");
 }
 
 void Device::addSink(FrameSink* sink)

@@ -42,3 +42,13 @@ bool encodeImage(ImageFileType type, const cv::Mat& image, int dpiX, int dpiY, i
                  std::vector<uint8_t>& out, std::string& reason);
 
 }  // namespace qm::detail
+
+struct qmImageObject;
+
+namespace qm::detail {
+
+// The whole loader after the file is read: the content must be of the expected type;
+// size limit, header and pixels are checked. label names the file in error texts.
+qmImageObject* loadImageBytes(std::span<const uint8_t> bytes, ImageFileType expected, const std::string& label);
+
+}  // namespace qm::detail

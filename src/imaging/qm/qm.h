@@ -212,7 +212,9 @@ inline constexpr int QM_QUERY_MAX = 2;
 inline constexpr int QM_QUERY_VALUE = 5;
 inline constexpr int QM_QUERY_AUTO = 6;
 
-// Reads one query of a property into *value.
+// Reads one query of a property into *value. Exposure is in whole steps of log2 of the
+// exposure time in seconds (-13 ≈ 1/8000 s, -6 ≈ 1/64 s, 0 = 1 s), as document-camera
+// software has always counted it; focus is in the camera's own units.
 int qmGetCameraControl(QMDEVICE device, int property, int query, int* value);
 // automatic non-zero turns the automatic mode on (value ignored); 0 sets the value
 // with the automatic mode off.

@@ -36,29 +36,8 @@ QMIMAGE loadImage(const QString& path)
     if (file.size() > qint64(std::numeric_limits<int>::max()))
         return failNull("file too large: " + utf8);
     const QByteArray data = file.readAll();
-    if (data.isEmpty())
-        return failNull("empty file: " + utf8);
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.constData()),
-                                         size_t(data.size()));
-    const ImageFileType byContent = imageTypeFromContent(bytes);
-    if (byContent != byName)
-        return failNull(utf8 + " does not hold " + imageTypeName(byName) + " data (found " +
-                        imageTypeName(byContent) + ")");
-    ImageHeader header;
-    std::string reason;
-    if (!readImageHeader(byName, bytes, header, reason))
-        return failNull(utf8 + ": " + reason);
-    if (header.width > QM_MAX_IMAGE_SIDE || header.height > QM_MAX_IMAGE_SIDE) {
-        fail(QM_ERR_TOO_LARGE, utf8 + ": image larger than " + std::to_string(QM_MAX_IMAGE_SIDE) +
-                                   " pixels on a side");
-        return nullptr;
-    }
-    cv::Mat mat = decodeImage(byName, bytes, header, reason);
-    if (mat.empty())
-        return failNull(utf8 + ": " + reason);
-    if (!validSize(mat.cols, mat.rows))
-        return failNull(utf8 + ": image larger than the limit");
-    return new qmImageObject{std::move(mat), resolvedDpi(header.dpiX), resolvedDpi(header.dpiY)};
+    return qm::detail::loadImageBytes(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), byName, utf8);
 }
 
 int saveImage(QMIMAGE image, const QString& path, int jpegQuality)
@@ -86,6 +65,31 @@ int saveImage(QMIMAGE image, const QString& path, int jpegQuality)
 }
 
 }  // namespace
+
+QMIMAGE qm::detail::loadImageBytes(std::span<const uint8_t> bytes, ImageFileType expected, const std::string& label)
+{
+    if (bytes.empty())
+        return failNull("empty file: " + label);
+    const ImageFileType byContent = imageTypeFromContent(bytes);
+    if (byContent != expected)
+        return failNull(label + " does not hold " + imageTypeName(expected) + " data (found " + imageTypeName(byContent) +
+                        ")");
+    ImageHeader header;
+    std::string reason;
+    if (!readImageHeader(expected, bytes, header, reason))
+        return failNull(label + ": " + reason);
+    if (header.width > QM_MAX_IMAGE_SIDE || header.height > QM_MAX_IMAGE_SIDE) {
+        fail(QM_ERR_TOO_LARGE,
+             label + ": image larger than " + std::to_string(QM_MAX_IMAGE_SIDE) + " pixels on a side");
+        return nullptr;
+    }
+    cv::Mat mat = decodeImage(expected, bytes, header, reason);
+    if (mat.empty())
+        return failNull(label + ": " + reason);
+    if (!validSize(mat.cols, mat.rows))
+        return failNull(label + ": image larger than the limit");
+    return new qmImageObject{std::move(mat), resolvedDpi(header.dpiX), resolvedDpi(header.dpiY)};
+}
 
 QMIMAGE qmLoadImage(const QString& path, int /*flags*/)
 {

@@ -94,12 +94,15 @@ struct qmVideoCapObject final : FrameSink {
             if (frame.channels() == 1)
                 cv::cvtColor(frame, frame, cv::COLOR_GRAY2BGR);
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            const long long due = std::max<long long>(written + 1, (long long)(std::floor(elapsed * fps)) + 1);
-            // The first frame is always written; later ones fill the time since the last.
+            // Frame slots due by now at the file's rate: a frame ahead of its slot is
+            // dropped, a late one fills the slots missed since the last (the first
+            // frame is always written).
+            const long long due = (long long)(std::floor(elapsed * fps)) + 1;
             const long long copies = written == 0 ? 1 : std::min<long long>(due - written, (long long)(fps * 2));
             for (long long i = 0; i < copies; ++i)
                 writer.write(frame);
-            written += copies;
+            if (copies > 0)
+                written += copies;
             lock.lock();
         }
     }

@@ -3,6 +3,9 @@
 #include "imaging/qm/book_scene_cache.h"
 #include "imaging/qm/qm.h"
 #include "imaging/qm/qm_error.h"
+#include "imaging/qm/scene_player.h"
+#include "imaging/scene/book_animation.h"
+#include "imaging/scene/gui_support.h"
 
 #include <linux/videodev2.h>
 #include <opencv2/imgproc.hpp>
@@ -53,9 +56,30 @@ VirtualCamera::VirtualCamera(VirtualCameraOptions options) : options_(std::move(
                                                  QDir::Files, QDir::Name))
             photos_.push_back(dir.filePath(name).toStdString());
     }
+    if (photos_.empty() && options_.sceneRenderer && qm::scene::ensureGuiApplication()) {
+        qm::scene::AnimationParams params;
+        params.restSeconds = options_.secondsPerPage;
+        params.turnSeconds = options_.turnSeconds;
+        params.hands = options_.hands;
+        params.scene.rightKind = qm::scene::PageKind::ChineseText;  // Latin script left, Chinese right
+        animation_ = std::make_unique<qm::scene::BookAnimation>(params);
+    }
 }
 
-VirtualCamera::~VirtualCamera() = default;
+VirtualCamera::~VirtualCamera()
+{
+    player_.reset();
+    if (warming_.joinable())
+        warming_.join();
+}
+
+void VirtualCamera::prepare(FrameSize size)
+{
+    if (!animation_ || size == size_ || warming_.joinable())
+        return;
+    // Draws the current spread at the still size once, into the animation's cache.
+    warming_ = std::thread([this, size] { animation_->frameAt(sceneSeconds_.load(), cv::Size(size.width, size.height)); });
+}
 
 std::string VirtualCamera::friendlyName() const
 {
@@ -75,7 +99,13 @@ int VirtualCamera::startStream(int formatBit, FrameSize size)
     if (std::find(format->sizes.begin(), format->sizes.end(), size) == format->sizes.end())
         return fail(QM_ERR_ARGUMENT, "the camera has no size " + std::to_string(size.width) + "x" +
                                          std::to_string(size.height) + " in this format");
-    if (!(size == size_) || !scene_)
+    if (animation_ && (!(size == size_) || !player_)) {
+        player_.reset();
+        player_ = std::make_unique<ScenePlayer>(*animation_, cv::Size(size.width, size.height), options_.framesPerSecond,
+                                                sceneSeconds_);
+        freshFrom_ = 0;
+    }
+    if (!animation_ && (!(size == size_) || !scene_))
         scene_ = std::make_unique<BookSceneCache>(cv::Size(size.width, size.height), options_.hands);
     if (!(size == size_))
         shownPhoto_ = -1;
@@ -90,6 +120,7 @@ int VirtualCamera::startStream(int formatBit, FrameSize size)
 void VirtualCamera::stopStream()
 {
     streaming_ = false;
+    player_.reset();
 }
 
 int VirtualCamera::frameRate()
@@ -122,10 +153,20 @@ void VirtualCamera::composePhoto(double seconds, cv::Mat& out)
 
 void VirtualCamera::composeFrame(double seconds, cv::Mat& out)
 {
-    if (!photos_.empty())
+    if (!photos_.empty()) {
         composePhoto(seconds, out);
-    else
+    } else if (animation_) {
+        uint64_t sequence = 0;
+        frameSettled_ = player_ && player_->latest(out, sequence) && sequence >= freshFrom_;
+        if (out.empty() || out.cols != size_.width || out.rows != size_.height) {
+            // The first frame of this size is still being drawn: an empty dark desk,
+            // as a camera shows while it starts.
+            out.create(size_.height, size_.width, CV_8UC3);
+            out.setTo(cv::Scalar(30, 34, 40));
+        }
+    } else {
         scene_->render(seconds, options_.secondsPerPage, options_.turnSeconds, laser_ != 0, out);
+    }
     if (!exposureAuto_ && exposure_ != -6)
         out.convertTo(out, -1, std::ldexp(1.0, exposure_ + 6));
 }
@@ -179,6 +220,10 @@ int VirtualCamera::getLaser(int& value)
 int VirtualCamera::setLaser(int value)
 {
     laser_ = value;
+    if (animation_) {
+        animation_->setLaserLine(value != 0);
+        freshFrom_ = player_ ? player_->nextSequence() : 0;
+    }
     return QM_OK;
 }
 

@@ -4,17 +4,25 @@
 
 #include "imaging/qm/camera_source.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
+
+namespace qm::scene {
+class BookAnimation;
+}
 
 namespace qm::detail {
 
 class BookSceneCache;
+class ScenePlayer;
 
 struct VirtualCameraOptions {
     std::string photoFolder;     // non-empty: play these photos instead of the book
     bool hands = false;          // fingers holding the pages at their outer edges
+    bool sceneRenderer = true;   // false: the simpler built-in book (fast, for tests)
     double framesPerSecond = 30;
     double secondsPerPage = 8;   // rest between page turns (photos: per photo)
     double turnSeconds = 1.2;    // duration of one page turn
@@ -42,6 +50,8 @@ public:
     bool streaming() const override { return streaming_; }
     int frameRate() override;
     int settleFrames() const override { return 1; }
+    bool frameSettled() const override { return frameSettled_; }
+    void prepare(FrameSize size) override;
 
     int getControl(CameraControl control, ControlRange& range) override;
     int setControl(CameraControl control, int value, bool automatic) override;
@@ -65,6 +75,14 @@ private:
     FrameSize size_;
     Clock::time_point start_;
     Clock::time_point nextFrame_;
+    // The scene renderer's book when Qt can draw text here (a QGuiApplication exists or
+    // can be made); else a simpler book drawn with FreeType.
+    std::unique_ptr<qm::scene::BookAnimation> animation_;
+    std::atomic<double> sceneSeconds_{0};
+    std::unique_ptr<ScenePlayer> player_;
+    std::thread warming_;
+    bool frameSettled_ = true;
+    uint64_t freshFrom_ = 0;  // frames drawn before this sequence miss a change
     std::unique_ptr<BookSceneCache> scene_;
     int shownPhoto_ = -1;
     cv::Mat photoFrame_;
