@@ -91,15 +91,18 @@ TEST_F(RecordingTest, FramesFedByHandAreWrittenToo)
     ASSERT_EQ(qmVideoCapPreCap(rec, path.c_str()), QM_OK);
     ASSERT_EQ(qmVideoCapStart(rec), QM_OK);
     ImagePtr frame(qmImageFromMat(patternImage(640, 480, 3)));
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(qmVideoCapWriteFrame(rec, frame.get()), QM_OK);
         std::this_thread::sleep_for(50ms);
     }
+    // The file plays at the real speed: about 20 frames per second of feeding.
+    const double fed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(qmVideoCapStop(rec), QM_OK);
     qmDestroyVideoCap(rec);
     cv::VideoCapture video(path, cv::CAP_FFMPEG);
     ASSERT_TRUE(video.isOpened());
-    EXPECT_NEAR(video.get(cv::CAP_PROP_FRAME_COUNT), 10, 3);
+    EXPECT_NEAR(video.get(cv::CAP_PROP_FRAME_COUNT), fed * 20, 3);
     EXPECT_EQ(video.get(cv::CAP_PROP_FRAME_WIDTH), 320);
 }
 
