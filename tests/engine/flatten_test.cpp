@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "imaging/engine/vistrel.h"
+#include "imaging/qm/qm.h"
 #include "synthetic_book.h"
 
 namespace fs = std::filesystem;
@@ -154,4 +155,19 @@ TEST_F(FlattenFiles, ManualFlatUsesTheDotsAndRefusesUnusableOnes) {
     EXPECT_FALSE(fs::exists(Path("l3.jpg")));
     EXPECT_FALSE(Vistrel_SetCurveDotAuto(Path("missing.jpg"), true, dots));
     EXPECT_TRUE(dots.Empty());
+}
+
+TEST_F(FlattenFiles, PagesKeepTheSourceResolution) {
+    QMIMAGE photo = qmImageFromMat(MakeSyntheticBook(2).image, 300, 200);
+    ASSERT_EQ(qmSaveImage(photo, Path("book.jpg").c_str()), QM_OK);
+    qmReleaseImage(photo);
+    VistrelFlatOptions options;
+    ASSERT_GE(Vistrel_AutoFlat(Path("book.jpg"), Path("l.jpg"), Path("r.jpg"), options), 0);
+    for (const char* name : {"l.jpg", "r.jpg"}) {
+        QMIMAGE page = qmLoadImage(Path(name).c_str());
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_EQ(qmGetImageProperty(page, QM_IMAGE_DPI_X), 300) << name;
+        EXPECT_EQ(qmGetImageProperty(page, QM_IMAGE_DPI_Y), 200) << name;
+        qmReleaseImage(page);
+    }
 }

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <random>
 
-#include <opencv2/imgcodecs.hpp>
+#include "imaging/qm/qm.h"
+#include "imaging/engine/paper_light.h"
 
 namespace qm::engine {
 namespace fs = std::filesystem;
@@ -17,12 +18,14 @@ fs::path TempNameFor(const fs::path& target) {
            ("." + target.stem().string() + ".part" + std::to_string(random() % 1000000) + target.extension().string());
 }
 
-bool Encode(const fs::path& file, const cv::Mat& image) {
-    try {
-        return cv::imwrite(file.string(), image, {cv::IMWRITE_JPEG_QUALITY, 92});
-    } catch (const cv::Exception&) {
-        return false;
-    }
+constexpr int kJpegQuality = 92;
+
+bool Encode(const fs::path& file, const cv::Mat& image, int dpiX, int dpiY) {
+    QMIMAGE handle = qmImageFromMat(image, dpiX, dpiY);
+    if (!handle) return false;
+    const bool ok = qmSaveImage(handle, file.string().c_str(), kJpegQuality) == QM_OK;
+    qmReleaseImage(handle);
+    return ok;
 }
 
 }  // namespace
@@ -30,19 +33,19 @@ bool Encode(const fs::path& file, const cv::Mat& image) {
 std::optional<PageImage> ReadPageImage(const std::string& path) {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) return std::nullopt;
+    QMIMAGE handle = qmLoadImage(path.c_str());
+    if (!handle) return std::nullopt;
     PageImage page;
-    try {
-        page.bgr = cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return std::nullopt;
-    }
+    page.bgr = ToBgr(handle->mat);
+    page.dpiX = qmGetImageProperty(handle, QM_IMAGE_DPI_X);
+    page.dpiY = qmGetImageProperty(handle, QM_IMAGE_DPI_Y);
+    qmReleaseImage(handle);
     if (page.bgr.empty()) return std::nullopt;
+    if (page.bgr.data == nullptr) return std::nullopt;
     return page;
 }
 
 bool WritePageImages(const std::vector<PageFile>& pages, int dpiX, int dpiY) {
-    (void)dpiX;
-    (void)dpiY;
     std::vector<fs::path> temps;
     auto discard = [&] {
         std::error_code ec;
@@ -52,7 +55,7 @@ bool WritePageImages(const std::vector<PageFile>& pages, int dpiX, int dpiY) {
     for (const auto& page : pages) {
         if (page.path.empty() || page.image.empty()) return discard();
         temps.push_back(TempNameFor(page.path));
-        if (!Encode(temps.back(), page.image)) return discard();
+        if (!Encode(temps.back(), page.image, dpiX, dpiY)) return discard();
     }
     for (size_t i = 0; i < pages.size(); ++i) {
         std::error_code ec;
