@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/flatten.h"
 #include "imaging/engine/vistrel.h"
+#include "imaging/qm/qm.h"
 #include "imaging/scene/scene.h"
 #include "ocr.h"
 
@@ -33,6 +35,8 @@ struct Args {
     int ocrPages = 8;
     bool ocr = true;
     std::string dump;
+    int only = -1;
+    bool speed = true, colour = true;
 };
 
 void Figure(const std::string& name, double value, const char* unit) {
@@ -100,6 +104,39 @@ std::vector<cv::Point2f> CheckPoints(const qm::scene::FlatPage& flatPage) {
     return pts;
 }
 
+// The true outline of the scene in the engine's form (head and foot from the outer
+// corners, the fold between), to tell detection errors from model errors.
+BookOutline TrueOutline(const BookScene& scene) {
+    BookOutline outline;
+    for (const ScenePage& page : scene.pages) {
+        const auto& o = page.outline;
+        auto nearest = [&](cv::Point2f c) {
+            size_t best = 0;
+            for (size_t i = 0; i < o.size(); ++i)
+                if (cv::norm(o[i] - c) < cv::norm(o[best] - c)) best = i;
+            return best;
+        };
+        const size_t tl = nearest(page.corners[0]), tr = nearest(page.corners[1]), br = nearest(page.corners[2]),
+                     bl = nearest(page.corners[3]);
+        auto run = [&](size_t from, size_t to) {
+            std::vector<cv::Point2f> pts;
+            for (size_t i = from;; i = (i + 1) % o.size()) {
+                pts.push_back(o[i]);
+                if (i == to) break;
+            }
+            return pts;
+        };
+        std::vector<cv::Point2f> top = run(tl, tr), bottom = run(br, bl);
+        std::reverse(bottom.begin(), bottom.end());
+        outline.top.insert(outline.top.end(), top.begin(), top.end());
+        outline.bottom.insert(outline.bottom.end(), bottom.begin(), bottom.end());
+    }
+    if (scene.pages.size() == 2) {
+        outline.gutter = {scene.pages[0].corners[1], scene.pages[0].corners[2]};
+    }
+    return outline;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -112,7 +149,15 @@ double Mean(const std::vector<double>& v) {
     return v.empty() ? 0 : s / v.size();
 }
 
-std::string LanguageOf(PageKind kind) { return kind == PageKind::ChineseText ? "chi_sim" : "eng"; }
+// Chinese when the printed text holds CJK characters (sealed letters and picture pages
+// may be printed in either script).
+std::string LanguageOf(const std::string& text) {
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xE4 && c <= 0xE9) return "chi_sim";
+    }
+    return "eng";
+}
 
 bool HasText(PageKind kind) { return kind != PageKind::Grid; }
 
@@ -126,6 +171,106 @@ cv::Mat IsRed(const cv::Mat& bgr) {
     return (r - g > 40) & (r - b > 40);
 }
 
+template <typename F>
+double MedianMs(int runs, F&& f) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return Median(ms);
+}
+
+// Speed: from the JPEG on disk to both pages written as JPEG, against the codec floor
+// of the same run (decoding the source once and encoding the two pages once, with the
+// same codec the engine uses).
+void MeasureSpeed(VistrelFlatOptions options) {
+    BookSceneParams params = SceneParams(2);
+    params.doublePage = true;
+    const BookScene scene = renderBookScene(params);
+    const fs::path dir = fs::temp_directory_path() / ("qm_bench_flatten_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string source = (dir / "source.jpg").string(), left = (dir / "left.jpg").string(),
+                      right = (dir / "right.jpg").string();
+    {
+        QMIMAGE photo = qmImageFromMat(scene.image, 300, 300);
+        qmSaveImage(photo, source.c_str(), 92);
+        qmReleaseImage(photo);
+    }
+    options.split = true;
+    options.removeFinger = false;
+    if (Vistrel_AutoFlat(source, left, right, options) < 0) {
+        std::fprintf(stderr, "speed: the engine failed on the speed scene\n");
+        return;
+    }
+    QMIMAGE l = qmLoadImage(left.c_str()), r = qmLoadImage(right.c_str());
+    const std::string floorLeft = (dir / "floor_left.jpg").string(), floorRight = (dir / "floor_right.jpg").string();
+    const double codec = MedianMs(5, [&] {
+        QMIMAGE src = qmLoadImage(source.c_str());
+        qmSaveImage(l, floorLeft.c_str(), 92);
+        qmSaveImage(r, floorRight.c_str(), 92);
+        qmReleaseImage(src);
+    });
+    qmReleaseImage(l);
+    qmReleaseImage(r);
+    const double engine = MedianMs(5, [&] { Vistrel_AutoFlat(source, left, right, options); });
+    fs::remove_all(dir);
+    Figure("speed_codec_floor_ms", codec, "ms");
+    Figure("speed_flatten_ms", engine, "ms");
+    Figure("speed_ratio_vs_codec", engine / codec, "x");
+}
+
+// Colour modes on flat pages under uneven light (a gradient and a gutter shadow).
+void MeasureColour(bool ocr) {
+    std::vector<double> paperWhite, bwCer, colourCer, sealRed;
+    const PageKind kinds[] = {PageKind::LatinText, PageKind::LatinText, PageKind::Sealed, PageKind::Picture,
+                              PageKind::ChineseText, PageKind::Sealed};
+    for (int i = 0; i < 6; ++i) {
+        PageSpec spec;
+        spec.kind = kinds[i];
+        spec.seed = 500 + i;
+        spec.pxPerMm = 12;
+        const qm::scene::FlatPage page = renderPage(spec);
+        cv::Mat lit = page.image.clone();
+        applyUnevenLight(lit, 77 + i, 0.4, i % 2 == 0);
+
+        // Bare paper: away from print, seals and pictures of the true page.
+        cv::Mat grey, ink;
+        cv::cvtColor(page.image, grey, cv::COLOR_BGR2GRAY);
+        ink = grey < 200;
+        if (!page.redSealMask.empty()) ink |= page.redSealMask | page.blueSealMask | page.signatureMask;
+        if (page.pictureRect.area() > 0) ink(page.pictureRect & cv::Rect(0, 0, ink.cols, ink.rows)).setTo(255);
+        cv::dilate(ink, ink, cv::getStructuringElement(cv::MORPH_ELLIPSE, {9, 9}));
+        const cv::Mat paper = ~ink;
+
+        cv::Mat bw;
+        Vistrel_bw(lit, bw, 35);
+        paperWhite.push_back(100.0 * cv::countNonZero(bw & paper) / std::max(1, cv::countNonZero(paper)));
+
+        if (!page.redSealMask.empty()) {
+            cv::Mat seal;
+            Vistrel_bzyz(lit, seal);
+            cv::Mat core;
+            cv::erode(page.redSealMask, core, cv::Mat());
+            core &= ~(grey < 60);  // where black print crosses the seal it stays black
+            sealRed.push_back(100.0 * cv::countNonZero(IsRed(seal) & core) / std::max(1, cv::countNonZero(core)));
+        }
+        if (ocr && (kinds[i] == PageKind::LatinText || kinds[i] == PageKind::ChineseText)) {
+            const std::string lang = LanguageOf(page.text);
+            bwCer.push_back(qm::bench::CharacterErrorPct(qm::bench::Recognise(bw, lang), page.text));
+            colourCer.push_back(qm::bench::CharacterErrorPct(qm::bench::Recognise(lit, lang), page.text));
+            std::fprintf(stderr, "colour page %d: cer bw %.2f colour %.2f\n", i, bwCer.back(), colourCer.back());
+        }
+    }
+    Figure("bw_paper_white_pct", *std::min_element(paperWhite.begin(), paperWhite.end()), "%");
+    if (!bwCer.empty()) {
+        Figure("bw_cer_pct", Mean(bwCer), "%");
+        Figure("colour_cer_pct", Mean(colourCer), "%");
+    }
+    if (!sealRed.empty()) Figure("seal_red_kept_pct", *std::min_element(sealRed.begin(), sealRed.end()), "%");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +281,8 @@ int main(int argc, char** argv) {
         else if (a == "--ocr-pages" && i + 1 < argc) args.ocrPages = std::max(0, std::atoi(argv[++i]));
         else if (a == "--no-ocr") args.ocr = false;
         else if (a == "--dump" && i + 1 < argc) args.dump = argv[++i];
+        else if (a == "--only" && i + 1 < argc) args.only = std::atoi(argv[++i]);
+        else if (a == "--geometry-only") args.speed = args.colour = false;
         else {
             std::fprintf(stderr, "usage: bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER]\n");
             return 2;
@@ -143,12 +290,13 @@ int main(int argc, char** argv) {
     }
     if (!args.dump.empty()) fs::create_directories(args.dump);
 
-    std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw;
+    std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw, gridModel;
     std::map<std::string, std::vector<double>> gridByKind;
     int failures = 0, ocrDone = 0;
     VistrelFlatOptions options;
 
     for (int s = 0; s < args.scenes; ++s) {
+        if (args.only >= 0 && s != args.only) continue;
         const BookSceneParams params = SceneParams(s);
         const BookScene scene = renderBookScene(params);
         options.split = params.doublePage;
@@ -199,7 +347,36 @@ int main(int argc, char** argv) {
             if (!args.dump.empty())
                 cv::imwrite(args.dump + "/scene" + std::to_string(s) + "_" + std::to_string(i) + ".jpg", flat[i].image);
         }
-        if (!args.dump.empty()) cv::imwrite(args.dump + "/scene" + std::to_string(s) + ".jpg", scene.image);
+        if (!args.dump.empty()) {
+            cv::Mat vis = scene.image.clone();
+            auto draw = [&](const std::vector<cv::Point2f>& line, cv::Scalar colour) {
+                for (size_t k = 1; k < line.size(); ++k) cv::line(vis, line[k - 1], line[k], colour, 3);
+            };
+            for (const auto& page : scene.pages) draw(page.outline, {255, 255, 0});
+            draw(outline->top, {0, 0, 255});
+            draw(outline->bottom, {0, 255, 0});
+            draw(outline->gutter, {255, 0, 0});
+            cv::imwrite(args.dump + "/scene" + std::to_string(s) + ".jpg", scene.image);
+            cv::imwrite(args.dump + "/outline" + std::to_string(s) + ".jpg", vis);
+        }
+
+        // The same measure with the true outline: the error of the surface model alone.
+        {
+            const auto truthPages = FlattenPhoto(scene.image, TrueOutline(scene), VistrelFlatOptions{});
+            for (size_t i = 0; i < truthPages.size() && i < scene.pages.size(); ++i) {
+                const ScenePage& page = scene.pages[i];
+                const auto flatPts = CheckPoints(page.flat);
+                const auto camera = scene.flatToCamera(i, flatPts);
+                std::vector<cv::Point2f> found, truth;
+                for (size_t k = 0; k < flatPts.size(); ++k)
+                    if (const auto at = qm::bench::InvertMap(truthPages[i].warp.mapX, truthPages[i].warp.mapY, camera[k])) {
+                        found.push_back(*at);
+                        truth.push_back(flatPts[k]);
+                    }
+                if (found.size() * 2 > flatPts.size())
+                    gridModel.push_back(100.0 * qm::bench::SimilarityFitError(found, truth).mean / page.flat.image.cols);
+            }
+        }
 
         // Split: the gutter we found against the true fold line.
         if (params.doublePage) {
@@ -220,7 +397,7 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < scene.pages.size() && ocrDone < args.ocrPages; ++i) {
                 const ScenePage& page = scene.pages[i];
                 if (!HasText(page.flat.spec.kind)) continue;
-                const std::string lang = LanguageOf(page.flat.spec.kind);
+                const std::string lang = LanguageOf(page.flat.text);
                 const cv::Rect box = cv::boundingRect(page.outline) & cv::Rect(0, 0, scene.image.cols, scene.image.rows);
                 const double t = qm::bench::CharacterErrorPct(qm::bench::Recognise(page.flat.image, lang), page.flat.text);
                 const double f = qm::bench::CharacterErrorPct(qm::bench::Recognise(flat[i].image, lang), page.flat.text);
@@ -235,12 +412,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (args.speed) MeasureSpeed(options);
+    if (args.colour) MeasureColour(args.ocr);
+
     Figure("scenes", args.scenes, "count");
     Figure("flatten_failures", failures, "count");
     Figure("grid_error_mean_pct", Mean(gridMean), "%");
     Figure("grid_error_max_pct", gridMax.empty() ? 0 : *std::max_element(gridMean.begin(), gridMean.end()), "%");
     Figure("grid_error_point_max_pct", gridMax.empty() ? 0 : *std::max_element(gridMax.begin(), gridMax.end()), "%");
     for (const auto& [kind, values] : gridByKind) Figure("grid_error_mean_pct_" + kind, Mean(values), "%");
+    Figure("grid_error_mean_pct_true_outline", Mean(gridModel), "%");
     Figure("gutter_error_max_pct", gutterErr.empty() ? 0 : *std::max_element(gutterErr.begin(), gutterErr.end()), "%");
     Figure("gutter_error_mean_pct", Mean(gutterErr), "%");
     if (!cerFlat.empty()) {

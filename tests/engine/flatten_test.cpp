@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/vistrel.h"
 #include "imaging/qm/qm.h"
@@ -25,7 +26,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { if (!getenv("QM_KEEP")) fs::remove_all(dir); }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
     std::string Write(const std::string& name, const cv::Mat& image) const {
         cv::imwrite(Path(name), image);
@@ -170,4 +171,43 @@ TEST_F(FlattenFiles, PagesKeepTheSourceResolution) {
         EXPECT_EQ(qmGetImageProperty(page, QM_IMAGE_DPI_Y), 200) << name;
         qmReleaseImage(page);
     }
+}
+
+TEST_F(FlattenFiles, RemoveFingerPaintsFingersOverTheEdgeWithPaper) {
+    auto book = MakeSyntheticBook(2, 0.0);
+    // A finger over the left page's outer edge, half on the page, half on the desk.
+    const int pageLeft = book.image.cols / 2 - book.pageSize.width;
+    const cv::Rect finger(pageLeft - 60, book.image.rows / 2, 140, 45);
+    cv::rectangle(book.image, finger, cv::Scalar(140, 165, 225), cv::FILLED);
+    const std::string source = Write("book.jpg", book.image);
+    // Share of finger-coloured pixels next to the page's outer edge at the finger's height.
+    auto fingerShare = [](const cv::Mat& page) {
+        const cv::Mat band = page(cv::Rect(0, page.rows * 2 / 5, page.cols / 6, page.rows / 5));
+        int count = 0;
+        for (auto it = band.begin<cv::Vec3b>(); it != band.end<cv::Vec3b>(); ++it)
+            count += (*it)[2] - (*it)[0] > 45 && (*it)[1] - (*it)[0] > 10;
+        return count / static_cast<double>(band.total());
+    };
+    VistrelFlatOptions options;
+    ASSERT_GE(Vistrel_AutoFlat(source, Path("kept_l.jpg"), Path("kept_r.jpg"), options), 0);
+    options.removeFinger = true;
+    ASSERT_GE(Vistrel_AutoFlat(source, Path("l.jpg"), Path("r.jpg"), options), 0);
+    const cv::Mat kept = cv::imread(Path("kept_l.jpg")), removed = cv::imread(Path("l.jpg"));
+    EXPECT_GT(fingerShare(kept), 0.1);
+    EXPECT_LT(fingerShare(removed), 0.005);
+    // The left page keeps its print: the marker is still there.
+    EXPECT_TRUE(IsRedMarker(MarkerColour(removed)));
+}
+
+TEST_F(FlattenFiles, PreviewIsTheSameFlatteningAtAReducedSize) {
+    const std::string source = Write("book.jpg", MakeSyntheticBook(2, 2.0).image);
+    VistrelFlatOptions options;
+    ASSERT_GE(Vistrel_AutoFlat(source, Path("l.jpg"), Path("r.jpg"), options), 0);
+    ASSERT_GE(Vistrel_AutoFlat_FlatPreview(source, Path("pl.jpg"), Path("pr.jpg"), options, 50), 0);
+    const cv::Mat full = cv::imread(Path("l.jpg")), preview = cv::imread(Path("pl.jpg"));
+    EXPECT_NEAR(preview.cols, full.cols / 2.0, 2.0);
+    EXPECT_NEAR(preview.rows, full.rows / 2.0, 2.0);
+    cv::Mat shrunk;
+    cv::resize(full, shrunk, preview.size(), 0, 0, cv::INTER_AREA);
+    EXPECT_LT(cv::norm(shrunk, preview, cv::NORM_L1) / preview.total() / 3, 12.0);
 }

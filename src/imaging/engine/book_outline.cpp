@@ -27,6 +27,8 @@ constexpr int kWorkWidth = 1152;
 // Bare paper after the light is evened out, as a share of the paper level. The page
 // stack's edges (striped, darker) and the cover stay below it.
 constexpr double kPaperLevel = 0.86;
+// The same against the brightest paper of the photo's column.
+constexpr float kColumnPaperLevel = 0.8f;
 
 cv::Mat FillHoles(const cv::Mat& mask) {
     std::vector<std::vector<cv::Point>> contours;
@@ -87,7 +89,8 @@ std::vector<float> Smooth(const std::vector<float>& v, double sigma) {
     return std::vector<float>(s.begin<float>(), s.end<float>());
 }
 
-// Line x = a + b * y through the points, robust to a few outliers (fingers).
+// Line x = a + b * y through the points, robust to outliers (fingers over the edge):
+// a Huber fit, then least squares over the points close to it, twice.
 bool FitVerticalLine(const std::vector<cv::Point2f>& pts, double& a, double& b) {
     if (pts.size() < 5) return false;
     cv::Vec4f line;
@@ -95,6 +98,19 @@ bool FitVerticalLine(const std::vector<cv::Point2f>& pts, double& a, double& b) 
     if (std::abs(line[1]) < 1e-3) return false;
     b = line[0] / line[1];
     a = line[2] - b * line[3];
+    for (int round = 0; round < 2; ++round) {
+        double sy = 0, sx = 0, syy = 0, sxy = 0;
+        int n = 0;
+        for (const auto& p : pts) {
+            if (std::abs(p.x - (a + b * p.y)) > 1.5) continue;
+            sy += p.y; sx += p.x; syy += double(p.y) * p.y; sxy += double(p.x) * p.y;
+            ++n;
+        }
+        const double den = n * syy - sy * sy;
+        if (n < 5 || std::abs(den) < 1e-9) break;
+        b = (n * sxy - sy * sx) / den;
+        a = (sx - b * sy) / n;
+    }
     return true;
 }
 
@@ -132,52 +148,46 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     cv::Mat grey;
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
 
-    // 1. The book is the bright part of the photo against the darker desk.
-    cv::Mat bright;
-    const double otsu = cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    const double above = cv::mean(grey, bright)[0], below = cv::mean(grey, ~bright)[0];
-    if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
-    (void)otsu;
-
-    // 2. Bare paper: bright after evening out the light, nearly neutral, not skin.
-    cv::Mat light = EstimatePaperLight(grey);
-    cv::Mat even = NormaliseToPaper(grey, light);
-    cv::GaussianBlur(even, even, {0, 0}, 1.2);
-    cv::Mat paper = (even > 255 * kPaperLevel) & bright;
-    cv::Mat hsv;
+    cv::Mat hsv, ycrcb, skin;
     cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
     std::vector<cv::Mat> hsvPlanes;
     cv::split(hsv, hsvPlanes);
-    paper &= hsvPlanes[1] < 70;
-    if (ignoreSkin) {
-        cv::Mat ycrcb, skin;
-        cv::cvtColor(small, ycrcb, cv::COLOR_BGR2YCrCb);
-        cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(255, 180, 127), skin);
-        paper &= ~skin;
-    }
-    cv::morphologyEx(paper, paper, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
-    int largest = 0;
-    paper = BigComponents(paper, 0.2, largest);
-    if (largest < 0.04 * paper.total()) return std::nullopt;
-    // Print and pictures are holes in the paper; the gutter line may cut the book in two.
-    paper = FillHoles(paper);
-    if (cv::countNonZero(paper) < 0.06 * paper.total()) return std::nullopt;
+    cv::cvtColor(small, ycrcb, cv::COLOR_BGR2YCrCb);
+    cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(255, 180, 127), skin);
+    if (!ignoreSkin) skin.setTo(0);
 
-    // 3. Turn the book upright: the rotation that puts its bounding rectangle square
-    // to the image axes.
+    // 1. The book is the bright part of the photo against the darker desk.
+    cv::Mat bright;
+    cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    const double above = cv::mean(grey, bright)[0], below = cv::mean(grey, ~bright)[0];
+    if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
+    cv::Mat book = bright & ~skin & (hsvPlanes[1] < 90);
+    cv::morphologyEx(book, book, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    int largest = 0;
+    book = BigComponents(book, 0.2, largest);
+    if (largest < 0.04 * book.total()) return std::nullopt;
+
+    // 2. Turn the book upright: the rotation that puts its bounding rectangle square to
+    // the image axes.
     std::vector<cv::Point> points;
-    cv::findNonZero(paper, points);
+    cv::findNonZero(book, points);
     const cv::RotatedRect box = cv::minAreaRect(points);
     double angle = box.angle;  // degrees, (0, 90]
     while (angle > 45) angle -= 90;
     while (angle < -45) angle += 90;
     const cv::Point2f centre(small.cols / 2.f, small.rows / 2.f);
     cv::Mat rotate = cv::getRotationMatrix2D(centre, angle, 1.0);
-    cv::Mat upright, uprightGrey;
-    cv::warpAffine(paper, upright, rotate, paper.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
-    cv::warpAffine(grey, uprightGrey, rotate, grey.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    // source -> work: scale, then rotate.
-    // Pixel centres sit at integer coordinates in both images.
+    auto upright = [&](const cv::Mat& m, int interpolation) {
+        cv::Mat out;
+        cv::warpAffine(m, out, rotate, m.size(), interpolation, cv::BORDER_CONSTANT, 0);
+        return out;
+    };
+    cv::Mat uprightGrey = upright(grey, cv::INTER_LINEAR);
+    // Not desk: shaded paper near a fold may fall below the Otsu cut, never this low.
+    const cv::Mat uprightBright = upright(grey > below + 0.3 * (above - below), cv::INTER_NEAREST);
+    const cv::Mat uprightSat = upright(hsvPlanes[1], cv::INTER_NEAREST);
+    const cv::Mat uprightSkin = upright(skin, cv::INTER_NEAREST);
+    // source -> work: scale (pixel centres at integer coordinates in both), then rotate.
     const double pixelShift = 0.5 * frame.scale - 0.5;
     cv::Mat scaleM = (cv::Mat_<double>(3, 3) << frame.scale, 0, pixelShift, 0, frame.scale, pixelShift, 0, 0, 1);
     cv::Mat rot3 = cv::Mat::eye(3, 3, CV_64F);
@@ -186,13 +196,47 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     frame.toWork = full.rowRange(0, 2).clone();
     cv::invertAffineTransform(frame.toWork, frame.toSource);
 
+    // 3. Bare paper: bright against the paper level around it, nearly neutral, not
+    // skin. The paper level comes two ways: the light estimate (which follows the
+    // fall-off of the light) and the brightest paper of each column (which follows the
+    // gutter's shading across the book). The page-stack edges and the cover stay below.
+    cv::Mat smoothGrey;
+    cv::GaussianBlur(uprightGrey, smoothGrey, {0, 0}, 1.2);
+    cv::Mat even = NormaliseToPaper(smoothGrey, EstimatePaperLight(uprightGrey));
+    cv::Mat byColumn(smoothGrey.size(), CV_8U, cv::Scalar(0));
+    std::vector<float> level(smoothGrey.cols, 0.f);
+    {
+        std::vector<uchar> values;
+        for (int x = 0; x < smoothGrey.cols; ++x) {
+            values.clear();
+            for (int y = 0; y < smoothGrey.rows; ++y)
+                if (uprightBright.at<uchar>(y, x)) values.push_back(smoothGrey.at<uchar>(y, x));
+            if (values.size() < 10) continue;
+            const size_t k = values.size() * 85 / 100;
+            std::nth_element(values.begin(), values.begin() + k, values.end());
+            level[x] = values[k];
+        }
+        for (int x = 0; x < smoothGrey.cols; ++x) {
+            if (level[x] <= 0) continue;
+            const float cut = kColumnPaperLevel * level[x];
+            for (int y = 0; y < smoothGrey.rows; ++y)
+                if (smoothGrey.at<uchar>(y, x) > cut) byColumn.at<uchar>(y, x) = 255;
+        }
+    }
+    cv::Mat paper = ((even > 255 * kPaperLevel) | byColumn) & uprightBright & (uprightSat < 70) & ~uprightSkin;
+    cv::morphologyEx(paper, paper, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+    paper = BigComponents(paper, 0.2, largest);
+    if (largest < 0.04 * paper.total()) return std::nullopt;
+    // Print and pictures are holes in the paper.
+    paper = FillHoles(paper);
+    if (cv::countNonZero(paper) < 0.06 * paper.total()) return std::nullopt;
     // 4. Column by column: the first and last paper row.
-    const int W = upright.cols, H = upright.rows;
+    const int W = paper.cols, H = paper.rows;
     std::vector<float> top(W, -1.f), bottom(W, -1.f), count(W, 0.f);
     for (int x = 0; x < W; ++x) {
         int first = -1, last = -1, n = 0;
         for (int y = 0; y < H; ++y)
-            if (upright.at<uchar>(y, x)) {
+            if (paper.at<uchar>(y, x)) {
                 if (first < 0) first = y;
                 last = y;
                 ++n;
@@ -224,7 +268,7 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     std::vector<cv::Point2f> leftPts, rightPts;
     const float bookHeight = static_cast<float>(midBottom - midTop);
     for (int y = 0; y < H; ++y) {
-        const uchar* row = upright.ptr<uchar>(y);
+        const uchar* row = paper.ptr<uchar>(y);
         int first = -1, last = -1;
         for (int x = x0; x <= x1; ++x)
             if (row[x]) {
@@ -245,8 +289,19 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
 
     // 6. Smooth head and foot curves; notches (fingers over an edge) removed by a median.
     const int half = std::max(2, W / 150);
-    std::vector<float> topS = Smooth(RunningMedian(top, half), 1.5);
-    std::vector<float> bottomS = Smooth(RunningMedian(bottom, half), 1.5);
+    // A deep, narrow notch (print or shadow at the fold taken for desk) is no edge:
+    // where the curve leaves its wide median by more than 2 % of the book's height, the
+    // wide median stands in.
+    auto robust = [&](const std::vector<float>& curve) {
+        std::vector<float> local = RunningMedian(curve, half);
+        const std::vector<float> wide = RunningMedian(curve, std::max(half, W / 25));
+        const float limit = 0.02f * static_cast<float>(midBottom - midTop);
+        for (int x = 0; x < W; ++x)
+            if (std::abs(local[x] - wide[x]) > limit) local[x] = wide[x];
+        return Smooth(local, 1.5);
+    };
+    std::vector<float> topS = robust(top);
+    std::vector<float> bottomS = robust(bottom);
 
     // Outer corners: where the side lines meet the head and foot curves.
     auto cornerX = [&](double a, double b, const std::vector<float>& curve) {
@@ -306,7 +361,9 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
             darkness[x] = column.at<uchar>(static_cast<int>(column.total() / 2));
             height[x] = bottomS[x] - topS[x];
         }
-        darkness = Smooth(darkness, 1.0);
+        // Smoothed over a few millimetres: thin printed lines (a grid, a rule) vanish,
+        // the fold's broad shadow stays.
+        darkness = Smooth(darkness, std::max(2.0, (x1 - x0) / 160.0));
         const int a = x0 + (x1 - x0) / 4, b = x1 - (x1 - x0) / 4;
         std::vector<float> slice(darkness.begin() + a, darkness.begin() + b);
         std::vector<float> hs(height.begin() + a, height.begin() + b);
@@ -316,20 +373,48 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         sorted = hs;
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
         const float medianHeight = std::max(1.f, sorted[sorted.size() / 2]);
-        int best = a;
-        float bestScore = 1e9f;
+        // The fold is a valley: darker than the paper on both sides of it (a picture's
+        // edge or the end of the print is only a step) and, on a curved book, lower.
+        const int reach = std::max(3, (x1 - x0) / 40);
+        int best = (x0 + x1) / 2;
+        float bestScore = 0.f;
         for (int x = a; x < b; ++x) {
-            const float score = darkness[x] / medianDark + 2.f * height[x] / medianHeight;
-            if (score < bestScore) {
+            float leftMax = 0.f, rightMax = 0.f;
+            for (int k = 1; k <= 2 * reach; ++k) {
+                leftMax = std::max(leftMax, darkness[std::max(x0, x - k)]);
+                rightMax = std::max(rightMax, darkness[std::min(x1, x + k)]);
+            }
+            const float valley = (std::min(leftMax, rightMax) - darkness[x]) / medianDark;
+            const float dip = std::max(0.f, 1.f - height[x] / medianHeight);
+            // Books are photographed with the gutter near the middle.
+            const float centred = 1.f - 0.5f * std::abs(x - 0.5f * (x0 + x1)) / (0.25f * (x1 - x0));
+            // Only a clear valley counts: a tenth darker than the paper beside it, or
+            // the page dipping into it.
+            if (valley < 0.1f && dip < 0.01f) continue;
+            const float score = (valley + 2.f * dip) * centred;
+            if (score > bestScore) {
                 bestScore = score;
                 best = x;
             }
         }
         // Without a clear valley (two flat sheets side by side) the pages meet in the
         // middle of the book.
-        if (darkness[best] > 0.97f * medianDark && height[best] > 0.995f * medianHeight) best = (x0 + x1) / 2;
+        // No valley: two flat sheets side by side. They meet where the paper changes
+        // (another paper, a seam), else in the middle.
+        if (bestScore <= 0.f) {
+            std::vector<float> paperLevel = Smooth(level, 2.0);
+            float bestStep = 0.f;
+            const int m = (x0 + x1) / 2, r = (x1 - x0) / 8;
+            for (int x = std::max(x0 + 2, m - r); x < std::min(x1 - 2, m + r); ++x) {
+                const float step = std::abs(paperLevel[x + 2] - paperLevel[x - 2]) / std::max(1.f, paperLevel[x]);
+                if (step > bestStep) {
+                    bestStep = step;
+                    best = x;
+                }
+            }
+            if (bestStep < 0.015f) best = m;
+        }
         // Follow the fold down the page in bands: it may lean and bend.
-        const int reach = std::max(3, (x1 - x0) / 40);
         const float yTop = topS[best], yBottom = bottomS[best];
         std::vector<cv::Point2f> fold;
         const int bands = 16;
