@@ -45,6 +45,8 @@ int RunFlatten(int argc, char** argv) {
         std::fprintf(stderr, "quillmere-cli flatten: a double page needs LEFT and RIGHT (or --single)\n");
         return 2;
     }
+    if (options.laser)
+        std::fprintf(stderr, "quillmere-cli flatten: note: the laser photo is not used yet; the surface comes from the page outline\n");
     const std::string right = files.size() == 3 ? files[2] : std::string();
     const auto run = qm::engine::FlattenFile(files[0], files[1], right, options);
     switch (run.status) {

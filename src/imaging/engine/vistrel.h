@@ -25,8 +25,10 @@ struct VistrelFlatOptions {
     int bwThreshold = 51;        // black-and-white threshold of the page's colour mode
     int pageOrder = 1;           // ImageXuLie: 1 left page first, 2 right page first
     bool removeEdge = false;     // cut desk, book edges and gutter shadow at the borders
-    bool laser = false;          // use the capture's laser-line photo as surface profile
-    std::string laserPhoto;      // laser photo; empty: <book>/LaserSource/LaserSource.jpg
+    // The laser trait and the capture's laser-line photo are accepted but not used yet:
+    // the surface comes from the page outline alone.
+    bool laser = false;
+    std::string laserPhoto;
 };
 
 // Flattens the book photo `source` and writes the left page to `leftOut` and, for a
