@@ -76,7 +76,7 @@ CDlg_tree::CDlg_tree(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setItemDelegate(new RowHeightDelegate(m_tree));
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setStretchLastSection(true);  // rows span the panel; long names scroll
     QFont font(QStringLiteral("tahoma"));
     font.setPointSize(11);
     font.setWeight(QFont::Normal);
