@@ -48,8 +48,10 @@ TEST_F(RecordingTest, EachContainerHoldsTheCallersSizeAndAboutTheExpectedFrames)
         ASSERT_EQ(qmVideoCapAddVideoSrc(rec, dev, 0, 0, 640, 360, 255, 255), QM_OK);
         ASSERT_EQ(qmVideoCapSetFrameRate(rec, 10), QM_OK);
         ASSERT_EQ(qmVideoCapPreCap(rec, path.c_str()), QM_OK);
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(qmVideoCapStart(rec), QM_OK) << qmGetLastError();
         std::this_thread::sleep_for(1500ms);
+        const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_EQ(qmVideoCapStop(rec), QM_OK) << qmGetLastError();
         ASSERT_EQ(qmDestroyVideoCap(rec), QM_OK);
 
@@ -61,8 +63,7 @@ TEST_F(RecordingTest, EachContainerHoldsTheCallersSizeAndAboutTheExpectedFrames)
             EXPECT_EQ(frame.size(), cv::Size(640, 360));
             ++frames;
         }
-        EXPECT_GE(frames, 11);  // 1.5 s at 10 frames per second
-        EXPECT_LE(frames, 19);
+        EXPECT_NEAR(frames, recorded * 10, 4);  // 10 frames per second of recording
     }
     qmStopPreview(dev);
 }
