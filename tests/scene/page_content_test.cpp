@@ -138,3 +138,17 @@ TEST(PageContent, UnevenLightDarkensTheGutterSide) {
     applyUnevenLight(page, 1, 0.4, true);
     EXPECT_LT(meanGrey(page, {0, 0, 10, 200}), meanGrey(page, {290, 0, 10, 200}) - 30);
 }
+
+TEST(PageContent, IdCardCarriesItsFieldsAndNoFolio) {
+    ASSERT_TRUE(ensureGuiApplication());
+    PageSpec spec = smallPage(PageKind::IdCard);
+    spec.sizeMm = {85.6, 54};
+    spec.seed = 3;  // odd seed: Latin fields
+    const FlatPage card = renderPage(spec);
+    ASSERT_EQ(card.lines.size(), 4u);
+    EXPECT_EQ(card.lines[0].text, "IDENTITY CARD");
+    EXPECT_EQ(card.lines[1].text.rfind("Name ", 0), 0u);
+    EXPECT_EQ(card.lines[3].text.rfind("No. ", 0), 0u);
+    const cv::Rect bounds(0, 0, card.image.cols, card.image.rows);
+    for (const TextLine& line : card.lines) EXPECT_EQ(cv::Rect(line.box) & bounds, cv::Rect(line.box)) << line.text;
+}

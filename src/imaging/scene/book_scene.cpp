@@ -233,6 +233,29 @@ std::vector<cv::Point2f> pageOutline(const BookGeometry& geometry, PageSide side
     return outline;
 }
 
+// Cells of a node grid whose corners are not nearly linear: the second difference of
+// the map at a corner node exceeds `tolerance` (texture pixels) along x or y.
+cv::Mat sharpCells(const cv::Mat& nodes, float tolerance) {
+    cv::Mat sharpNode = cv::Mat::zeros(nodes.size(), CV_8UC1);
+    for (int j = 0; j < nodes.rows; ++j) {
+        const auto* row = nodes.ptr<cv::Vec2f>(j);
+        const auto* up = nodes.ptr<cv::Vec2f>(std::max(j - 1, 0));
+        const auto* down = nodes.ptr<cv::Vec2f>(std::min(j + 1, nodes.rows - 1));
+        for (int i = 0; i < nodes.cols; ++i) {
+            const cv::Vec2f left = row[std::max(i - 1, 0)], right = row[std::min(i + 1, nodes.cols - 1)];
+            const cv::Vec2f dx = left + right - 2 * row[i], dy = up[i] + down[i] - 2 * row[i];
+            const float bend = std::max({std::abs(dx[0]), std::abs(dx[1]), std::abs(dy[0]), std::abs(dy[1])});
+            sharpNode.at<uchar>(j, i) = bend > tolerance;
+        }
+    }
+    cv::Mat cells(nodes.rows - 1, nodes.cols - 1, CV_8UC1);
+    for (int j = 0; j < cells.rows; ++j)
+        for (int i = 0; i < cells.cols; ++i)
+            cells.at<uchar>(j, i) = sharpNode.at<uchar>(j, i) | sharpNode.at<uchar>(j, i + 1) | sharpNode.at<uchar>(j + 1, i) |
+                                    sharpNode.at<uchar>(j + 1, i + 1);
+    return cells;
+}
+
 }  // namespace
 
 BookSceneParams BookSceneParams::varied(std::uint64_t seed, cv::Size outputSize) {
@@ -346,6 +369,9 @@ BookScene renderBookScene(const BookSceneParams& params) {
     scene.geometry = BookGeometry(shape, params.camera, size, doublePage, params.singleSide);
     const BookGeometry& geometry = scene.geometry;
 
+    // Both pages of a book are the same paper.
+    SceneRandom paperRandom(random.next());
+    const cv::Scalar paper(paperRandom.uniform(222, 238), paperRandom.uniform(234, 246), paperRandom.uniform(238, 250));
     for (PageSide side : {PageSide::Left, PageSide::Right}) {
         if (!geometry.hasSide(side)) continue;
         ScenePage page;
@@ -357,6 +383,7 @@ BookScene renderBookScene(const BookSceneParams& params) {
         spec.pxPerMm = d;
         spec.pageNumber = params.firstPageNumber + (side == PageSide::Left ? 0 : 1);
         spec.gutterOnLeft = side == PageSide::Right;
+        spec.paperColour = paper;
         page.flat = renderPage(spec);
         CV_Assert(page.flat.image.cols == widthPx);
         page.outline = pageOutline(geometry, side, d, page.flat.image.size(), page.corners);
@@ -383,42 +410,55 @@ BookScene renderBookScene(const BookSceneParams& params) {
     // The surface maps are smooth enough that nodes every ~0.8 mm reproduce the exact
     // per-pixel mapping to well under a tenth of a pixel.
     const int step = std::max(2, static_cast<int>(std::lround(size.width / 576.0)));
-    cv::Mat nodes = sampleNodes(size, step, 4, [&](double x, double y, float* out) {
-        cv::Point3d hit;
+    // Texture position seen at a camera pixel; false when the ray misses everything.
+    auto textureAt = [&](double x, double y, cv::Point3d& hit, cv::Point2f& texture) {
         if (!geometry.cameraToBook({x, y}, hit)) {
-            out[0] = out[1] = -1e5f;
-            out[2] = 1.0f;
-            out[3] = 0.0f;
-            return;
+            texture = cv::Point2f(-1e5f, -1e5f);
+            return false;
         }
-        const cv::Point2f t = layout.toTexture(unrolled(geometry, hit.x), hit.y);
-        out[0] = t.x;
-        out[1] = t.y;
+        texture = layout.toTexture(unrolled(geometry, hit.x), hit.y);
+        return true;
+    };
+    // The light at a camera pixel whose ray met the surface at `hit` (shadows aside).
+    auto lightAt = [&](double x, double y, const cv::Point3d& hit) {
         double gain = 1.0;
         if (hit.z > 0.05) {
             // One-sided differences, on the side of the fold the point lies on: the fold is
             // a crease, and a centred difference across it would light it up.
             const double e = 0.2;
             const double ex = hit.x < 0 ? -e : e;
-            const double gx = (geometry.surfaceHeight(hit.x + ex, hit.y) - geometry.surfaceHeight(hit.x, hit.y)) / ex;
-            const double gy = (geometry.surfaceHeight(hit.x, hit.y + e) - geometry.surfaceHeight(hit.x, hit.y - e)) / (2 * e);
+            double gx = (geometry.surfaceHeight(hit.x + ex, hit.y) - geometry.surfaceHeight(hit.x, hit.y)) / ex;
+            double gy = (geometry.surfaceHeight(hit.x, hit.y + e) - geometry.surfaceHeight(hit.x, hit.y - e)) / (2 * e);
+            // A difference across the cut edge of the cover board is no slope.
+            if (std::abs(gx) > 8) gx = 0;
+            if (std::abs(gy) > 8) gy = 0;
             const cv::Vec3d n = cv::normalize(cv::Vec3d(-gx, -gy, 1.0));
             const double lambert = 0.5 * (std::max(0.0, n.dot(lamp1)) + std::max(0.0, n.dot(lamp2)));
             gain = 0.3 + 0.7 * lambert / flatLambert;
             const PageSide side = hit.x < 0 ? PageSide::Left : PageSide::Right;
             if (folded && std::abs(hit.x) < geometry.foreEdgeX(side))
                 gain *= 1.0 - (0.15 + 0.45 * foldDepth) * std::exp(-std::abs(hit.x) / (finalShape.riseMm * 0.45));
+        } else if (!folded && doublePage && hit.y > geometry.blockTopMm() && hit.y < geometry.blockBottomMm()) {
+            gain *= 1.0 - 0.3 * std::exp(-std::abs(hit.x) / 0.8);  // a flattened spread keeps a crease
         }
         const double along = ((x / size.width - 0.5) * std::cos(lightAngle) + (y / size.height - 0.5) * std::sin(lightAngle)) + 0.5;
         const double r = std::hypot(x - size.width / 2.0, y - size.height / 2.0) / diagonal;
-        gain *= (1.0 - fallOff * std::clamp(along, 0.0, 1.0)) * (1.0 - 0.12 * r * r);
-        out[2] = static_cast<float>(gain);
-        out[3] = static_cast<float>(hit.z);
+        return gain * (1.0 - fallOff * std::clamp(along, 0.0, 1.0)) * (1.0 - 0.12 * r * r);
+    };
+    cv::Mat nodes = sampleNodes(size, step, 4, [&](double x, double y, float* out) {
+        cv::Point3d hit;
+        cv::Point2f t;
+        const bool seen = textureAt(x, y, hit, t);
+        out[0] = t.x;
+        out[1] = t.y;
+        out[2] = seen ? static_cast<float>(lightAt(x, y, hit)) : 1.0f;
+        out[3] = seen ? static_cast<float>(hit.z) : 0.0f;
     });
 
     // The book's shadow on the desk, from the lamps above and slightly behind.
     std::vector<cv::Mat> channels;
     cv::split(nodes, channels);
+    cv::Mat shadowNodes;
     {
         cv::Mat onBook;
         cv::threshold(channels[3], onBook, 0.05, 1.0, cv::THRESH_BINARY);
@@ -427,17 +467,16 @@ BookScene renderBookScene(const BookSceneParams& params) {
         cv::GaussianBlur(onBook, shadow, cv::Size(0, 0), 5.0 / nodeMm + 0.5);
         const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 2.5 / nodeMm, 0, 1, 4.0 / nodeMm);
         cv::warpAffine(shadow, shadow, shift, shadow.size());
-        for (int j = 0; j < shadow.rows; ++j) {
-            const float* s = shadow.ptr<float>(j);
-            const float* b = onBook.ptr<float>(j);
-            float* g = channels[2].ptr<float>(j);
-            for (int i = 0; i < shadow.cols; ++i)
-                if (b[i] < 0.5f) g[i] *= 1.0f - 0.55f * s[i];
-        }
+        // Kept apart from the light: only desk pixels take it, decided per pixel below,
+        // so it does not creep over the cover's edge between nodes.
+        shadowNodes = 1.0 - 0.55 * shadow;
     }
     cv::Mat mapNodes;
     cv::merge(std::vector<cv::Mat>{channels[0], channels[1]}, mapNodes);
     const cv::Mat& gainNodes = channels[2];
+    // Where the map bends sharply between nodes (the edges of pages, stack and cover,
+    // the fold) interpolation would show steps; those cells are traced pixel by pixel.
+    const cv::Mat exactCells = sharpCells(mapNodes, 0.75);
 
     // Wrap the texture over the surface band by band: the full-resolution maps of a
     // still would take hundreds of megabytes and as much time to touch.
@@ -445,17 +484,44 @@ BookScene renderBookScene(const BookSceneParams& params) {
     scene.pageMask.create(size, CV_8UC1);
     constexpr int band = 32;
     cv::parallel_for_(cv::Range(0, (size.height + band - 1) / band), [&](const cv::Range& range) {
-        cv::Mat map, gain;
+        cv::Mat map, gain, shade;
+        const float textureRight = static_cast<float>(texture.cols) - 0.5f, textureBottom = static_cast<float>(texture.rows) - 0.5f;
         for (int b = range.start; b < range.end; ++b) {
             const int first = b * band, rows = std::min(band, size.height - first);
             map.create(rows, size.width, CV_32FC2);
             gain.create(rows, size.width, CV_32F);
+            shade.create(rows, size.width, CV_32F);
             upsampleGridRows(mapNodes, step, first, map);
             upsampleGridRows(gainNodes, step, first, gain);
+            upsampleGridRows(shadowNodes, step, first, shade);
+            for (int r = 0; r < rows; ++r) {
+                const int y = first + r;
+                const uchar* flags = exactCells.ptr<uchar>(std::min(y / step, exactCells.rows - 1));
+                auto* out = map.ptr<cv::Vec2f>(r);
+                float* light = gain.ptr<float>(r);
+                for (int i = 0; i < exactCells.cols; ++i) {
+                    if (!flags[i]) continue;
+                    for (int x = i * step; x < std::min((i + 1) * step, size.width); ++x) {
+                        cv::Point3d hit;
+                        cv::Point2f t;
+                        if (textureAt(x, y, hit, t)) light[x] = static_cast<float>(lightAt(x, y, hit));
+                        out[x] = cv::Vec2f(t.x, t.y);
+                    }
+                }
+            }
             cv::Mat image = scene.image.rowRange(first, first + rows);
             cv::Mat mask = scene.pageMask.rowRange(first, first + rows);
             cv::remap(texture, image, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
             cv::remap(labels, mask, map, cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+            for (int r = 0; r < rows; ++r) {
+                const auto* m = map.ptr<cv::Vec2f>(r);
+                const float* s = shade.ptr<float>(r);
+                float* g = gain.ptr<float>(r);
+                for (int x = 0; x < size.width; ++x) {
+                    const bool desk = m[x][0] < -0.5f || m[x][1] < -0.5f || m[x][0] > textureRight || m[x][1] > textureBottom;
+                    if (desk) g[x] *= s[x];
+                }
+            }
             applyGainRows(image, gain);
         }
     });

@@ -34,26 +34,6 @@ double fitScale(cv::Size2d size, double angle, cv::Size2d box) {
     return std::min(box.width / bw, box.height / bh);
 }
 
-// An identity card: tinted background, a photo field, text lines (the page renderer
-// prints the text; the card look is laid over it).
-void dressAsCard(FlatPage& card, SceneRandom& random) {
-    cv::Mat& image = card.image;
-    const cv::Vec3d tint(random.uniform(0.8, 1.0), random.uniform(0.85, 1.0), random.uniform(0.8, 1.0));
-    for (int y = 0; y < image.rows; ++y) {
-        auto* row = image.ptr<cv::Vec3b>(y);
-        const double t = static_cast<double>(y) / image.rows;
-        for (int x = 0; x < image.cols; ++x)
-            for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<uchar>(row[x][c] * tint[c] * (0.96 + 0.04 * t));
-    }
-    const cv::Rect photo(static_cast<int>(image.cols * 0.06), static_cast<int>(image.rows * 0.22), static_cast<int>(image.cols * 0.26),
-                         static_cast<int>(image.rows * 0.62));
-    image(photo).setTo(cv::Scalar(200, 190, 170));
-    const cv::Point head(photo.x + photo.width / 2, photo.y + photo.height * 2 / 5);
-    cv::ellipse(image, head, cv::Size(photo.width / 5, photo.height / 5), 0, 0, 360, cv::Scalar(110, 130, 160), cv::FILLED, cv::LINE_AA);
-    cv::ellipse(image, cv::Point(head.x, photo.y + photo.height), cv::Size(photo.width * 2 / 5, photo.height / 3), 0, 180, 360,
-                cv::Scalar(70, 60, 60), cv::FILLED, cv::LINE_AA);
-}
-
 }  // namespace
 
 DeskScene renderDeskScene(const DeskSceneParams& params) {
@@ -113,15 +93,13 @@ DeskScene renderDeskScene(const DeskSceneParams& params) {
         if (spec.sizeMm.width < 20 || spec.sizeMm.height < 20)
             throw std::runtime_error("renderDeskScene: a document is too small to print on");
         PageSpec page;
-        page.kind = spec.content;
+        page.kind = spec.kind == DocumentKind::Card ? PageKind::IdCard : spec.content;
         page.seed = params.seed * 101 + i;
         page.sizeMm = spec.sizeMm;
         page.pxPerMm = pxPerMm;
         DeskDocument doc;
         doc.kind = spec.kind;
         doc.content = renderPage(page);
-        SceneRandom dress(page.seed);
-        if (spec.kind == DocumentKind::Card) dressAsCard(doc.content, dress);
 
         const double a = spec.angleDeg * kPi / 180;
         const double w = doc.content.image.cols, h = doc.content.image.rows;

@@ -28,6 +28,7 @@ const char* pageKindName(PageKind kind) {
     case PageKind::Grid: return "grid";
     case PageKind::Picture: return "picture";
     case PageKind::Sealed: return "sealed";
+    case PageKind::IdCard: return "idcard";
     }
     return "unknown";
 }
@@ -342,26 +343,36 @@ void drawBoxStamp(QImage& layer, QPointF centre, QSizeF size, const QStringList&
     }
 }
 
+// Handwriting-like strokes: letters of uneven height joined by curves, an occasional
+// loop, and an underline flourish.
 void drawSignature(QImage& layer, QRectF box, Random& random) {
     QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, std::max(1.5, box.height() * 0.045), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(Qt::white, std::max(1.5, box.height() * 0.04), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double base = box.top() + box.height() * 0.62;
+    const double unit = box.height() * 0.5;
     QPainterPath path;
     double x = box.left();
-    const double mid = box.center().y();
-    path.moveTo(x, mid + box.height() * random.uniform(-0.2, 0.2));
-    const int loops = random.integer(5, 8);
-    for (int i = 0; i < loops; ++i) {
-        const double step = box.width() / loops;
-        const QPointF c1(x + step * 0.2, mid - box.height() * random.uniform(0.2, 0.5));
-        const QPointF c2(x + step * 0.9, mid + box.height() * random.uniform(0.1, 0.5));
-        x += step;
-        path.cubicTo(c1, c2, QPointF(x, mid + box.height() * random.uniform(-0.15, 0.15)));
+    path.moveTo(x, base);
+    const int letters = random.integer(6, 10);
+    const double advance = box.width() * 0.85 / letters;
+    for (int i = 0; i < letters; ++i) {
+        const double tall = random.uniform() < 0.3 ? random.uniform(0.9, 1.4) : random.uniform(0.35, 0.7);
+        const double w = advance * random.uniform(0.7, 1.3);
+        const QPointF top(x + w * random.uniform(0.3, 0.6), base - unit * tall);
+        if (random.uniform() < 0.35) {  // a loop: up, back over itself, down
+            path.cubicTo(QPointF(x + w * 0.9, base - unit * tall * 0.4), QPointF(x + w * 0.9, base - unit * tall), top);
+            path.cubicTo(QPointF(top.x() - w * 0.5, top.y()), QPointF(x + w * 0.2, base), QPointF(x + w, base));
+        } else {
+            path.cubicTo(QPointF(x + w * 0.1, base - unit * tall * 0.6), QPointF(top.x() - w * 0.15, top.y()), top);
+            path.cubicTo(QPointF(top.x() + w * 0.15, top.y()), QPointF(x + w * 0.8, base + unit * 0.1), QPointF(x + w, base));
+        }
+        x += w;
     }
-    path.moveTo(box.left() + box.width() * 0.1, mid + box.height() * 0.35);
-    path.cubicTo(QPointF(box.left() + box.width() * 0.4, mid + box.height() * 0.25),
-                 QPointF(box.left() + box.width() * 0.7, mid + box.height() * 0.45),
-                 QPointF(box.right(), mid + box.height() * 0.3));
+    path.moveTo(box.left() + box.width() * random.uniform(0.0, 0.2), base + unit * 0.35);
+    path.cubicTo(QPointF(box.left() + box.width() * 0.4, base + unit * random.uniform(0.1, 0.5)),
+                 QPointF(box.left() + box.width() * 0.7, base + unit * random.uniform(0.2, 0.6)),
+                 QPointF(std::min(x, box.right()) + unit * 0.3, base + unit * random.uniform(-0.1, 0.3)));
     p.drawPath(path);
 }
 
@@ -414,6 +425,57 @@ void addPaperTexture(cv::Mat& page, Random& random) {
     }
 }
 
+const char* const kNames[] = {"Margaret Ellis", "Tobias Renner", "Ana Lucia Prado", "Henrik Dahl", "Wei Zhang",
+                               "Fiona McAllister", "Jonas Becker", "Clara Moreau"};
+const char* const kChineseNames[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨磊"};
+
+// An identity card: pastel security background, photo on the left, fields on the right.
+void drawIdCard(QPainter& painter, Typesetter& setter, QRect canvas, double ppm, bool chinese, Random& random) {
+    const QRectF card(canvas);
+    QLinearGradient background(card.topLeft(), card.bottomRight());
+    const int hue = random.integer(0, 359);
+    background.setColorAt(0, QColor::fromHsv(hue, 40, 245));
+    background.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 60, 230));
+    painter.fillRect(card, background);
+    painter.setPen(QPen(QColor::fromHsv(hue, 70, 215), std::max(1.0, 0.15 * ppm)));
+    for (int i = 0; i < 14; ++i) {  // guilloche-like waves
+        QPainterPath wave;
+        const double y0 = card.top() + card.height() * (i + 0.5) / 14;
+        wave.moveTo(card.left(), y0);
+        for (int k = 1; k <= 24; ++k) {
+            const double x = card.left() + card.width() * k / 24;
+            wave.lineTo(x, y0 + card.height() * 0.03 * std::sin(k * 0.8 + i));
+        }
+        painter.drawPath(wave);
+    }
+    const QRectF photo(card.left() + card.width() * 0.06, card.top() + card.height() * 0.26, card.width() * 0.27,
+                       card.height() * 0.62);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 205, 212));
+    painter.drawRect(photo);
+    painter.setBrush(QColor(150, 120, 100));
+    painter.drawEllipse(QPointF(photo.center().x(), photo.top() + photo.height() * 0.4), photo.width() * 0.22, photo.height() * 0.2);
+    painter.setBrush(QColor(60, 60, 72));
+    painter.drawEllipse(QPointF(photo.center().x(), photo.bottom()), photo.width() * 0.42, photo.height() * 0.3);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QColor(28, 26, 30));
+    const double points = card.height() / ppm * 0.055 * kPointsPerMm;  // about 3 mm type on a 54 mm card
+    const char* family = chinese ? "WenQuanYi Micro Hei" : "DejaVu Sans";
+    setter.setArea(QRectF(card.left() + card.width() * 0.06, card.top() + card.height() * 0.06, card.width() * 0.88,
+                          card.height() * 0.2));
+    setter.setFont(pageFont(family, points * 1.1, false, true));
+    setter.centred(chinese ? QStringLiteral("居民身份证") : QStringLiteral("IDENTITY CARD"));
+    setter.setArea(QRectF(photo.right() + card.width() * 0.05, photo.top(), card.right() - photo.right() - card.width() * 0.09,
+                          card.bottom() - photo.top()));
+    setter.setFont(pageFont(family, points));
+    const QString name = chinese ? QString::fromUtf8(kChineseNames[random.integer(0, 5)]) : QString::fromLatin1(kNames[random.integer(0, 7)]);
+    const QString born = QStringLiteral("%1.%2.%3").arg(random.integer(1, 28), 2, 10, QLatin1Char('0')).arg(random.integer(1, 12), 2, 10, QLatin1Char('0')).arg(random.integer(1950, 2005));
+    const QString number = QStringLiteral("%1%2").arg(QChar(u'A' + random.integer(0, 25))).arg(random.integer(1000000, 9999999));
+    const QStringList fields = chinese ? QStringList{QStringLiteral("姓名 ") + name, QStringLiteral("出生 ") + born, QStringLiteral("号码 ") + number}
+                                       : QStringList{QStringLiteral("Name ") + name, QStringLiteral("Born ") + born, QStringLiteral("No. ") + number};
+    for (const QString& field : fields) setter.latinParagraph(field, false);
+}
+
 }  // namespace
 
 void applyUnevenLight(cv::Mat& bgr, std::uint64_t seed, double strength, bool gutterOnLeft) {
@@ -454,9 +516,14 @@ FlatPage renderPage(const PageSpec& spec) {
     QImage canvas(size, QImage::Format_RGB888);
     canvas.setDotsPerMeterX(static_cast<int>(std::lround(ppm * 1000)));
     canvas.setDotsPerMeterY(static_cast<int>(std::lround(ppm * 1000)));
-    const QColor paper(static_cast<int>(random.uniform(238, 250)), static_cast<int>(random.uniform(234, 246)),
-                       static_cast<int>(random.uniform(222, 238)));
+    const QColor tint(static_cast<int>(random.uniform(238, 250)), static_cast<int>(random.uniform(234, 246)),
+                      static_cast<int>(random.uniform(222, 238)));
+    const QColor paper = spec.paperColour[0] < 0 ? tint
+                                                 : QColor(static_cast<int>(spec.paperColour[2]), static_cast<int>(spec.paperColour[1]),
+                                                          static_cast<int>(spec.paperColour[0]));
     canvas.fill(paper);
+    // Type is sized for a book page of about 148 mm; smaller sheets and cards get smaller type.
+    const double textScale = std::clamp(spec.sizeMm.width / 148.0, 0.45, 1.25);
 
     // Type area: the inner (binding) margin is the wider one.
     const double inner = spec.sizeMm.width * 0.13 * ppm, outer = spec.sizeMm.width * 0.10 * ppm;
@@ -466,7 +533,7 @@ FlatPage renderPage(const PageSpec& spec) {
     const QRectF typeArea(left, top, size.width() - left - right, size.height() - top - bottom);
 
     const bool chinese = spec.kind == PageKind::ChineseText ||
-                         (spec.kind == PageKind::Sealed && (spec.seed % 2 == 0));
+                         ((spec.kind == PageKind::Sealed || spec.kind == PageKind::IdCard) && spec.seed % 2 == 0);
     const char* family = chinese ? "WenQuanYi Micro Hei" : "DejaVu Serif";
 
     QPainter painter(&canvas);
@@ -475,14 +542,15 @@ FlatPage renderPage(const PageSpec& spec) {
     painter.setPen(QColor(28, 26, 30));
 
     // Running head and folio sit outside the body's area.
-    const double headHeight = QFontMetricsF(pageFont(family, 8.5, !chinese), &canvas).height();
+    const double headHeight = QFontMetricsF(pageFont(family, 8.5 * textScale, !chinese), &canvas).height();
     const QRectF body = typeArea.adjusted(0, headHeight * 2.2, 0, -headHeight * 2.2);
     Typesetter setter(painter, page, typeArea);
     const Passage& headPassage = runningHeadPassage(chinese, random);
-    setter.setFont(pageFont(family, 8.5, !chinese));
-    if (spec.kind != PageKind::Sealed) setter.centred(QString::fromStdString(headPassage.title));
+    setter.setFont(pageFont(family, 8.5 * textScale, !chinese));
+    const bool runningHead = spec.kind != PageKind::Sealed && spec.kind != PageKind::IdCard;
+    if (runningHead) setter.centred(QString::fromStdString(headPassage.title));
     painter.setPen(QPen(QColor(60, 58, 60), std::max(1.0, 0.2 * ppm)));
-    if (spec.kind != PageKind::Sealed)
+    if (runningHead)
         painter.drawLine(QPointF(typeArea.left(), typeArea.top() + headHeight * 1.4),
                          QPointF(typeArea.right(), typeArea.top() + headHeight * 1.4));
     painter.setPen(QColor(28, 26, 30));
@@ -491,11 +559,11 @@ FlatPage renderPage(const PageSpec& spec) {
     switch (spec.kind) {
     case PageKind::LatinText:
     case PageKind::ChineseText:
-        setter.setFont(chinese ? chineseBody() : latinBody());
+        setter.setFont(chinese ? chineseBody(textScale) : latinBody(textScale));
         flowProse(setter, chinese, random, random.uniform() < 0.5);
         break;
     case PageKind::Grid: {
-        setter.setFont(latinBody(1.1));
+        setter.setFont(latinBody(1.1 * textScale));
         setter.centred(QStringLiteral("Calibration grid, %1 mm").arg(spec.gridSpacingMm, 0, 'f', 0));
         const double spacing = spec.gridSpacingMm * ppm;
         const QRectF gridArea = body.adjusted(0, setter.lineHeight() * 1.2, 0, 0);
@@ -520,7 +588,7 @@ FlatPage renderPage(const PageSpec& spec) {
     }
     case PageKind::Picture: {
         const bool chineseText = spec.seed % 3 == 0;
-        setter.setFont(chineseText ? chineseBody() : latinBody());
+        setter.setFont(chineseText ? chineseBody(textScale) : latinBody(textScale));
         const double pictureTop = body.top() + body.height() * random.uniform(0.0, 0.35);
         const QRectF above(body.left(), body.top(), body.width(), pictureTop - body.top());
         setter.setArea(above);
@@ -535,19 +603,22 @@ FlatPage renderPage(const PageSpec& spec) {
                                     static_cast<int>(picture.width()), static_cast<int>(picture.height()));
         setter.setArea(QRectF(body.left(), picture.bottom() + setter.lineHeight() * 0.4, body.width(),
                               body.bottom() - picture.bottom() - setter.lineHeight() * 0.4));
-        setter.setFont(chineseText ? pageFont("WenQuanYi Micro Hei", 9) : pageFont("DejaVu Serif", 9, true));
+        setter.setFont(chineseText ? pageFont("WenQuanYi Micro Hei", 9 * textScale) : pageFont("DejaVu Serif", 9 * textScale, true));
         setter.centred(chineseText ? QStringLiteral("图 %1  山谷晨景").arg(random.integer(2, 9))
                                    : QStringLiteral("Fig. %1. The valley at dawn.").arg(random.integer(2, 9)));
         setter.skip(setter.lineHeight() * 0.3);
-        setter.setFont(chineseText ? chineseBody() : latinBody());
+        setter.setFont(chineseText ? chineseBody(textScale) : latinBody(textScale));
         flowProse(setter, chineseText, random);
         break;
     }
+    case PageKind::IdCard:
+        drawIdCard(painter, setter, canvas.rect(), ppm, chinese, random);
+        break;
     case PageKind::Sealed: {
-        setter.setFont(pageFont(family, 15, false, true));
+        setter.setFont(pageFont(family, 15 * textScale, false, true));
         setter.centred(chinese ? QStringLiteral("关于档案数字化工作的通知") : QStringLiteral("Notice of Archive Transfer"));
         setter.skip(setter.lineHeight() * 0.4);
-        setter.setFont(chinese ? chineseBody() : latinBody());
+        setter.setFont(chinese ? chineseBody(textScale) : latinBody(textScale));
         QRectF letter = body;
         letter.setBottom(body.top() + body.height() * 0.62);
         setter.setArea(QRectF(body.left(), setter.y(), body.width(), letter.bottom() - setter.y()));
@@ -556,7 +627,7 @@ FlatPage renderPage(const PageSpec& spec) {
 
         const QPointF sealCentre(body.left() + body.width() * random.uniform(0.55, 0.72),
                                  body.top() + body.height() * random.uniform(0.72, 0.80));
-        const double radius = 20.0 * ppm;
+        const double radius = 20.0 * ppm * std::min(textScale, 1.0);
         QImage redLayer = coverageLayer(size, ppm), blueLayer = coverageLayer(size, ppm), inkLayer = coverageLayer(size, ppm);
         drawSignature(inkLayer, QRectF(sealCentre.x() - radius * 1.6, sealCentre.y() - radius * 0.45,
                                        radius * 2.2, radius * 0.9), random);
@@ -564,7 +635,7 @@ FlatPage renderPage(const PageSpec& spec) {
                       QStringLiteral("奎尔米尔档案管理专用章"), ppm, random.uniform(-15, 15));
         drawBoxStamp(blueLayer,
                      QPointF(body.left() + body.width() * random.uniform(0.18, 0.3), body.top() + body.height() * 0.9),
-                     QSizeF(46 * ppm, 20 * ppm),
+                     QSizeF(46 * ppm * std::min(textScale, 1.0), 20 * ppm * std::min(textScale, 1.0)),
                      {QStringLiteral("RECEIVED"), QStringLiteral("%1 MAR 2024").arg(random.integer(10, 28))}, ppm,
                      random.uniform(-8, 8));
         cv::Mat image(size.height(), size.width(), CV_8UC3, canvas.bits(), static_cast<std::size_t>(canvas.bytesPerLine()));
@@ -583,9 +654,9 @@ FlatPage renderPage(const PageSpec& spec) {
     }
 
     if (page.image.empty()) {
-        if (spec.pageNumber > 0) {
+        if (spec.pageNumber > 0 && spec.kind != PageKind::IdCard) {
             setter.setArea(QRectF(typeArea.left(), typeArea.bottom() - headHeight * 1.2, typeArea.width(), headHeight * 1.5));
-            setter.setFont(pageFont(family, 8.5));
+            setter.setFont(pageFont(family, 8.5 * textScale));
             setter.centred(QString::number(spec.pageNumber));
         }
         painter.end();

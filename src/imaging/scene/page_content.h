@@ -15,6 +15,7 @@ enum class PageKind {
     Grid,         // a fine square grid over the type area, for geometry error
     Picture,      // an illustration with a caption and text around it
     Sealed,       // a letter: text, a red round seal, a blue stamp and a signature
+    IdCard,       // an identity card: tinted background, photo, name and number fields
 };
 
 const char* pageKindName(PageKind kind);
@@ -28,6 +29,7 @@ struct PageSpec {
     double gridSpacingMm = 5.0;       // Grid pages
     bool unevenLight = false;         // bake a shading gradient and a gutter-side shadow in
     bool gutterOnLeft = true;         // side of the binding (where the shadow falls)
+    cv::Scalar paperColour{-1, -1, -1};  // BGR; negative: a paper tint chosen from the seed
 };
 
 struct TextLine {
