@@ -56,6 +56,10 @@ TEST(BookAnimation, FramesAreStillAtRestMoveDuringATurnAndChangeAfterIt) {
     EXPECT_GT(meanDifference(rest2, turning), still + 3);  // a page sweeps over
     EXPECT_GT(meanDifference(rest2, after), still + 0.5);  // new pages lie open
     EXPECT_LT(meanDifference(after, animation.frameAt(5.5, size)), 3.0);
+    // Early in a turn the left page is untouched; the desk never changes.
+    const cv::Rect leftQuarter(0, 0, size.width / 4, size.height), corner(0, 0, size.width / 10, size.height / 10);
+    EXPECT_LT(meanDifference(rest2(leftQuarter), animation.frameAt(3.1, size)(leftQuarter)), 3.0);
+    EXPECT_LT(meanDifference(rest2(corner), after(corner)), 3.0);
 }
 
 TEST(BookAnimation, LaserLineSwitchesOnAndOff) {

@@ -79,11 +79,11 @@ namespace {
 RestingFrame renderResting(const AnimationParams& params, int spread, cv::Size size, bool hands) {
     BookSceneParams p = params.scene;
     p.outputSize = size;
-    p.seed = params.seed * 1000003ull + static_cast<std::uint64_t>(spread);
+    // The book, desk and camera stay; the page numbers, and with them the print, move on.
+    p.seed = params.seed;
     p.firstPageNumber = params.scene.firstPageNumber + 2 * spread;
     p.fingers = hands;
     p.laserLine = false;
-    // Pages change from spread to spread, the book, desk and camera stay.
     BookScene scene = renderBookScene(p);
     RestingFrame frame;
     frame.image = std::move(scene.image);
@@ -195,7 +195,7 @@ cv::Mat BookAnimation::renderFrame(double seconds, cv::Size size) {
             const cv::Point2d top = g.project({0, g.blockTopMm(), g.heightAt(0)});
             const cv::Point2d bottom = g.project({0, g.blockBottomMm(), g.heightAt(0)});
             const cv::Point2d dir = (bottom - top) / cv::norm(bottom - top);
-            const cv::Point2d left(dir.y, -dir.x);  // points to the left page
+            const cv::Point2d left(-dir.y, dir.x);  // points to the left page
             const double far = size.width + size.height;
             std::vector<cv::Point> polygon = {top - dir * far, bottom + dir * far, bottom + dir * far + left * far * 2,
                                               top - dir * far + left * far * 2};
@@ -203,9 +203,12 @@ cv::Mat BookAnimation::renderFrame(double seconds, cv::Size size) {
         }
         cv::Mat reveal = next.image;
         reveal.copyTo(frame, 255 - fold);
+        // The lifted page shades the laser off the pages below it.
+        if (laser_.load()) drawLaserLine(frame, current.laser, 5.0 * size.width / 4608.0 + 1.0);
         drawTurningPage(frame, current, phase.progress, hand);
+    } else if (laser_.load()) {
+        drawLaserLine(frame, current.laser, 5.0 * size.width / 4608.0 + 1.0);
     }
-    if (laser_.load()) drawLaserLine(frame, current.laser, 5.0 * size.width / 4608.0 + 1.0);
     if (params_.frameNoise > 0.01) {
         auto& noise = cache_->noise[{size.width, size.height}];
         if (noise.empty()) {

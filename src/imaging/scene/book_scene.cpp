@@ -378,10 +378,11 @@ BookScene renderBookScene(const BookSceneParams& params) {
         page.side = side;
         PageSpec spec;
         spec.kind = side == PageSide::Left ? params.leftKind : params.rightKind;
-        spec.seed = params.seed * 2 + (side == PageSide::Left ? 0 : 1);
         spec.sizeMm = cv::Size2d(geometry.pageWidthMm(), geometry.pageHeightMm(side));
         spec.pxPerMm = d;
         spec.pageNumber = params.firstPageNumber + (side == PageSide::Left ? 0 : 1);
+        // Another page of the same book (same seed) carries other text.
+        spec.seed = (params.seed << 20) + static_cast<std::uint64_t>(spec.pageNumber + 1000);
         spec.gutterOnLeft = side == PageSide::Right;
         spec.paperColour = paper;
         page.flat = renderPage(spec);
