@@ -16,6 +16,7 @@
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
 #include "controls/button.h"
+#include "controls/control_texts.h"
 #include "controls/message_box.h"
 #include "controls/skin_path.h"
 #include "controls/static_label.h"
@@ -48,7 +49,9 @@ CVelloraDlg::CVelloraDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     runBookWizard = [] { return false; };
 }
 
-CVelloraDlg::~CVelloraDlg() = default;  // the model saves itself when destroyed
+CVelloraDlg::~CVelloraDlg() {
+    SetControlTextLookup({});  // the text table goes with this window; the model saves itself
+}
 
 QString CVelloraDlg::Text(const char* section, const char* key) const {
     return m_model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
@@ -61,6 +64,8 @@ bool CVelloraDlg::AskMessage(const QString& title, const QString& text, bool two
 AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
     setWindowIcon(QIcon(SkinPath(QStringLiteral("logo.ico"))));
     const AppModel::LoadOutcome outcome = m_model.Load(configPath);
+    // The controls' own words (the message box buttons) come from the text table.
+    SetControlTextLookup([this](const QString& section, const QString& key) { return m_model.texts.Text(section, key); });
 
     AppLog& log = AppLog::Global();
     log.SetEnabled(TextToInt(m_model.settings.Log) != 0);
