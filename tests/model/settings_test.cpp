@@ -82,9 +82,12 @@ TEST_F(SettingsFixture, InstallerLanguageIsTrimmedLowerCasedAndMapped) {
     const std::pair<const char*, const char*> cases[] = {
         {"  ChineseSimple ", "中文"}, {"English", "English"}, {"TraditionalChinese", "繁体"}, {"繁体", "繁体"},
         {"DEUTSCH", "Deutsch"},      {"espanol", "Espanol"},  {"klingon", "中文"},            {"", "中文"}};
+    int n = 0;
     for (const auto& [raw, mapped] : cases) {
-        ASSERT_TRUE(WriteFile(env.languageIniPath, QByteArray("[General]\nLanguage=\"") + raw + "\"\n"));
-        EXPECT_EQ(MapInstallerLanguage(ReadInstallerLanguage(env.languageIniPath)), QString::fromUtf8(mapped)) << raw;
+        // A file of its own per case: settings files are cached by path within a process.
+        const QString ini = tmp.path() + QString("/lang%1.conf").arg(n++);
+        ASSERT_TRUE(WriteFile(ini, QByteArray("[General]\nLanguage=\"") + raw + "\"\n"));
+        EXPECT_EQ(MapInstallerLanguage(ReadInstallerLanguage(ini)), QString::fromUtf8(mapped)) << raw;
     }
     EXPECT_EQ(ReadInstallerLanguage(tmp.path() + "/missing.conf"), "english");
 }
