@@ -32,17 +32,6 @@ PageAttribute ClassifyPageAttribute(const char* n) {
     }
 }
 
-// The file name of a stored UTF-8 path without folder and extension.
-QString BaseNameOfUtf8Path(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* start = std::max(slash, backslash);
-    start = start ? start + 1 : path;
-    const char* dot = std::strrchr(start, '.');
-    const char* end = dot ? dot : start + std::strlen(start);
-    return QString::fromUtf8(start, end - start);
-}
-
 std::unique_ptr<PageRecord> ReadPage(const pugi::xml_node& element, const BookNode* book, int id) {
     auto page = std::make_unique<PageRecord>();
     page->id = id;  // ids are 0..n-1 in document order
@@ -54,8 +43,9 @@ std::unique_ptr<PageRecord> ReadPage(const pugi::xml_node& element, const BookNo
         const char* value = a.value();
         switch (ClassifyPageAttribute(a.name())) {
         case PageAttribute::Name:
+            // One decode per page: the base name is cut from the decoded path.
             page->path = FromXml(value);
-            page->baseName = BaseNameOfUtf8Path(value);
+            page->baseName = PathBaseName(page->path);
             break;
         case PageAttribute::PaperType: page->PaperType = TextToInt(value) != 0; break;
         case PageAttribute::Seal: page->Seal = TextToInt(value) != 0; break;
@@ -74,14 +64,13 @@ void LoadChildren(const pugi::xml_node& element, BookNode* node) {
         if (child.type() != pugi::node_element) continue;
         const int type = IntAttribute(child, "type");
         if (type == NodeIgnored) continue;
-        const QString name = FromXml(child.attribute("name").value());
         if (type == NodePage) {
             node->pages.push_back(ReadPage(child, node, static_cast<int>(node->pages.size())));
             continue;
         }
         auto sub = std::make_unique<BookNode>();
         sub->parent = node;
-        sub->name = name;
+        sub->name = FromXml(child.attribute("name").value());
         sub->type = type;
         sub->createTime = FromXml(child.attribute("createTime").value());
         LoadChildren(child, sub.get());

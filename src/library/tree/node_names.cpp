@@ -57,9 +57,19 @@ QString PathFileName(const QString& path) {
 }
 
 QString PathBaseName(const QString& path) {
-    const qsizetype start = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot < start ? path.mid(start) : path.mid(start, dot - start);
+    // One backward scan up to the last separator: a library load calls this per page.
+    const QChar* const data = path.constData();
+    qsizetype end = path.size(), i = path.size();
+    bool dotSeen = false;
+    for (; i > 0; --i) {
+        const char16_t c = data[i - 1].unicode();
+        if (c == u'/' || c == u'\\') break;
+        if (c == u'.' && !dotSeen) {
+            end = i - 1;
+            dotSeen = true;
+        }
+    }
+    return QString(data + i, end - i);
 }
 
 }  // namespace qm
