@@ -59,6 +59,9 @@ TEST(NodeNames, CreateTimeAndBaseNames) {
     EXPECT_EQ(PathBaseName("/a/Source/20260101_101010_001.jpg"), "20260101_101010_001");
     EXPECT_EQ(PathBaseName("/a/Source/noext"), "noext");
     EXPECT_EQ(PathBaseName("C:\\x\\y.tif"), "y");
+    EXPECT_EQ(PathBaseName("/a.b/Source/name.v2.jpg"), "name.v2");  // the last dot of the file name only
+    EXPECT_EQ(PathBaseName("/a.b/Source/noext"), "noext");           // a dot in a folder is no extension
+    EXPECT_EQ(PathBaseName("plain"), "plain");
 }
 
 TEST_F(TreeFixture, SecondRootLevelNodeOfTypeZeroBecomesTheRootAndTheOtherIsDropped) {

@@ -14,68 +14,104 @@ int IntAttribute(const pugi::xml_node& element, const char* name) {
     return TextToInt(element.attribute(name).value());
 }
 
-// The attributes of a page element, told apart cheaply: a library holds many thousands.
-enum class PageAttribute { Other, Name, PaperType, Seal, ScanPaperType, ColorMode, ItemType, ShenFenZhengType };
+// The attributes a stored node can carry, told apart cheaply: a library holds many
+// thousands of page elements, each read in a single pass over its attributes.
+enum class NodeAttribute { Other, Name, Type, CreateTime, PaperType, Seal, ScanPaperType, ColorMode, ItemType, ShenFenZhengType };
 
-PageAttribute ClassifyPageAttribute(const char* n) {
+bool Is(const char* name, const char* literal) { return std::strcmp(name, literal) == 0; }
+
+NodeAttribute ClassifyAttribute(const char* n) {
     switch (n[0]) {
-    case 'n': return std::strcmp(n, "name") ? PageAttribute::Other : PageAttribute::Name;
-    case 'P': return std::strcmp(n, "PaperType") ? PageAttribute::Other : PageAttribute::PaperType;
-    case 'C': return std::strcmp(n, "ColorMode") ? PageAttribute::Other : PageAttribute::ColorMode;
-    case 'I': return std::strcmp(n, "ItemType") ? PageAttribute::Other : PageAttribute::ItemType;
+    case 'n': return Is(n, "name") ? NodeAttribute::Name : NodeAttribute::Other;
+    case 't': return Is(n, "type") ? NodeAttribute::Type : NodeAttribute::Other;
+    case 'c': return Is(n, "createTime") ? NodeAttribute::CreateTime : NodeAttribute::Other;
+    case 'P': return Is(n, "PaperType") ? NodeAttribute::PaperType : NodeAttribute::Other;
+    case 'C': return Is(n, "ColorMode") ? NodeAttribute::ColorMode : NodeAttribute::Other;
+    case 'I': return Is(n, "ItemType") ? NodeAttribute::ItemType : NodeAttribute::Other;
     case 'S':
-        if (!std::strcmp(n, "Seal")) return PageAttribute::Seal;
-        if (!std::strcmp(n, "ScanPaperType")) return PageAttribute::ScanPaperType;
-        if (!std::strcmp(n, "ShenFenZhengType")) return PageAttribute::ShenFenZhengType;
-        return PageAttribute::Other;
-    default: return PageAttribute::Other;
+        if (Is(n, "Seal")) return NodeAttribute::Seal;
+        if (Is(n, "ScanPaperType")) return NodeAttribute::ScanPaperType;
+        if (Is(n, "ShenFenZhengType")) return NodeAttribute::ShenFenZhengType;
+        return NodeAttribute::Other;
+    default: return NodeAttribute::Other;
     }
 }
 
-std::unique_ptr<PageRecord> ReadPage(const pugi::xml_node& element, const BookNode* book, int id) {
+// The raw attribute values of one element; the first occurrence of a name counts, as
+// with a lookup by name. A stored number or flag that is missing reads as 0.
+struct StoredNode {
+    const char* name = "";
+    const char* createTime = "";
+    int type = 0;
+    int PaperType = 0, Seal = 0, ScanPaperType = 0, ColorMode = 0, ItemType = 0, ShenFenZhengType = 0;
+};
+
+StoredNode ReadAttributes(const pugi::xml_node& element) {
+    StoredNode n;
+    unsigned seen = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const NodeAttribute kind = ClassifyAttribute(a.name());
+        const unsigned bit = 1u << static_cast<unsigned>(kind);
+        if (kind == NodeAttribute::Other || (seen & bit)) continue;
+        seen |= bit;
+        const char* value = a.value();
+        switch (kind) {
+        case NodeAttribute::Name: n.name = value; break;
+        case NodeAttribute::Type: n.type = TextToInt(value); break;
+        case NodeAttribute::CreateTime: n.createTime = value; break;
+        case NodeAttribute::PaperType: n.PaperType = TextToInt(value); break;
+        case NodeAttribute::Seal: n.Seal = TextToInt(value); break;
+        case NodeAttribute::ScanPaperType: n.ScanPaperType = TextToInt(value); break;
+        case NodeAttribute::ColorMode: n.ColorMode = TextToInt(value); break;
+        case NodeAttribute::ItemType: n.ItemType = TextToInt(value); break;
+        case NodeAttribute::ShenFenZhengType: n.ShenFenZhengType = TextToInt(value); break;
+        case NodeAttribute::Other: break;
+        }
+    }
+    return n;
+}
+
+std::unique_ptr<PageRecord> MakePage(const StoredNode& stored, const BookNode* book, int id) {
     auto page = std::make_unique<PageRecord>();
     page->id = id;  // ids are 0..n-1 in document order
     page->bookName = book->name;
-    // A stored number or flag that is missing reads as 0.
-    page->PaperType = false;
-    page->ColorMode = 0;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        const char* value = a.value();
-        switch (ClassifyPageAttribute(a.name())) {
-        case PageAttribute::Name:
-            // One decode per page: the base name is cut from the decoded path.
-            page->path = FromXml(value);
-            page->baseName = PathBaseName(page->path);
-            break;
-        case PageAttribute::PaperType: page->PaperType = TextToInt(value) != 0; break;
-        case PageAttribute::Seal: page->Seal = TextToInt(value) != 0; break;
-        case PageAttribute::ScanPaperType: page->ScanPaperType = TextToInt(value); break;
-        case PageAttribute::ColorMode: page->ColorMode = TextToInt(value); break;
-        case PageAttribute::ItemType: page->ItemType = TextToInt(value); break;
-        case PageAttribute::ShenFenZhengType: page->ShenFenZhengType = TextToInt(value); break;
-        case PageAttribute::Other: break;
-        }
-    }
+    // One decode per page: the base name is cut from the decoded path.
+    page->path = FromXml(stored.name);
+    page->baseName = PathBaseName(page->path);
+    page->PaperType = stored.PaperType != 0;
+    page->Seal = stored.Seal != 0;
+    page->ScanPaperType = stored.ScanPaperType;
+    page->ColorMode = stored.ColorMode;
+    page->ItemType = stored.ItemType;
+    page->ShenFenZhengType = stored.ShenFenZhengType;
     return page;
 }
 
+std::unique_ptr<BookNode> LoadNode(const pugi::xml_node& element, const StoredNode& stored, BookNode* parent);
+
+// Reads the child elements of `element` into `node`: page elements become its page
+// records, other elements its child nodes, both in document order.
 void LoadChildren(const pugi::xml_node& element, BookNode* node) {
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        const int type = IntAttribute(child, "type");
-        if (type == NodeIgnored) continue;
-        if (type == NodePage) {
-            node->pages.push_back(ReadPage(child, node, static_cast<int>(node->pages.size())));
+        const StoredNode stored = ReadAttributes(child);
+        if (stored.type == NodeIgnored) continue;
+        if (stored.type == NodePage) {
+            node->pages.push_back(MakePage(stored, node, static_cast<int>(node->pages.size())));
             continue;
         }
-        auto sub = std::make_unique<BookNode>();
-        sub->parent = node;
-        sub->name = FromXml(child.attribute("name").value());
-        sub->type = type;
-        sub->createTime = FromXml(child.attribute("createTime").value());
-        LoadChildren(child, sub.get());
-        node->children.push_back(std::move(sub));
+        node->children.push_back(LoadNode(child, stored, node));
     }
+}
+
+std::unique_ptr<BookNode> LoadNode(const pugi::xml_node& element, const StoredNode& stored, BookNode* parent) {
+    auto node = std::make_unique<BookNode>();
+    node->parent = parent;
+    node->name = FromXml(stored.name);
+    node->type = stored.type;
+    node->createTime = FromXml(stored.createTime);
+    LoadChildren(element, node.get());
+    return node;
 }
 
 void SetIntAttribute(pugi::xml_node& element, const char* name, int value) {
