@@ -6,9 +6,9 @@
 #include "controls/picture_ctrl.h"
 #include "controls/skin_path.h"
 #include "controls/static_label.h"
+#include "controls/window_drag.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -53,6 +53,8 @@ CDlg_MessageBox::CDlg_MessageBox(QWidget* parent)
       m_ok(makeTextButton(this, IdOk)),
       m_cancel(makeTextButton(this, IdCancel)) {
     setModal(true);
+    // The title band moves the frameless box.
+    new WindowDrag(this, [](QPoint at) { return at.y() < kTitleBand; });
     m_backgroundPicture = FCommonAPI::LoadPicture(SkinPath("bg/bg_small.png"));
 
     m_close->setProperty("controlId", int(IdClose));
@@ -175,25 +177,6 @@ void CDlg_MessageBox::resizeEvent(QResizeEvent* event) {
 void CDlg_MessageBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_background);
-}
-
-// The title band moves the frameless box.
-void CDlg_MessageBox::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && event->position().y() < kTitleBand) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CDlg_MessageBox::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging) move(event->globalPosition().toPoint() - m_dragOffset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void CDlg_MessageBox::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 int CDlg_MessageBox::Show(QWidget* parent, const QString& message, const QString& title, bool twoButtons,

@@ -58,9 +58,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void applyFields();
@@ -75,8 +72,6 @@ private:
     FButton* m_cancel;
     QPixmap m_backgroundPicture;
     QPixmap m_background;  // the rendered client background the controls borrow
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 };
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include "controls/static_label.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -35,6 +36,13 @@ void WhenBoxShows(std::function<void(CDlg_MessageBox*)> action) {
     poll->start(10);
 }
 
+// A pointer move with the left button held, as during a drag.
+void dragTo(QWidget* widget, QPoint point) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
 void click(QWidget* button) {
     test::PressLeft(button, {5, 5});
     test::ReleaseLeft(button, {5, 5});
@@ -54,6 +62,29 @@ TEST_F(MessageBoxTest, OneButtonShowsACentredOk) {
     EXPECT_FALSE(box.OkButton()->isHidden());
     EXPECT_LE(std::abs(box.OkButton()->geometry().center().x() - box.width() / 2), 1);
     EXPECT_EQ(box.focusWidget(), box.OkButton()) << "focus starts on OK";
+}
+
+TEST_F(MessageBoxTest, DraggingTheTitleBandMovesTheBoxAndTheBodyDoesNot) {
+    CDlg_MessageBox box;
+    box.m_strMessage = "Fail To Rename";
+    box.show();
+    box.move(100, 100);
+    const QPoint start = box.pos();
+    // Positions are sent in box pixels with the screen position of the moment, as a
+    // pointer that moves with the box would give them.
+    test::PressLeft(&box, {60, 10});
+    dragTo(&box, {90, 30});
+    test::ReleaseLeft(&box, {90, 30});
+    EXPECT_EQ(box.pos(), start + QPoint(30, 20));
+
+    const QPoint moved = box.pos();
+    test::PressLeft(&box, {60, 80});  // below the title band
+    dragTo(&box, {90, 120});
+    test::ReleaseLeft(&box, {90, 120});
+    EXPECT_EQ(box.pos(), moved);
+
+    dragTo(&box, {10, 10});  // after the release nothing moves
+    EXPECT_EQ(box.pos(), moved);
 }
 
 TEST_F(MessageBoxTest, TwoButtonsSitSideBySide) {

@@ -6,6 +6,7 @@
 #include "app/texts/text_table.h"
 #include "controls/button.h"
 #include "controls/common_api.h"
+#include "controls/window_drag.h"
 #include "controls/picture_ctrl.h"
 #include "controls/skin_path.h"
 #include "controls/static_label.h"
@@ -27,6 +28,7 @@ SkinnedDialog::SkinnedDialog(QWidget* parent, QSize size)
       m_tip(MakeLabel(IdTip, QString())),
       m_backgroundPicture(FCommonAPI::LoadPicture(SkinPath(QStringLiteral("bg/bg_small.png")))) {
     setFixedSize(size);
+    new WindowDrag(this);  // the whole frameless dialog moves it
     m_close->setProperty("controlId", int(IdClose));
     m_close->SetPictures(SkinPath(QStringLiteral("SystemButton/close_normal.png")),
                          SkinPath(QStringLiteral("SystemButton/close_hover.png")),
@@ -123,24 +125,6 @@ void SkinnedDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void SkinnedDialog::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void SkinnedDialog::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging) move(event->globalPosition().toPoint() - m_dragOffset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void SkinnedDialog::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 }  // namespace qm

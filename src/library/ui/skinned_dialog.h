@@ -39,9 +39,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void RenderBackground();
@@ -54,8 +51,6 @@ private:
     QString m_tipText;
     QPixmap m_backgroundPicture;
     QPixmap m_background;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 };
 
 }  // namespace qm
