@@ -360,6 +360,39 @@ int main(int argc, char** argv) {
             cv::imwrite(args.dump + "/outline" + std::to_string(s) + ".jpg", vis);
         }
 
+        // Where our head and foot lie against the true page edges: the mean signed
+        // distance (positive: inside the page) over the middle, the outer and the inner
+        // (gutter or binding) thirds, to tell which part of the outline is off.
+        {
+            auto signedDistance = [&](cv::Point2f p) {
+                double best = -1e9;
+                for (const auto& page : scene.pages) best = std::max(best, cv::pointPolygonTest(page.outline, p, true));
+                return best;
+            };
+            auto report = [&](const char* name, const std::vector<cv::Point2f>& line) {
+                if (line.size() < 3) return;
+                double thirds[3] = {0, 0, 0};
+                int counts[3] = {0, 0, 0};
+                for (size_t k = 0; k < line.size(); ++k) {
+                    const int third = std::min<int>(2, static_cast<int>(3 * k / line.size()));
+                    thirds[third] += signedDistance(line[k]);
+                    ++counts[third];
+                }
+                std::fprintf(stderr, "scene %d %s offset px: %.1f %.1f %.1f\n", s, name, thirds[0] / std::max(1, counts[0]),
+                             thirds[1] / std::max(1, counts[1]), thirds[2] / std::max(1, counts[2]));
+            };
+            report("top", outline->top);
+            report("bottom", outline->bottom);
+            const auto& first = scene.pages.front().corners;
+            const auto& last = scene.pages.back().corners;
+            const cv::Point2f ours[4] = {outline->top.front(), outline->top.back(), outline->bottom.back(),
+                                         outline->bottom.front()};
+            const cv::Point2f truth[4] = {first[0], last[1], last[2], first[3]};
+            std::fprintf(stderr, "scene %d corners off px (tl tr br bl):", s);
+            for (int c = 0; c < 4; ++c) std::fprintf(stderr, " (%.0f,%.0f)", ours[c].x - truth[c].x, ours[c].y - truth[c].y);
+            std::fprintf(stderr, "\n");
+        }
+
         // The same measure with the true outline: the error of the surface model alone.
         {
             const auto truthPages = FlattenPhoto(scene.image, TrueOutline(scene), VistrelFlatOptions{});

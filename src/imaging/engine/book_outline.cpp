@@ -184,7 +184,7 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     };
     cv::Mat uprightGrey = upright(grey, cv::INTER_LINEAR);
     // Not desk: shaded paper near a fold may fall below the Otsu cut, never this low.
-    const cv::Mat uprightBright = upright(grey > below + 0.3 * (above - below), cv::INTER_NEAREST);
+    const cv::Mat uprightBright = upright(grey > below + 0.15 * (above - below), cv::INTER_NEAREST);
     const cv::Mat uprightSat = upright(hsvPlanes[1], cv::INTER_NEAREST);
     const cv::Mat uprightSkin = upright(skin, cv::INTER_NEAREST);
     // source -> work: scale (pixel centres at integer coordinates in both), then rotate.
