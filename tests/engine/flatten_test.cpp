@@ -8,7 +8,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/book_outline.h"
 #include "imaging/engine/vistrel.h"
+#include "imaging/scene/scene.h"
 #include "imaging/qm/qm.h"
 #include "synthetic_book.h"
 
@@ -210,4 +212,40 @@ TEST_F(FlattenFiles, PreviewIsTheSameFlatteningAtAReducedSize) {
     cv::Mat shrunk;
     cv::resize(full, shrunk, preview.size(), 0, 0, cv::INTER_AREA);
     EXPECT_LT(cv::norm(shrunk, preview, cv::NORM_L1) / preview.total() / 3, 12.0);
+}
+
+// A single page bending down into its binding, with the page stack showing at its
+// outer edge: the outline must reach down into the binding (the shaded strip where
+// the page meets the cover is page) and must stop at the page's outer edge (the
+// stack's edge beside it is not).
+TEST(BookOutline, SinglePageReachesTheBindingAndLeavesTheStackOut) {
+    using namespace qm::scene;
+    struct Case {
+        PageSide side;
+        double rotationDeg;
+        cv::Point2d offsetMm;
+        std::uint64_t seed;
+    };
+    for (const Case& c : {Case{PageSide::Right, 0.0, {-40, 0}, 1016}, Case{PageSide::Left, -8.0, {35, 10}, 1001}}) {
+        BookSceneParams params = BookSceneParams::varied(c.seed, {1536, 1152});
+        params.doublePage = false;
+        params.singleSide = c.side;
+        params.fingers = false;
+        params.shape.stackEdgeMm = 6;
+        params.camera.bookRotationDeg = c.rotationDeg;
+        params.camera.bookOffsetMm = c.offsetMm;
+        params.camera.fill = 0.75;
+        const BookScene scene = renderBookScene(params);
+        const auto outline = qm::engine::DetectBookOutline(scene.image, false);
+        ASSERT_TRUE(outline.has_value());
+        const auto& truth = scene.pages.front().corners;
+        // Across the page, along the head edge: where the page begins and ends.
+        const cv::Point2f across = truth[1] - truth[0];
+        const double width = cv::norm(across);
+        const cv::Point2f ours[4] = {outline->top.front(), outline->top.back(), outline->bottom.back(),
+                                     outline->bottom.front()};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_LT(std::abs((ours[k] - truth[k]).dot(across)) / (width * width), 0.012)
+                << "side " << int(c.side) << " corner " << k << " off by " << ours[k] - truth[k];
+    }
 }

@@ -114,6 +114,47 @@ bool FitVerticalLine(const std::vector<cv::Point2f>& pts, double& a, double& b) 
     return true;
 }
 
+// A page-stack edge beside a page: a strip of each row, darker than the row's paper,
+// that meets the page in a sharp step. It is not page and is taken off the mask.
+// Shading where a page bends down into the binding darkens the paper gradually
+// instead, and stays.
+void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
+    std::vector<uchar> values;
+    for (int y = 0; y < paper.rows; ++y) {
+        uchar* row = paper.ptr<uchar>(y);
+        const uchar* g = grey.ptr<uchar>(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < paper.cols; ++x)
+            if (row[x]) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0 || last - first < 40) continue;
+        values.clear();
+        for (int x = first; x <= last; ++x)
+            if (row[x]) values.push_back(g[x]);
+        const size_t k = values.size() * 85 / 100;
+        std::nth_element(values.begin(), values.begin() + k, values.end());
+        const float level = values[k];
+        // A stack edge is a few millimetres wide: a small share of the page.
+        const int reach = std::max(3, (last - first) * 6 / 100);
+        for (int dir : {1, -1}) {
+            const int start = dir > 0 ? first : last;
+            int step = -1;
+            for (int i = 0; i <= reach; ++i)
+                if (g[start + dir * i] >= 0.75f * level) {
+                    step = i;
+                    break;
+                }
+            // Two pixels at least: a blurred page edge alone is no strip.
+            if (step < 2) continue;
+            const int below = start + dir * std::max(0, step - 3), above = start + dir * (step + 1);
+            if (g[above] - g[below] < 0.25f * level) continue;
+            for (int i = 0; i < step; ++i) row[start + dir * i] = 0;
+        }
+    }
+}
+
 struct WorkFrame {
     double scale = 1;     // work pixels per source pixel
     cv::Mat toWork;       // 2x3: source -> derotated work frame
@@ -229,6 +270,7 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     if (largest < 0.04 * paper.total()) return std::nullopt;
     // Print and pictures are holes in the paper.
     paper = FillHoles(paper);
+    TrimStackEdges(paper, smoothGrey);
     if (cv::countNonZero(paper) < 0.06 * paper.total()) return std::nullopt;
     // 4. Column by column: the first and last paper row.
     const int W = paper.cols, H = paper.rows;

@@ -14,6 +14,8 @@ namespace {
 constexpr int kSamples = 400;
 // The maps are computed on a grid of this many output pixels and interpolated.
 constexpr int kGridStep = 8;
+// Smoothing of the page height across the page, in samples.
+constexpr double kHeightSmoothing = 3.0;
 
 }  // namespace
 
@@ -67,6 +69,14 @@ std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part,
         bottomLength += cv::norm(B[i] - B[i - 1]);
     }
     const double depthTop = 1.0 / topLength, depthBottom = 1.0 / bottomLength;
+    // The depth follows the height's relative change, so a pixel of noise in the found
+    // edges would become a step in depth that the arc length counts as paper. Smoothed
+    // over a little under a percent of the page, the noise goes and the fold stays.
+    {
+        cv::Mat h(1, kSamples, CV_64F, height.data()), smooth;
+        cv::GaussianBlur(h, smooth, {0, 1}, kHeightSmoothing, 0, cv::BORDER_REPLICATE);
+        smooth.copyTo(h);
+    }
 
     // The sheet across the page in units of the page height: the photo's scale at a
     // sample is proportional to the page's height there, so X = offset / height and
