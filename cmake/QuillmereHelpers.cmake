@@ -10,10 +10,17 @@ function(qm_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  set(label core)
+  if(T_UI)
+    set(label ui)
+  endif()
+  # Tests are listed when ctest starts, not right after linking: running a program the
+  # linker has only just closed fails now and then with "Text file busy" in parallel builds.
   gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               LABELS "$<IF:$<BOOL:${T_UI}>,ui,core>")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               LABELS ${label})
 endfunction()
 
 # qm_add_bench(NAME name SOURCES ... LIBS ...): a program build/bin/bench-<name> that
