@@ -120,6 +120,50 @@ TEST_F(TreeFixture, LoadingRulesAndRoundTrip) {
     EXPECT_EQ(again.Root()->children[0]->pages[0]->path, "/lib/Cat/Source/stray.jpg");
 }
 
+// A library large enough to be read on two threads: every page comes back in its book,
+// in order, with its own values, and the node order is kept.
+TEST_F(TreeFixture, LargeLibraryRoundTripKeepsEveryPageInPlace) {
+    std::string xml = R"(<Setting><Node name="Books" type="0" createTime="r">)";
+    int serial = 0;
+    auto page = [&serial](const std::string& folder) {
+        const int n = serial++;
+        return "<Node name=\"/lib/" + folder + "/Source/p" + std::to_string(n) + ".jpg\" type=\"3\" ColorMode=\"" +
+               std::to_string(n % 7) + "\" PaperType=\"" + std::to_string(n % 2) + "\"/>";
+    };
+    xml += page("root");
+    for (int c = 0; c < 3; ++c) {
+        const std::string cat = "C" + std::to_string(c);
+        xml += "<Node name=\"" + cat + "\" type=\"1\" createTime=\"" + cat + "\">";
+        for (int b = 0; b < 4; ++b) {
+            const std::string book = cat + "B" + std::to_string(b);
+            xml += "<Node name=\"" + book + "\" type=\"2\" createTime=\"" + book + "\">";
+            for (int p = 0; p < 100 * (b + 1); ++p) xml += page(book);  // books of unequal size
+            xml += "</Node>";
+        }
+        xml += "</Node>";
+    }
+    xml += "</Node></Setting>";
+    Load(xml.c_str());
+    ASSERT_NE(tree.Root(), nullptr);
+    EXPECT_EQ(Shape(tree.Root()), "Books:1[C0[C0B0:100,C0B1:200,C0B2:300,C0B3:400],C1[C1B0:100,C1B1:200,C1B2:300,"
+                                  "C1B3:400],C2[C2B0:100,C2B1:200,C2B2:300,C2B3:400]]");
+    int expected = 1;  // page 0 is the root's
+    for (const auto& cat : tree.Root()->children) {
+        for (const auto& book : cat->children) {
+            EXPECT_EQ(book->parent, cat.get());
+            for (size_t i = 0; i < book->pages.size(); ++i, ++expected) {
+                const PageRecord& p = *book->pages[i];
+                ASSERT_EQ(p.baseName, "p" + QString::number(expected));
+                EXPECT_EQ(p.id, int(i));
+                EXPECT_EQ(p.bookName, book->name);
+                EXPECT_EQ(p.ColorMode, expected % 7);
+                EXPECT_EQ(p.PaperType, expected % 2 == 1);
+            }
+        }
+    }
+    EXPECT_EQ(expected, serial);
+}
+
 TEST_F(TreeFixture, FileWithoutRootOrUnreadableGivesEmptyTree) {
     Load("<Setting><Node name=\"x\" type=\"1\"/></Setting>");
     EXPECT_EQ(tree.Root(), nullptr);
