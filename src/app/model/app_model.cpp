@@ -49,7 +49,8 @@ AppModel::LoadOutcome AppModel::Load(const QString& path, const DefaultConfigEnv
         settings.filePath = path;
         tree.LoadTreeFrom(doc, path);
     } else {
-        tree.LoadTree(path);
+        // Nothing readable to keep: an empty tree that still knows its file.
+        tree.LoadTreeFrom(pugi::xml_document(), path);
     }
     LoadLanguage();
     return outcome;
