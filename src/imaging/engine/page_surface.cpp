@@ -17,6 +17,25 @@ constexpr int kGridStep = 8;
 // Smoothing of the page height across the page, in samples.
 constexpr double kHeightSmoothing = 3.0;
 
+// Gaussian smoothing that keeps the slope at the ends: the profile is continued
+// beyond them by its point reflection, so a page falling steeply into the gutter
+// keeps its low end.
+std::vector<double> SmoothKeepingEnds(const std::vector<double>& v, double sigma) {
+    const int n = static_cast<int>(v.size()), pad = std::min(n - 1, static_cast<int>(std::ceil(3 * sigma)));
+    if (n < 3 || pad < 1) return v;
+    cv::Mat padded(1, n + 2 * pad, CV_64F);
+    double* p = padded.ptr<double>(0);
+    for (int i = 0; i < n; ++i) p[pad + i] = v[i];
+    for (int k = 1; k <= pad; ++k) {
+        p[pad - k] = 2 * v[0] - v[k];
+        p[pad + n - 1 + k] = 2 * v[n - 1] - v[n - 1 - k];
+    }
+    cv::Mat smooth;
+    cv::GaussianBlur(padded, smooth, {0, 1}, sigma, 0, cv::BORDER_REPLICATE);
+    const double* q = smooth.ptr<double>(0);
+    return std::vector<double>(q + pad, q + pad + n);
+}
+
 }  // namespace
 
 PageCamera DefaultCamera(cv::Size imageSize) {
@@ -72,11 +91,7 @@ std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part,
     // The depth follows the height's relative change, so a pixel of noise in the found
     // edges would become a step in depth that the arc length counts as paper. Smoothed
     // over a little under a percent of the page, the noise goes and the fold stays.
-    {
-        cv::Mat h(1, kSamples, CV_64F, height.data()), smooth;
-        cv::GaussianBlur(h, smooth, {0, 1}, kHeightSmoothing, 0, cv::BORDER_REPLICATE);
-        smooth.copyTo(h);
-    }
+    height = SmoothKeepingEnds(height, kHeightSmoothing);
 
     // The sheet across the page in units of the page height: the photo's scale at a
     // sample is proportional to the page's height there, so X = offset / height and
