@@ -141,11 +141,20 @@ TEST(ImageFiles, BadFilesFailWithAReason)
     auto png = readBytes(file("whole.png"));
     png[16] = 0; png[17] = 0; png[18] = char(0x9C); png[19] = 0x40;
     writeBytes(file("huge.png"), png.data(), png.size());
+    // A complete JPEG whose frame header claims 20000 × 20000 pixels for 64 × 48 of data.
+    auto jpeg = readBytes(file("whole.jpg"));
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xC0) {
+            jpeg[i + 5] = char(0x4E); jpeg[i + 6] = 0x20;  // height
+            jpeg[i + 7] = char(0x4E); jpeg[i + 8] = 0x20;  // width
+            break;
+        }
+    writeBytes(file("inflated.jpg"), jpeg.data(), jpeg.size());
 
     const char* names[] = {"missing.png", "empty.png", "garbage.jpg", "png-named.jpg", "picture.gif",
                            "half.jpg", "half.png", "half.bmp", "half.tif",
                            "head.jpg", "head.png", "head.bmp", "head.tif",
-                           "scrambled.png", "huge.png"};
+                           "scrambled.png", "inflated.jpg", "huge.png"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ImagePtr image(qmLoadImage(file(name).c_str()));
@@ -154,6 +163,13 @@ TEST(ImageFiles, BadFilesFailWithAReason)
     }
     EXPECT_NE(std::string(qmGetLastError()).find("30000"), std::string::npos);
     EXPECT_FALSE(qmLoadImage(static_cast<const char*>(nullptr)));
+
+    // A large blank page compresses to very little and still loads.
+    ImagePtr blank(qmImageFromMat(cv::Mat(3000, 4000, CV_8UC3, cv::Scalar(255, 255, 255))));
+    ASSERT_EQ(qmSaveImage(blank.get(), file("blank.jpg").c_str()), QM_OK);
+    ImagePtr loaded(qmLoadImage(file("blank.jpg").c_str()));
+    ASSERT_TRUE(loaded) << qmGetLastError();
+    EXPECT_EQ(qmGetImageProperty(loaded.get(), QM_IMAGE_WIDTH), 4000);
 }
 
 TEST(ImageHandles, PropertiesCreationAndCloning)

@@ -34,6 +34,17 @@ bool isJpegFrameMarker(uint8_t m)
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
+// Huffman-coded frames spend at least one bit on every 8 × 8 block of the full-size
+// component in their first scan, so a file shorter than that cannot hold the picture it
+// declares (arithmetic coding has no such floor).
+bool tooShortForFrame(uint8_t frameMarker, size_t fileBytes, const ImageHeader& h)
+{
+    if (frameMarker >= 0xC9)
+        return false;
+    const uint64_t blocks = uint64_t((h.width + 7) / 8) * uint64_t((h.height + 7) / 8);
+    return uint64_t(fileBytes) * 8 < blocks;
+}
+
 bool readJpegHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& reason)
 {
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) {
@@ -42,6 +53,7 @@ bool readJpegHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& rea
     }
     size_t pos = 2;
     bool haveFrame = false;
+    uint8_t frameMarker = 0;
     while (pos + 4 <= b.size()) {
         if (b[pos] != 0xFF) {
             reason = "corrupt JPEG marker";
@@ -78,6 +90,7 @@ bool readJpegHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& rea
             h.width = be16(seg + 3);
             h.channels = seg[5] == 1 ? 1 : 3;
             haveFrame = true;
+            frameMarker = marker;
         } else if (marker == 0xDA) {  // start of scan: the entropy-coded data follows
             if (!haveFrame) {
                 reason = "JPEG scan before the frame header";
@@ -89,6 +102,11 @@ bool readJpegHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& rea
             static constexpr uint8_t eoi[] = {0xFF, 0xD9};
             if (std::search(scan.begin(), scan.end(), std::begin(eoi), std::end(eoi)) == scan.end()) {
                 reason = "truncated JPEG file (no end of image)";
+                return false;
+            }
+            if (tooShortForFrame(frameMarker, b.size(), h)) {
+                reason = "corrupt JPEG file (too little data for " + std::to_string(h.width) + " x " +
+                         std::to_string(h.height) + " pixels)";
                 return false;
             }
             return true;
