@@ -15,6 +15,12 @@ constexpr int kWorkWidth = 160;
 constexpr int kDetailWidth = 640;
 constexpr double kStrongChange = 25.0;  // grey levels
 constexpr double kStrongShare = 0.01;
+// Mean grey change over a run of still snapshots that is a slow movement (camera noise
+// gives some 0.2).
+constexpr float kDriftLevel = 1.25f;
+// While a page rests, it is compared with the last page taken this often: a page turned
+// while nobody looked (the page-turn panel rests after each capture) shows no motion.
+constexpr int kRecheckSnapshots = 10;
 
 cv::Mat Shrink(const cv::Mat& snapshot) {
     cv::Mat grey;
@@ -96,6 +102,12 @@ PageTurnStep PageTurnDetector::Feed(const cv::Mat& snapshot) {
         // Moved: much change overall, or a strong change over a small area (a hand).
         const double strongShare = cv::countNonZero(change > kStrongChange) / static_cast<double>(change.total());
         step.moved = step.difference > kMotionLevel || strongShare > kStrongShare;
+        // A slow movement (a page being lifted) stays below the level from one snapshot
+        // to the next but adds up over the run that is to count as rest.
+        if (!step.moved && !m_stillStart.empty()) {
+            cv::Mat drift;
+            step.moved = MotionFigure(small, m_stillStart, drift) > kDriftLevel;
+        }
     } else if (!m_previous.empty()) {
         step.moved = true;  // the preview size changed: treat it as motion
     }
@@ -103,10 +115,22 @@ PageTurnStep PageTurnDetector::Feed(const cv::Mat& snapshot) {
 
     if (step.moved) {
         m_stillCount = 0;
+        m_stillStart.release();
         m_movedSinceRest = true;
         return step;
     }
-    if (++m_stillCount != kSettleSnapshots) return step;
+    if (m_stillStart.empty()) m_stillStart = small;
+    ++m_stillCount;
+    if (m_stillCount > kSettleSnapshots && (m_stillCount - kSettleSnapshots) % kRecheckSnapshots == 0 &&
+        !m_reference.empty()) {
+        cv::Mat detail = Detail(snapshot);
+        if (PagesDiffer(detail, m_reference)) {
+            step.capture = true;
+            m_reference = detail;
+        }
+        return step;
+    }
+    if (m_stillCount != kSettleSnapshots) return step;
 
     // The picture has just come to rest.
     cv::Mat detail = Detail(snapshot);

@@ -15,8 +15,10 @@ struct PageTurnStep {
 
 class PageTurnDetector {
 public:
-    // Snapshots in a row without motion before a page counts as resting.
-    static constexpr int kSettleSnapshots = 3;
+    // Snapshots in a row without motion before a page counts as resting (the page-turn
+    // panel takes about ten a second). A page is lifted slowly before it sweeps over:
+    // fewer would take that pause for a page at rest.
+    static constexpr int kSettleSnapshots = 4;
     // Mean grey change (after removing the overall brightness change) that is motion.
     static constexpr float kMotionLevel = 2.5f;
 
@@ -25,6 +27,7 @@ public:
 
 private:
     cv::Mat m_previous;    // last snapshot, small and blurred
+    cv::Mat m_stillStart;  // first snapshot of the current run without motion
     cv::Mat m_reference;   // detail of the last resting page (taken or the first seen)
     int m_stillCount = 0;
     bool m_movedSinceRest = false;
