@@ -1,7 +1,7 @@
 // bench-flatten: flattening, split and colour modes on rendered book scenes with ground
 // truth. Prints "figure: <name> <value> <unit>" lines.
 //
-//   bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER]
+//   bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER] [--laser-scenes N] [--laser-only]
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "geometry_check.h"
+#include "laser_section.h"
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/flatten.h"
 #include "imaging/engine/vistrel.h"
@@ -37,6 +38,8 @@ struct Args {
     std::string dump;
     int only = -1;
     bool speed = true, colour = true;
+    int laserScenes = 8;
+    bool laserOnly = false;
 };
 
 void Figure(const std::string& name, double value, const char* unit) {
@@ -283,12 +286,19 @@ int main(int argc, char** argv) {
         else if (a == "--dump" && i + 1 < argc) args.dump = argv[++i];
         else if (a == "--only" && i + 1 < argc) args.only = std::atoi(argv[++i]);
         else if (a == "--geometry-only") args.speed = args.colour = false;
+        else if (a == "--laser-scenes" && i + 1 < argc) args.laserScenes = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--laser-only") args.laserOnly = true;
         else {
-            std::fprintf(stderr, "usage: bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER]\n");
+            std::fprintf(stderr, "usage: bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER] "
+                                 "[--laser-scenes N] [--laser-only]\n");
             return 2;
         }
     }
     if (!args.dump.empty()) fs::create_directories(args.dump);
+    if (args.laserOnly) {
+        qm::bench::MeasureLaser(std::max(1, args.laserScenes));
+        return 0;
+    }
 
     std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw, gridModel;
     std::map<std::string, std::vector<double>> gridByKind;
@@ -445,6 +455,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (args.laserScenes > 0) qm::bench::MeasureLaser(args.laserScenes);
     if (args.speed) MeasureSpeed(options);
     if (args.colour) MeasureColour(args.ocr);
 

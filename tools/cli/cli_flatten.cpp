@@ -45,13 +45,14 @@ int RunFlatten(int argc, char** argv) {
         std::fprintf(stderr, "quillmere-cli flatten: a double page needs LEFT and RIGHT (or --single)\n");
         return 2;
     }
-    if (options.laser)
-        std::fprintf(stderr, "quillmere-cli flatten: note: the laser photo is not used yet; the surface comes from the page outline\n");
     const std::string right = files.size() == 3 ? files[2] : std::string();
     const auto run = qm::engine::FlattenFile(files[0], files[1], right, options);
     switch (run.status) {
     case qm::engine::FlatStatus::Ok:
         std::printf("flattened %s in %d ms\n", files[0].c_str(), run.elapsedMs);
+        if (options.laser)
+            std::printf("%s\n", run.laserUsed ? "surface measured by the laser line"
+                                              : "laser photo not usable (see qm.log); surface from the page outline");
         return 0;
     case qm::engine::FlatStatus::BadArguments:
         std::fprintf(stderr, "quillmere-cli flatten: the output paths must differ\n");

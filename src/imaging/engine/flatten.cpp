@@ -9,18 +9,19 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/image_io.h"
+#include "imaging/engine/laser_profile.h"
 #include "imaging/engine/page_cleanup.h"
 
 namespace qm::engine {
 
 std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline, const VistrelFlatOptions& options,
-                                   double scale) {
+                                   double scale, const LaserProfile* laser) {
     std::vector<FlattenedPage> pages;
     const PageCamera camera = DefaultCamera(bgr.size());
     const std::vector<PagePart> parts =
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
     for (PagePart part : parts) {
-        auto warp = BuildPageWarp(outline, part, camera, scale);
+        auto warp = BuildPageWarp(outline, part, camera, scale, laser);
         if (!warp) return {};
         FlattenedPage page;
         page.part = part;
@@ -56,7 +57,12 @@ FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const
     }
     if (!outline) return {FlatStatus::NoBook};
 
-    std::vector<FlattenedPage> pages = FlattenPhoto(photo->bgr, *outline, options, scale);
+    // The laser photo of the same pose, where there is a usable one, measures the surface.
+    std::optional<LaserProfile> laser;
+    if (options.laser)
+        laser = LaserProfileFromPhoto(options.laserPhoto.empty() ? LaserPhotoBeside(source) : options.laserPhoto,
+                                      photo->bgr, *outline);
+    std::vector<FlattenedPage> pages = FlattenPhoto(photo->bgr, *outline, options, scale, laser ? &*laser : nullptr);
     if (pages.empty()) return {FlatStatus::NoBook};
     std::vector<PageFile> files;
     if (pages.size() == 2) {
@@ -68,7 +74,7 @@ FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const
     }
     if (!WritePageImages(files, photo->dpiX, photo->dpiY)) return {FlatStatus::Unwritable};
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    return {FlatStatus::Ok, static_cast<int>(std::max<long long>(0, elapsed.count()))};
+    return {FlatStatus::Ok, static_cast<int>(std::max<long long>(0, elapsed.count())), laser.has_value()};
 }
 
 }  // namespace qm::engine

@@ -22,15 +22,18 @@ struct FlattenedPage {
     PagePart part = PagePart::Whole;
 };
 
-// The pages in the photo's order (left, right), or a single page.
+// The pages in the photo's order (left, right), or a single page. `laser`, when given,
+// is the measured profile of the laser photo taken in the same pose.
 std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline,
-                                   const VistrelFlatOptions& options, double scale = 1.0);
+                                   const VistrelFlatOptions& options, double scale = 1.0,
+                                   const LaserProfile* laser = nullptr);
 
 enum class FlatStatus { Ok, BadArguments, Unreadable, NoBook, Unwritable };
 
 struct FlatRun {
     FlatStatus status = FlatStatus::Ok;
     int elapsedMs = 0;
+    bool laserUsed = false;   // the surface came from the laser photo's line
 };
 
 // Flattens a photo file into page files (see Vistrel_AutoFlat), telling why it failed.

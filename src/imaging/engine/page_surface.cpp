@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/geometry_util.h"
+#include "imaging/engine/laser_profile.h"
 
 namespace qm::engine {
 namespace {
@@ -62,7 +63,8 @@ std::optional<PageEdges> EdgesOf(const BookOutline& outline, PagePart part) {
     return edges;
 }
 
-std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part, const PageCamera& camera, double scale) {
+std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part, const PageCamera& camera, double scale,
+                                      const LaserProfile* laser) {
     const auto edges = EdgesOf(outline, part);
     if (!edges) return std::nullopt;
     const cv::Point2f axis = outline.Axis();
@@ -96,11 +98,14 @@ std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part,
     // The sheet across the page in units of the page height: the photo's scale at a
     // sample is proportional to the page's height there, so X = offset / height and
     // the depth Z = -focal / height (both up to the same constant).
+    // A laser line across the page measures that section instead.
+    const auto measured = laser ? LaserSection(*laser, T, B) : std::nullopt;
     std::vector<double> arc(kSamples, 0.0);
     cv::Point2d previous;
     for (int i = 0; i < kSamples; ++i) {
         const cv::Point2f mid = (T[i] + B[i]) * 0.5f;
-        const cv::Point2d q(Dot(mid - camera.principal, axis) / height[i], -camera.focal / height[i]);
+        const cv::Point2d q = measured ? (*measured)[i]
+                                       : cv::Point2d(Dot(mid - camera.principal, axis) / height[i], -camera.focal / height[i]);
         if (i > 0) arc[i] = arc[i - 1] + cv::norm(q - previous);
         previous = q;
     }

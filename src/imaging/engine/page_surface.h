@@ -26,15 +26,19 @@ struct PageCamera {
 // about 1.35 image widths (the book fills most of the frame from about half a metre).
 PageCamera DefaultCamera(cv::Size imageSize);
 
+struct LaserProfile;
+
 struct PageWarp {
     cv::Size size;           // the flat page, output pixels
     cv::Mat mapX, mapY;      // CV_32F of `size`: source position of every output pixel
 };
 
 // Builds the flat page's map for one page of the outline. `scale` shrinks the output
-// (1: the source resolution). Nothing when the outline gives no usable page.
+// (1: the source resolution). Nothing when the outline gives no usable page. With a
+// `laser` profile that crosses the page, the sheet's depth across the page is the one
+// the laser line measured (laser_profile.h) instead of the one the outline suggests.
 std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part, const PageCamera& camera,
-                                      double scale = 1.0);
+                                      double scale = 1.0, const LaserProfile* laser = nullptr);
 
 // The page's boundary in source pixels: head and foot from outer edge to gutter
 // (left to right in the photo).

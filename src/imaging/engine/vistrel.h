@@ -25,8 +25,10 @@ struct VistrelFlatOptions {
     int bwThreshold = 51;        // black-and-white threshold of the page's colour mode
     int pageOrder = 1;           // ImageXuLie: 1 left page first, 2 right page first
     bool removeEdge = false;     // cut desk, book edges and gutter shadow at the borders
-    // The laser trait and the capture's laser-line photo are accepted but not used yet:
-    // the surface comes from the page outline alone.
+    // Laser-capable camera: the laser-line photo taken just before the still, in the
+    // same pose, measures the page's surface (laser_profile.h). `laserPhoto` empty: the
+    // capture's "LaserSource/LaserSource.jpg" beside the source. Without a usable photo
+    // or line the surface comes from the page outline, as without the laser.
     bool laser = false;
     std::string laserPhoto;
 };
