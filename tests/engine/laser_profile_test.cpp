@@ -28,21 +28,24 @@ using qm::scene::PageKind;
 namespace {
 
 // A sheet on a dark desk with print, a red seal ring crossing the laser's path and a
-// block of red print just below it. `laser` adds the line y = row(x).
-cv::Mat SealedSheet(bool laser, const std::function<float(float)>& row) {
-    cv::Mat image(600, 800, CV_8UC3, cv::Scalar(40, 45, 50));
-    image(cv::Rect(100, 60, 600, 480)).setTo(cv::Scalar(215, 228, 235));
-    for (int y = 90; y < 520; y += 14) cv::line(image, {130, y}, {670, y}, cv::Scalar(60, 60, 65), 2);
+// block of red print just below it, drawn `scale` times 800 x 600. `laser` adds the
+// line y = row(x) (in 800 x 600 units).
+cv::Mat SealedSheet(bool laser, const std::function<float(float)>& row, int scale) {
+    const auto s = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
+    cv::Mat image(s(600), s(800), CV_8UC3, cv::Scalar(40, 45, 50));
+    image(cv::Rect(s(100), s(60), s(600), s(480))).setTo(cv::Scalar(215, 228, 235));
+    for (int y = 90; y < 520; y += 14) cv::line(image, {s(130), s(y)}, {s(670), s(y)}, cv::Scalar(60, 60, 65), s(2));
     const cv::Scalar sealRed(45, 40, 215);
-    cv::circle(image, {330, 300}, 45, sealRed, 4, cv::LINE_AA);
-    cv::putText(image, "SEAL", {300, 306}, cv::FONT_HERSHEY_SIMPLEX, 0.6, sealRed, 2, cv::LINE_AA);
-    for (int x = 480; x < 660; x += 12) cv::rectangle(image, cv::Rect(x, 318, 8, 5), sealRed, cv::FILLED);
+    cv::circle(image, {s(330), s(300)}, s(45), sealRed, s(4), cv::LINE_AA);
+    cv::putText(image, "SEAL", {s(300), s(306)}, cv::FONT_HERSHEY_SIMPLEX, 0.6 * scale, sealRed, s(2), cv::LINE_AA);
+    for (int x = 480; x < 660; x += 12) cv::rectangle(image, cv::Rect(s(x), s(318), s(8), s(5)), sealRed, cv::FILLED);
     if (laser) {
         std::vector<cv::Point2f> line;
-        for (float x = -5; x <= 805; x += 0.5f) line.emplace_back(x, row(x));
-        qm::scene::drawLaserLine(image, line, 2.0);
+        for (float x = -5; x <= 805; x += 0.5f / scale)
+            line.emplace_back((x + 0.5f) * scale - 0.5f, (row(x) + 0.5f) * scale - 0.5f);
+        qm::scene::drawLaserLine(image, line, 2.0 * scale);
     }
-    qm::scene::applySensor(image, 0.6, 2.0, laser ? 5 : 6);
+    qm::scene::applySensor(image, 0.6 * scale, 2.0, laser ? 5 : 6);
     return image;
 }
 
@@ -83,30 +86,33 @@ BookOutline CornerOutline(const BookScene& scene) {
 // picture of the same pose without the laser.
 TEST(LaserLine, FoundAtItsCentreAndNotOnRedPrint) {
     auto row = [](float x) { return 300.f + 35.f * std::sin((x - 100.f) / 600.f * 3.14159f) * (x > 100 && x < 700); };
-    const cv::Mat laser = SealedSheet(true, row), still = SealedSheet(false, row);
-    for (const bool withStill : {false, true}) {
-        SCOPED_TRACE(withStill ? "with the still" : "laser photo alone");
-        const auto line = FindLaserLine(laser, withStill ? still : cv::Mat());
-        ASSERT_TRUE(line);
-        int columns = 0, far = 0;
-        double sum = 0;
-        for (float x = 4; x < 796; x += 1) {
-            const auto y = line->RowAt(x, 80);
-            if (!y) continue;
-            ++columns;
-            const double error = std::abs(*y - row(x));
-            sum += error;
-            if (error > 1.5) ++far;
+    // 800 px wide, and 3200 px, which is searched at a quarter of its size first.
+    for (const int scale : {1, 4}) {
+        const cv::Mat laser = SealedSheet(true, row, scale), still = SealedSheet(false, row, scale);
+        for (const bool withStill : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (withStill ? ", with the still" : ", laser photo alone"));
+            const auto line = FindLaserLine(laser, withStill ? still : cv::Mat());
+            ASSERT_TRUE(line);
+            int columns = 0, far = 0;
+            double sum = 0;
+            for (float x = 4; x < 796; x += 1.f / scale) {
+                const auto y = line->RowAt((x + 0.5f) * scale - 0.5f, 80.f * scale);
+                if (!y) continue;
+                ++columns;
+                const double error = std::abs((*y + 0.5f) / scale - 0.5f - row(x));  // in 800 x 600 units
+                sum += error;
+                if (error > 1.5) ++far;
+            }
+            EXPECT_GT(columns, 780 * scale);
+            // Without the still, the few columns where the line runs over red print may
+            // be off by a pixel or two.
+            EXPECT_LE(far, withStill ? 0 : 8 * scale);
+            EXPECT_LT(sum / std::max(columns, 1), 0.35);
         }
-        EXPECT_GT(columns, 780);
-        // Without the still, the few columns where the line runs over red print may
-        // be off by a pixel or two.
-        EXPECT_LE(far, withStill ? 0 : 8);
-        EXPECT_LT(sum / std::max(columns, 1), 0.35);
+        // Red print without a laser is no line.
+        EXPECT_FALSE(FindLaserLine(still));
+        EXPECT_FALSE(FindLaserLine(still, still));
     }
-    // Red print without a laser is no line.
-    EXPECT_FALSE(FindLaserLine(still));
-    EXPECT_FALSE(FindLaserLine(still, still));
 }
 
 // Heights along the line against the renderer's book: the gutter low, the crown high,

@@ -17,6 +17,8 @@ namespace {
 constexpr int kMinPeak = 40;
 // Redness of print (seals, red ink) in the still; paper and grey print stay far below.
 constexpr int kPrintRed = 60;
+// Photos wider than this are searched for the line at a half, a third ... of their size.
+constexpr int kSearchWidth = 1200;
 // Candidate line centres kept per column.
 constexpr int kCandidates = 4;
 // The line climbs at most this many rows per column (steep walls at the gutter).
@@ -26,12 +28,15 @@ constexpr double kGapCost = 10.0;
 constexpr double kJumpCost = 0.5;
 // Share of the book's width beyond its outer edges where the desk begins (cover
 // boards and the page stack lie between).
-constexpr double kDeskMargin = 0.04;
+constexpr double kDeskMargin = 0.06;
 // Line points on the desk needed on one side to fit the baseline.
 constexpr int kMinDeskPoints = 8;
 // The line must cross this share of a page's rulings; it may miss this share at each end.
 constexpr double kMinCoverage = 0.85;
 constexpr double kMaxEndGap = 0.08;
+// Fall per unit across (height in desk pixels over photo pixels) steeper than any page
+// surface near its fore-edge: the side of the page stack.
+constexpr double kCliffSlope = 1.0;
 
 cv::Mat Redness(const cv::Mat& bgr) {
     cv::Mat channels[3];
@@ -104,6 +109,14 @@ bool RedPrintNear(const short* print, int length, int row, int half) {
 
 cv::Point2f Perpendicular(cv::Point2f v) { return {-v.y, v.x}; }
 
+// FindLaserLine on a BGR photo of at most about kSearchWidth columns; `still` is of the
+// same size or empty.
+// `skipPrint`: leave out the columns where the line runs over red print of the still.
+std::optional<LaserLine> FindLine(const cv::Mat& laserPhoto, const cv::Mat& still, bool skipPrint = true);
+// The centres of `coarse` (a line found at a smaller size, in this photo's pixels, off
+// by at most `gap` rows) taken again at full size.
+std::optional<LaserLine> RefineLine(const cv::Mat& laser, const cv::Mat& reference, const LaserLine& coarse, float gap);
+
 double MedianOf(std::vector<double> v) {
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -153,7 +166,30 @@ LaserLine LaserLine::Scaled(double factor) const {
 
 std::optional<LaserLine> FindLaserLine(const cv::Mat& laserPhoto, const cv::Mat& still) {
     if (laserPhoto.empty() || laserPhoto.depth() != CV_8U || laserPhoto.cols < 16 || laserPhoto.rows < 16) return std::nullopt;
-    cv::Mat redness = Redness(ToBgr(laserPhoto));
+    const cv::Mat laser = ToBgr(laserPhoto);
+    cv::Mat reference;
+    if (!still.empty() && still.depth() == CV_8U) {
+        reference = ToBgr(still);
+        if (reference.size() != laser.size()) cv::resize(reference, reference, laser.size(), 0, 0, cv::INTER_AREA);
+    }
+    // A large photo is searched at a smaller size, then each column's centre is taken
+    // at full size next to where the line was found.
+    const int shrink = (laser.cols + kSearchWidth - 1) / kSearchWidth;
+    if (shrink <= 1) return FindLine(laser, reference);
+    const cv::Size small(laser.cols / shrink, laser.rows / shrink);
+    cv::Mat laserSmall, referenceSmall;
+    cv::resize(laser, laserSmall, small, 0, 0, cv::INTER_AREA);
+    if (!reference.empty()) cv::resize(reference, referenceSmall, small, 0, 0, cv::INTER_AREA);
+    const auto coarse = FindLine(laserSmall, referenceSmall, false);  // print is told at full size
+    if (!coarse) return std::nullopt;
+    const double factor = laser.cols / static_cast<double>(small.width);
+    return RefineLine(laser, reference, coarse->Scaled(factor), static_cast<float>(2 * factor + 1));
+}
+
+namespace {
+
+std::optional<LaserLine> FindLine(const cv::Mat& laserPhoto, const cv::Mat& still, bool skipPrint) {
+    cv::Mat redness = Redness(laserPhoto);
     cv::Mat printColumns;  // red print of the still, column by column
     if (!still.empty() && still.depth() == CV_8U) {
         cv::Mat reference = ToBgr(still);
@@ -209,7 +245,7 @@ std::optional<LaserLine> FindLaserLine(const cv::Mat& laserPhoto, const cv::Mat&
     const int half = core + core / 2;
     for (const Node* n = best; n;) {
         // Where the line runs over red print its centre is uncertain: left out, bridged.
-        const bool overPrint = !printColumns.empty() && RedPrintNear(printColumns.ptr<short>(n->column), height,
+        const bool overPrint = skipPrint && !printColumns.empty() && RedPrintNear(printColumns.ptr<short>(n->column), height,
                                                                       static_cast<int>(n->row), half);
         if (!overPrint)
             line.points.emplace_back(static_cast<float>(n->column),
@@ -220,6 +256,44 @@ std::optional<LaserLine> FindLaserLine(const cv::Mat& laserPhoto, const cv::Mat&
     if (static_cast<int>(line.points.size()) * 4 < width) return std::nullopt;
     return line;
 }
+
+// Red above green and blue at one pixel, 0 for no red.
+int RednessAt(const cv::Vec3b& p) { return std::max(0, static_cast<int>(p[2]) - std::max(p[0], p[1])); }
+
+std::optional<LaserLine> RefineLine(const cv::Mat& laser, const cv::Mat& reference, const LaserLine& coarse, float gap) {
+    const int core = std::max(3, (laser.cols / 900) | 1);
+    const int half = static_cast<int>(std::ceil(gap)) + core;
+    LaserLine line;
+    std::vector<short> redness(static_cast<size_t>(2 * half + 1)), print(redness.size());
+    for (int x = 0; x < laser.cols; ++x) {
+        const auto estimate = coarse.RowAt(static_cast<float>(x), 2 * gap);
+        if (!estimate) continue;
+        const int centre = static_cast<int>(std::lround(*estimate));
+        const int from = std::max(0, centre - half), to = std::min(laser.rows - 1, centre + half);
+        if (to - from < 2) continue;
+        const int length = to - from + 1;
+        for (int y = from; y <= to; ++y) {
+            // The laser's own redness: where it crosses red print the line is the redder,
+            // and such columns are left out below anyway.
+            redness[static_cast<size_t>(y - from)] = static_cast<short>(RednessAt(laser.at<cv::Vec3b>(y, x)));
+            if (!reference.empty()) print[static_cast<size_t>(y - from)] = static_cast<short>(RednessAt(reference.at<cv::Vec3b>(y, x)));
+        }
+        // The peak of the redness summed over the core's width, as in the search.
+        int best = from, peak = 0;
+        for (int i = 0; i < length; ++i) {
+            int sum = 0;
+            for (int k = std::max(0, i - core / 2); k <= std::min(length - 1, i + core / 2); ++k) sum += redness[static_cast<size_t>(k)];
+            if (sum > peak) peak = sum, best = from + i;
+        }
+        if (peak < kMinPeak * core / 2) continue;
+        if (!reference.empty() && RedPrintNear(print.data(), length, best - from, core + core / 2)) continue;
+        line.points.emplace_back(static_cast<float>(x), from + SubPixelCentre(redness.data(), length, best - from, core + core / 2));
+    }
+    if (line.points.size() < 2) return std::nullopt;
+    return line;
+}
+
+}  // namespace
 
 double LaserProfile::HeightAt(cv::Point2f p) const {
     cv::Point2f across = Perpendicular(baseDirection);
@@ -258,11 +332,25 @@ std::optional<LaserProfile> MeasureLaserProfile(const LaserLine& line, const Boo
     if (hasRight) desk.insert(desk.end(), rightDesk.begin(), rightDesk.end());
     const cv::Point2f across = Perpendicular(axis);
     if (hasLeft && hasRight) {
-        cv::Vec4f fit;
-        cv::fitLine(desk, fit, cv::DIST_HUBER, 0, 0.01, 0.01);
-        profile.baseDirection = cv::Point2f(fit[0], fit[1]);
+        // Twice: the second fit without the points far off the first (the line where it
+        // climbs a cover board that reaches further out than usual).
+        for (int pass = 0; pass < 2; ++pass) {
+            cv::Vec4f fit;
+            cv::fitLine(desk, fit, cv::DIST_HUBER, 0, 0.01, 0.01);
+            profile.baseDirection = cv::Point2f(fit[0], fit[1]);
+            profile.basePoint = cv::Point2f(fit[2], fit[3]);
+            if (pass == 1) break;
+            const cv::Point2f normal = Perpendicular(profile.baseDirection);
+            std::vector<double> off;
+            for (const auto& p : desk) off.push_back(std::abs(Dot(p - profile.basePoint, normal)));
+            const double keep = std::max(2.0, 4 * MedianOf(off));
+            std::vector<cv::Point2f> near;
+            for (size_t k = 0; k < desk.size(); ++k)
+                if (off[k] <= keep) near.push_back(desk[k]);
+            if (near.size() < 2 * kMinDeskPoints) break;
+            desk = std::move(near);
+        }
         if (Dot(profile.baseDirection, axis) < 0) profile.baseDirection = -profile.baseDirection;
-        profile.basePoint = cv::Point2f(fit[2], fit[3]);
     } else {
         // One side only: the baseline runs along the book.
         std::vector<double> offsets;
@@ -280,7 +368,7 @@ std::optional<LaserProfile> MeasureLaserProfile(const LaserLine& line, const Boo
 }
 
 std::optional<std::vector<cv::Point2d>> LaserSection(const LaserProfile& profile, const std::vector<cv::Point2f>& top,
-                                                     const std::vector<cv::Point2f>& bottom) {
+                                                     const std::vector<cv::Point2f>& bottom, OuterEnd outerEnds) {
     const int n = static_cast<int>(std::min(top.size(), bottom.size()));
     if (n < 8) return std::nullopt;
     const double focal = profile.camera.focal;
@@ -316,6 +404,22 @@ std::optional<std::vector<cv::Point2d>> LaserSection(const LaserProfile& profile
         for (int m = i; m < j; ++m) height[static_cast<size_t>(m)] = a + (b - a) * (m - i + 1) / (j - i + 1);
         i = j;
     }
+    // At a fore-edge the outline may take in the side of the page stack, where the line
+    // falls steeply to the cover: that fall is no part of the page, which goes on flat.
+    auto holdCliff = [&](int from, int step) {
+        for (int i = from; i >= 0 && i < n && i - step >= 0 && i - step < n; i += step) {
+            const size_t k = static_cast<size_t>(i), inner = static_cast<size_t>(i - step);
+            const double run = std::max(1e-3, static_cast<double>(std::abs(Dot(at[k] - at[inner], profile.axis))));
+            if (height[inner] - height[k] > kCliffSlope * run) {
+                for (int m = i; m >= 0 && m < n; m += step) height[static_cast<size_t>(m)] = height[inner];
+                return;
+            }
+        }
+    };
+    const int outer = static_cast<int>(kMaxEndGap * n);
+    if (outerEnds != OuterEnd::Last) holdCliff(outer, -1);
+    if (outerEnds != OuterEnd::First) holdCliff(n - 1 - outer, 1);
+
     // A little smoothing: the centres carry the noise of the sensor and of the print.
     cv::Mat heights(1, n, CV_64F, height.data());
     cv::GaussianBlur(heights, heights, cv::Size(0, 0), 2.0, 0, cv::BORDER_REFLECT);

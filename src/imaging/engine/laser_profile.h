@@ -67,12 +67,16 @@ struct LaserProfile {
 std::optional<LaserProfile> MeasureLaserProfile(const LaserLine& line, const BookOutline& outline,
                                                 const PageCamera& camera, double slant = kLaserSlant);
 
+// Which ends of a page's rulings are fore-edges (the others lie at the gutter).
+enum class OuterEnd { First, Last, Both };
+
 // The page's cross-section along the laser for the surface model: for the rulings
 // from top[i] to bottom[i] (source pixels, across the page) the point
 // (across, -depth) in units of the page's height. Nothing when the line misses too
 // much of the page or gives heights no book has.
 std::optional<std::vector<cv::Point2d>> LaserSection(const LaserProfile& profile, const std::vector<cv::Point2f>& top,
-                                                     const std::vector<cv::Point2f>& bottom);
+                                                     const std::vector<cv::Point2f>& bottom,
+                                                     OuterEnd outerEnds = OuterEnd::Both);
 
 // The laser photo of a capture: "LaserSource/LaserSource.jpg" in the source's folder.
 std::string LaserPhotoBeside(const std::string& source);

@@ -99,7 +99,8 @@ std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part,
     // sample is proportional to the page's height there, so X = offset / height and
     // the depth Z = -focal / height (both up to the same constant).
     // A laser line across the page measures that section instead.
-    const auto measured = laser ? LaserSection(*laser, T, B) : std::nullopt;
+    const OuterEnd outer = part == PagePart::Left ? OuterEnd::First : part == PagePart::Right ? OuterEnd::Last : OuterEnd::Both;
+    const auto measured = laser ? LaserSection(*laser, T, B, outer) : std::nullopt;
     std::vector<double> arc(kSamples, 0.0);
     cv::Point2d previous;
     for (int i = 0; i < kSamples; ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // Page-turn detection on a stream of preview snapshots: reports motion and signals
-// once when a newly turned page has come to rest under the camera.
+// once when a newly turned page has come to rest under the camera. A resting page is
+// compared with the last one taken now and then, so a page turned while no snapshots
+// came (the page-turn panel pauses after each capture) is taken as well.
 
 #include <opencv2/core.hpp>
 
