@@ -194,8 +194,8 @@ TEST_F(Library, PagesWhoseSourceWasDeletedOutsideAreDropped) {
     QFile::remove(folder + "c.jpg");
     EXPECT_EQ(DropPagesWithMissingSources(tree, book), 2);
     ASSERT_EQ(book->pages.size(), 2u);
-    EXPECT_EQ(book->pages[0]->baseName, "a");
-    EXPECT_EQ(book->pages[1]->baseName, "d");
+    EXPECT_EQ(book->pages[0]->baseName(), "a");
+    EXPECT_EQ(book->pages[1]->baseName(), "d");
 }
 
 TEST_F(Library, FolderChecksBeforeAnImport) {

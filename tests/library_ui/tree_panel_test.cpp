@@ -74,8 +74,8 @@ TEST_F(TreePanelFixture, SelectionDrivesTheMainWindowByNodeKind) {
 
     panel->SelectNode(atlas);
     ASSERT_EQ(atlas->pages.size(), 2u);
-    EXPECT_EQ(atlas->pages[0]->baseName, "a");
-    EXPECT_EQ(atlas->pages[1]->baseName, "c");
+    EXPECT_EQ(atlas->pages[0]->baseName(), "a");
+    EXPECT_EQ(atlas->pages[1]->baseName(), "c");
     EXPECT_EQ(pageListBook, atlas);
     EXPECT_TRUE(pageListVisible);
     EXPECT_TRUE(pageTools);

@@ -100,7 +100,7 @@ TEST_F(TreeFixture, LoadingRulesAndRoundTrip) {
     EXPECT_EQ(p0.ColorMode, 3);
     EXPECT_EQ(p0.ItemType, 4);
     EXPECT_EQ(p0.ShenFenZhengType, 1);
-    EXPECT_EQ(p0.baseName, "p0");
+    EXPECT_EQ(p0.baseName(), "p0");
     const BookNode* book = tree.Root()->children[0]->children[0].get();
     EXPECT_EQ(book->pages[1]->id, 1);
     EXPECT_EQ(book->createTime, "b");
@@ -153,7 +153,7 @@ TEST_F(TreeFixture, LargeLibraryRoundTripKeepsEveryPageInPlace) {
             EXPECT_EQ(book->parent, cat.get());
             for (size_t i = 0; i < book->pages.size(); ++i, ++expected) {
                 const PageRecord& p = *book->pages[i];
-                ASSERT_EQ(p.baseName, "p" + QString::number(expected));
+                ASSERT_EQ(p.baseName(), "p" + QString::number(expected));
                 EXPECT_EQ(p.id, int(i));
                 EXPECT_EQ(p.bookName, book->name);
                 EXPECT_EQ(p.ColorMode, expected % 7);

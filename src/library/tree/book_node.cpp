@@ -1,8 +1,12 @@
 #include "library/tree/book_node.h"
 
+#include "library/tree/node_names.h"
+
 #include <algorithm>
 
 namespace qm {
+
+QString PageRecord::baseName() const { return PathBaseName(path); }
 
 int BookNode::NextPageId() const {
     int next = 0;

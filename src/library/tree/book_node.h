@@ -19,7 +19,6 @@ enum NodeType : int {
 struct PageRecord {
     int id = 0;            // unique inside the book; reassigned on load
     QString path;          // full path of the source image (stored as `name`)
-    QString baseName;      // file name of `path` without folder and extension
     QString bookName;      // name of the owning book when the record was made
     bool PaperType = true; // split flag: a double page with a left and a right half
     bool Seal = false;     // a seal was composed into the page
@@ -39,6 +38,11 @@ struct PageRecord {
     bool ticked = false;
     bool current = false;
     bool hovered = false;
+
+    // The file name of `path` without folder and extension. Derived on demand rather
+    // than stored: a record's path never changes after it is made, and a library load
+    // then makes one string per page instead of two.
+    QString baseName() const;
 };
 
 // A node of the book tree: the root, a category or a book. Owns its children and pages.

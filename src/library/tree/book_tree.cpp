@@ -121,7 +121,6 @@ PageRecord* BookTree::InsertImage(const QString& path, BookNode* book, int posit
     auto page = std::make_unique<PageRecord>();
     page->id = book->NextPageId();
     page->path = path;
-    page->baseName = PathBaseName(path);
     page->bookName = bookName;
     page->PaperType = paperType;
     page->Seal = seal;

@@ -1,6 +1,5 @@
 // Reading and writing the book tree as nested `Node` elements of the settings file.
 #include <algorithm>
-#include <cstring>
 #include <pugixml.hpp>
 
 #include "library/tree/book_tree.h"
@@ -18,7 +17,11 @@ int IntAttribute(const pugi::xml_node& element, const char* name) {
 // thousands of page elements, each read in a single pass over its attributes.
 enum class NodeAttribute { Other, Name, Type, CreateTime, PaperType, Seal, ScanPaperType, ColorMode, ItemType, ShenFenZhengType };
 
-bool Is(const char* name, const char* literal) { return std::strcmp(name, literal) == 0; }
+inline bool Is(const char* name, const char* literal) {
+    for (; *literal; ++name, ++literal)
+        if (*name != *literal) return false;
+    return *name == 0;
+}
 
 NodeAttribute ClassifyAttribute(const char* n) {
     switch (n[0]) {
@@ -35,6 +38,12 @@ NodeAttribute ClassifyAttribute(const char* n) {
         return NodeAttribute::Other;
     default: return NodeAttribute::Other;
     }
+}
+
+// A stored number: nearly always one digit, read here without the general conversion.
+inline int StoredInt(const char* text) {
+    if (text[0] >= '0' && text[0] <= '9' && text[1] == 0) return text[0] - '0';
+    return TextToInt(text);
 }
 
 // The raw attribute values of one element; the first occurrence of a name counts, as
@@ -57,14 +66,14 @@ StoredNode ReadAttributes(const pugi::xml_node& element) {
         const char* value = a.value();
         switch (kind) {
         case NodeAttribute::Name: n.name = value; break;
-        case NodeAttribute::Type: n.type = TextToInt(value); break;
+        case NodeAttribute::Type: n.type = StoredInt(value); break;
         case NodeAttribute::CreateTime: n.createTime = value; break;
-        case NodeAttribute::PaperType: n.PaperType = TextToInt(value); break;
-        case NodeAttribute::Seal: n.Seal = TextToInt(value); break;
-        case NodeAttribute::ScanPaperType: n.ScanPaperType = TextToInt(value); break;
-        case NodeAttribute::ColorMode: n.ColorMode = TextToInt(value); break;
-        case NodeAttribute::ItemType: n.ItemType = TextToInt(value); break;
-        case NodeAttribute::ShenFenZhengType: n.ShenFenZhengType = TextToInt(value); break;
+        case NodeAttribute::PaperType: n.PaperType = StoredInt(value); break;
+        case NodeAttribute::Seal: n.Seal = StoredInt(value); break;
+        case NodeAttribute::ScanPaperType: n.ScanPaperType = StoredInt(value); break;
+        case NodeAttribute::ColorMode: n.ColorMode = StoredInt(value); break;
+        case NodeAttribute::ItemType: n.ItemType = StoredInt(value); break;
+        case NodeAttribute::ShenFenZhengType: n.ShenFenZhengType = StoredInt(value); break;
         case NodeAttribute::Other: break;
         }
     }
@@ -75,9 +84,7 @@ std::unique_ptr<PageRecord> MakePage(const StoredNode& stored, const BookNode* b
     auto page = std::make_unique<PageRecord>();
     page->id = id;  // ids are 0..n-1 in document order
     page->bookName = book->name;
-    // One decode per page: the base name is cut from the decoded path.
     page->path = FromXml(stored.name);
-    page->baseName = PathBaseName(page->path);
     page->PaperType = stored.PaperType != 0;
     page->Seal = stored.Seal != 0;
     page->ScanPaperType = stored.ScanPaperType;
