@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/book_outline.h"
+#include "imaging/engine/page_surface.h"
 #include "imaging/engine/vistrel.h"
 #include "imaging/scene/scene.h"
 #include "imaging/qm/qm.h"
@@ -248,4 +250,29 @@ TEST(BookOutline, SinglePageReachesTheBindingAndLeavesTheStackOut) {
             EXPECT_LT(std::abs((ours[k] - truth[k]).dot(across)) / (width * width), 0.012)
                 << "side " << int(c.side) << " corner " << k << " off by " << ours[k] - truth[k];
     }
+}
+
+// A flat, slightly turned page whose head and foot were found to the pixel (a slanted
+// edge becomes a staircase): the page keeps its shape and even column spacing. Each step of the page height would
+// otherwise read as a step in depth and stretch the print beside it.
+TEST(PageSurface, PixelStepsInTheEdgesDoNotBendAFlatPage) {
+    qm::engine::BookOutline outline;
+    // Found on a copy a quarter of the size: steps of four source pixels.
+    for (int x = 0; x <= 300; ++x) {
+        const float sx = 400.f + 4.f * x;
+        outline.top.emplace_back(sx, 4.f * std::round(100.f + x / 23.f));
+        outline.bottom.emplace_back(sx, 4.f * std::round(700.3f + x / 23.f));
+    }
+    const auto warp = qm::engine::BuildPageWarp(outline, qm::engine::PagePart::Whole,
+                                                qm::engine::DefaultCamera({2000, 3200}));
+    ASSERT_TRUE(warp.has_value());
+    // The page's shape: 1200 wide (along its turned head) by 2400 high.
+    EXPECT_NEAR(warp->size.width / double(warp->size.height), std::hypot(1200.0, 1200.0 / 23) / 2400, 0.005);
+    // Along the middle row the source x must grow evenly with the output x.
+    const int row = warp->size.height / 2, n = warp->size.width;
+    const float* mx = warp->mapX.ptr<float>(row);
+    const double slope = (mx[n - 1] - mx[0]) / (n - 1);
+    double worst = 0;
+    for (int x = 0; x < n; ++x) worst = std::max(worst, std::abs(mx[x] - (mx[0] + slope * x)));
+    EXPECT_LT(worst, 0.002 * n) << "uneven by " << worst << " px over " << n;
 }
