@@ -142,8 +142,8 @@ void MeasureLaser(int scenes) {
                 onThick.push_back(a);
                 offThick.push_back(b);
             }
-            std::fprintf(stderr, "laser scene %d page %zu (%s): grid error with laser %.3f %%, without %.3f %%\n", s, i,
-                         IsThick(params) ? "thick" : "curved", a, b);
+            std::fprintf(stderr, "laser scene %d page %zu (%s, tilt %.1f/%.1f deg): grid error with laser %.3f %%, without %.3f %%\n",
+                         s, i, IsThick(params) ? "thick" : "curved", params.camera.tiltXDeg, params.camera.tiltYDeg, a, b);
         }
     }
     Figure("laser_scenes", scenes, "count");

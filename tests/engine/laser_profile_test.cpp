@@ -54,8 +54,9 @@ struct LaserPair {
     BookScene laser, still;
 };
 
-LaserPair RenderPair(PageKind leftKind) {
+LaserPair RenderPair(PageKind leftKind, double tiltDeg = 0) {
     BookSceneParams p;
+    p.camera.tiltXDeg = tiltDeg;
     p.outputSize = {1152, 864};
     p.seed = 31;
     p.leftKind = leftKind;
@@ -116,43 +117,48 @@ TEST(LaserLine, FoundAtItsCentreAndNotOnRedPrint) {
 }
 
 // Heights along the line against the renderer's book: the gutter low, the crown high,
-// within 5 % of the crown height at nearly every point of the pages.
+// within 5 % of the crown height at nearly every point of the pages, also when the
+// camera leans.
 TEST(LaserLine, HeightsFollowTheBook) {
     ASSERT_TRUE(qm::scene::ensureGuiApplication());
-    const LaserPair pair = RenderPair(PageKind::Sealed);
-    const auto& geometry = pair.laser.geometry;
-    const PageCamera camera = DefaultCamera(pair.laser.image.size());
-    const auto line = FindLaserLine(pair.laser.image, pair.still.image);
-    ASSERT_TRUE(line);
-    const auto profile = MeasureLaserProfile(*line, CornerOutline(pair.still), camera);
-    ASSERT_TRUE(profile);
+    // A camera leaning along the page height shifts the line as a steeper laser would.
+    for (const double tilt : {0.0, 3.5}) {
+        SCOPED_TRACE(testing::Message() << "camera tilt " << tilt);
+        const LaserPair pair = RenderPair(PageKind::Sealed, tilt);
+        const auto& geometry = pair.laser.geometry;
+        const PageCamera camera = DefaultCamera(pair.laser.image.size());
+        const auto line = FindLaserLine(pair.laser.image, pair.still.image);
+        ASSERT_TRUE(line);
+        const auto profile = MeasureLaserProfile(*line, CornerOutline(pair.still), camera);
+        ASSERT_TRUE(profile);
 
-    // The true height in the same unit: pixels of the desk as the camera sees it.
-    const double deskPx = geometry.focalPx() / geometry.pose().heightMm;
-    double maxTrue = 0;
-    int onPages = 0;
-    std::vector<std::pair<double, double>> heights;  // true, measured
-    for (const auto& p : pair.laser.laserLines.front()) {
-        const cv::Point pixel(cvRound(p.x), cvRound(p.y));
-        if (!cv::Rect(0, 0, 1152, 864).contains(pixel) || !pair.laser.pageMask.at<uchar>(pixel)) continue;
-        cv::Point3d book;
-        if (!geometry.cameraToBook(p, book)) continue;
-        // Off the fore-edges, where the line falls over the page stack to the cover (and
-        // the true surface under a pixel is not the page's).
-        const auto side = book.x < 0 ? qm::scene::PageSide::Left : qm::scene::PageSide::Right;
-        if (std::abs(book.x) > geometry.foreEdgeX(side) - 6) continue;
-        ++onPages;
-        const auto y = line->RowAt(p.x, 4);
-        if (!y) continue;
-        heights.emplace_back(book.z * deskPx, profile->HeightAt({p.x, *y}));
-        maxTrue = std::max(maxTrue, book.z * deskPx);
+        // The true height in the same unit: pixels of the desk as the camera sees it.
+        const double deskPx = geometry.focalPx() / geometry.pose().heightMm;
+        double maxTrue = 0;
+        int onPages = 0;
+        std::vector<std::pair<double, double>> heights;  // true, measured
+        for (const auto& p : pair.laser.laserLines.front()) {
+            const cv::Point pixel(cvRound(p.x), cvRound(p.y));
+            if (!cv::Rect(0, 0, 1152, 864).contains(pixel) || !pair.laser.pageMask.at<uchar>(pixel)) continue;
+            cv::Point3d book;
+            if (!geometry.cameraToBook(p, book)) continue;
+            // Off the fore-edges, where the line falls over the page stack to the cover (and
+            // the true surface under a pixel is not the page's).
+            const auto side = book.x < 0 ? qm::scene::PageSide::Left : qm::scene::PageSide::Right;
+            if (std::abs(book.x) > geometry.foreEdgeX(side) - 6) continue;
+            ++onPages;
+            const auto y = line->RowAt(p.x, 4);
+            if (!y) continue;
+            heights.emplace_back(book.z * deskPx, profile->HeightAt({p.x, *y}));
+            maxTrue = std::max(maxTrue, book.z * deskPx);
+        }
+        ASSERT_GT(onPages, 400);
+        ASSERT_GT(heights.size(), onPages * 0.95);
+        int off = 0;
+        for (const auto& [truth, measured] : heights)
+            if (std::abs(measured - truth) > 0.05 * maxTrue) ++off;
+        EXPECT_LT(off, static_cast<int>(heights.size()) / 50) << "of " << heights.size();
     }
-    ASSERT_GT(onPages, 400);
-    ASSERT_GT(heights.size(), onPages * 0.95);
-    int off = 0;
-    for (const auto& [truth, measured] : heights)
-        if (std::abs(measured - truth) > 0.05 * maxTrue) ++off;
-    EXPECT_LT(off, static_cast<int>(heights.size()) / 50) << "of " << heights.size();
 }
 
 class LaserFlatten : public ::testing::Test {

@@ -37,6 +37,8 @@ constexpr double kMaxEndGap = 0.08;
 // Fall per unit across (height in desk pixels over photo pixels) steeper than any page
 // surface near its fore-edge: the side of the page stack.
 constexpr double kCliffSlope = 1.0;
+// A stand's camera leans no more than this (tangent, about 8 degrees).
+constexpr double kMaxPitch = 0.14;
 
 cv::Mat Redness(const cv::Mat& bgr) {
     cv::Mat channels[3];
@@ -298,11 +300,15 @@ std::optional<LaserLine> RefineLine(const cv::Mat& laser, const cv::Mat& referen
 double LaserProfile::HeightAt(cv::Point2f p) const {
     cv::Point2f across = Perpendicular(baseDirection);
     if (Dot(across, Perpendicular(axis)) < 0) across = -across;  // towards the foot
+    // With the camera leaning by t (tangent) along the page height, a point of the
+    // laser's sheet Y = y0 + slant Z seen at v from the centre, d beyond the baseline
+    // point seen at v0, lies at Z = d (1 + v0 t / f) / (slant + t + v (1 - slant t) / f).
     const double beyond = Dot(p - basePoint, across);
     const double fromCentre = Dot(p - camera.principal, across);
-    const double divisor = slant + fromCentre / camera.focal;
+    const double baseFromCentre = fromCentre - beyond;
+    const double divisor = slant + pitch + fromCentre * (1 - slant * pitch) / camera.focal;
     if (divisor < 0.05) return std::nan("");
-    return beyond / divisor;
+    return beyond * (1 + baseFromCentre * pitch / camera.focal) / divisor;
 }
 
 std::optional<LaserProfile> MeasureLaserProfile(const LaserLine& line, const BookOutline& outline, const PageCamera& camera,
@@ -358,6 +364,25 @@ std::optional<LaserProfile> MeasureLaserProfile(const LaserLine& line, const Boo
         profile.baseDirection = axis;
         profile.basePoint = desk[desk.size() / 2] + across * static_cast<float>(MedianOf(offsets) - Dot(desk[desk.size() / 2], across));
     }
+    // The lean: head and foot edge are equally long on the page, so the ratio of their
+    // lengths in the photo is the ratio of their distances, which a lean t changes by
+    // (v_head - v_foot) t / f.
+    {
+        auto lengthAndMiddle = [&](const std::vector<cv::Point2f>& edge, double& middle) {
+            double length = 0, sum = 0;
+            for (size_t k = 0; k < edge.size(); ++k) {
+                if (k > 0) length += cv::norm(edge[k] - edge[k - 1]);
+                sum += Dot(edge[k] - camera.principal, across);
+            }
+            middle = sum / edge.size();
+            return length;
+        };
+        double vTop = 0, vBottom = 0;
+        const double topLength = lengthAndMiddle(outline.top, vTop), bottomLength = lengthAndMiddle(outline.bottom, vBottom);
+        if (topLength > 0 && std::abs(vTop - vBottom) > 8)
+            profile.pitch = std::clamp(camera.focal * (bottomLength / topLength - 1) / (vTop - vBottom), -kMaxPitch, kMaxPitch);
+    }
+
     // The desk is flat: its part of the line must be straight.
     std::vector<double> residuals;
     const cv::Point2f normal = Perpendicular(profile.baseDirection);

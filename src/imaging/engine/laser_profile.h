@@ -55,6 +55,7 @@ struct LaserProfile {
     cv::Point2f axis;                      // along the book, left to right
     PageCamera camera;
     double slant = kLaserSlant;
+    double pitch = 0;                      // tangent of the camera's lean along the page height
     float maxGap = 0;                      // gaps in the line bridged by interpolation
 
     // Height above the desk (desk pixels) of the line point `p` of the photo.
@@ -62,8 +63,9 @@ struct LaserProfile {
 };
 
 // Fits the baseline from the line's stretches on the desk beyond the book's outer
-// edges. Nothing when the line does not reach the desk or the desk part is not
-// straight.
+// edges, and the camera's lean along the page height from the outline (the farther of
+// head and foot edge looks shorter): a lean shifts the line as a steeper laser would.
+// Nothing when the line does not reach the desk or the desk part is not straight.
 std::optional<LaserProfile> MeasureLaserProfile(const LaserLine& line, const BookOutline& outline,
                                                 const PageCamera& camera, double slant = kLaserSlant);
 
