@@ -2,6 +2,7 @@
 // page's surface, resample, clean up, and write all pages or none.
 
 #include "imaging/engine/flatten.h"
+#include "imaging/engine/text_lines.h"
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +24,7 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& o
     for (PagePart part : parts) {
         auto warp = BuildPageWarp(outline, part, camera, scale, laser);
         if (!warp) return {};
+        RefineWithTextLines(bgr, *warp);
         FlattenedPage page;
         page.part = part;
         cv::remap(bgr, page.image, warp->mapX, warp->mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);

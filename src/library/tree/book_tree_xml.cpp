@@ -17,6 +17,8 @@ int IntAttribute(const pugi::xml_node& element, const char* name) {
 // thousands of page elements, each read in a single pass over its attributes.
 enum class NodeAttribute { Other, Name, Type, CreateTime, PaperType, Seal, ScanPaperType, ColorMode, ItemType, ShenFenZhengType };
 
+// Inline comparison with a short literal: cheaper than a library call for the few
+// characters of an attribute name; it stops at the first difference.
 inline bool Is(const char* name, const char* literal) {
     for (; *literal; ++name, ++literal)
         if (*name != *literal) return false;
