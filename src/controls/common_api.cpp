@@ -54,6 +54,17 @@ void FCommonAPI::DrawNinePart(QPainter& painter, const QPixmap& picture, const Q
     part({l, t, w - l - r, h - t - b}, {l, t, W - l - r, H - t - b});
 }
 
+QPixmap FCommonAPI::RenderDialogBackground(const QWidget& dialog, const QPixmap& picture) {
+    static const QColor kBodyColor(46, 48, 53);
+    const qreal ratio = dialog.devicePixelRatioF();
+    QPixmap background((QSizeF(dialog.size()) * ratio).toSize());
+    background.setDevicePixelRatio(ratio);
+    background.fill(kBodyColor);
+    QPainter painter(&background);
+    DrawNinePart(painter, picture, dialog.rect(), kDialogBackgroundMargins);
+    return background;
+}
+
 QPixmap FCommonAPI::LoadPicture(const QString& path) {
     if (path.isEmpty()) return {};
     QImageReader reader(path);

@@ -46,6 +46,10 @@ public:
     static void DrawNinePart(QPainter& painter, const QPixmap& picture, const QRect& target,
                              const QMargins& margins);
 
+    // The client background of a skinned dialog: its body colour with `picture` drawn
+    // over it in nine parts (kDialogBackgroundMargins), at the dialog's size and pixel ratio.
+    static QPixmap RenderDialogBackground(const QWidget& dialog, const QPixmap& picture);
+
     // Decodes a picture file once; a file that cannot be read gives a null pixmap,
     // which paints nothing.
     static QPixmap LoadPicture(const QString& path);

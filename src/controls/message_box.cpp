@@ -28,7 +28,6 @@ constexpr int kButtonHeight = 28;
 constexpr int kButtonGap = 12;
 constexpr int kBottomPadding = 14;
 constexpr int kMaxTextHeight = 420;
-const QColor kBodyColor(46, 48, 53);
 
 FButton* makeTextButton(QWidget* parent, int id) {
     auto* button = new FButton(parent);
@@ -149,13 +148,7 @@ void CDlg_MessageBox::applyFields() {
 }
 
 void CDlg_MessageBox::renderBackground() {
-    const qreal ratio = devicePixelRatioF();
-    m_background = QPixmap((QSizeF(size()) * ratio).toSize());
-    m_background.setDevicePixelRatio(ratio);
-    m_background.fill(kBodyColor);
-    QPainter painter(&m_background);
-    FCommonAPI::DrawNinePart(painter, m_backgroundPicture, rect(), kDialogBackgroundMargins);
-    painter.end();
+    m_background = FCommonAPI::RenderDialogBackground(*this, m_backgroundPicture);
     update();
 }
 

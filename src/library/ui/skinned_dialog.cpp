@@ -15,7 +15,6 @@ namespace qm {
 namespace {
 
 constexpr int kTitleBand = 33;
-const QColor kBodyColor(46, 48, 53);
 
 }  // namespace
 
@@ -99,13 +98,7 @@ void SkinnedDialog::SetTip(const QString& tip) {
 }
 
 void SkinnedDialog::RenderBackground() {
-    const qreal ratio = devicePixelRatioF();
-    m_background = QPixmap((QSizeF(size()) * ratio).toSize());
-    m_background.setDevicePixelRatio(ratio);
-    m_background.fill(kBodyColor);
-    QPainter painter(&m_background);
-    FCommonAPI::DrawNinePart(painter, m_backgroundPicture, rect(), kDialogBackgroundMargins);
-    painter.end();
+    m_background = FCommonAPI::RenderDialogBackground(*this, m_backgroundPicture);
     update();
 }
 
