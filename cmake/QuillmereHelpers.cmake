@@ -1,8 +1,9 @@
-# qm_add_test(NAME name SOURCES ... LIBS ... [UI])
+# qm_add_test(NAME name SOURCES ... LIBS ... [UI] [THREADS])
 # Registers a GoogleTest executable with CTest. Tests marked UI need windows and are
-# skipped in the headless sanitizer build; they run on the offscreen platform.
+# skipped in the headless sanitizer build; they run on the offscreen platform. Tests
+# marked THREADS (label "threads") also run in the ThreadSanitizer build.
 function(qm_add_test)
-  cmake_parse_arguments(T "UI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "UI;THREADS" "NAME" "SOURCES;LIBS" ${ARGN})
   if(T_UI AND NOT QM_WITH_UI)
     return()
   endif()
@@ -14,13 +15,16 @@ function(qm_add_test)
   if(T_UI)
     set(label ui)
   endif()
+  if(T_THREADS)
+    list(APPEND label threads)
+  endif()
   # Tests are listed when ctest starts, not right after linking: running a program the
   # linker has only just closed fails now and then with "Text file busy" in parallel builds.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               LABELS ${label})
+               LABELS "${label}")
 endfunction()
 
 # qm_add_bench(NAME name SOURCES ... LIBS ...): a program build/bin/bench-<name> that
