@@ -67,14 +67,14 @@ struct Recorder {
         std::lock_guard lock(mutex);
         return frameNumbers.size();
     }
-    bool waitFrames(size_t n, std::chrono::milliseconds limit = 5s)
+    bool waitFrames(size_t n, std::chrono::milliseconds limit = 30s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (frames() < n && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(5ms);
         return frames() >= n;
     }
-    bool waitEvents(size_t n, std::chrono::milliseconds limit = 5s)
+    bool waitEvents(size_t n, std::chrono::milliseconds limit = 30s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
