@@ -105,7 +105,7 @@ void ThumbnailCache::Store(const Request& request, QImage image, bool missing) {
 }
 
 void ThumbnailCache::EvictLocked() {
-    while (bytes_ > limits_.maxBytes && lru_.size() > 1) {
+    while ((bytes_ > limits_.maxBytes || int(lru_.size()) > limits_.maxEntries) && lru_.size() > 1) {
         const QString key = lru_.back();
         lru_.pop_back();
         auto found = entries_.find(key);

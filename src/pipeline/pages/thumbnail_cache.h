@@ -27,6 +27,7 @@ class ThumbnailCache : public QObject {
 public:
     struct Limits {
         qsizetype maxBytes = 48 * 1024 * 1024;
+        int maxEntries = 4096;  // missing files count too, though they hold no picture
         int maxPending = 128;
         int missingRetryMs = 2000;
     };
