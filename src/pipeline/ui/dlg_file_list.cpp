@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
@@ -151,7 +152,13 @@ void CDlg_FileList::RefreshTips() {
         const QString key = button->property("tipKey").toString();
         if (!key.isEmpty()) button->setToolTip(Text("Tooltip", key.toLatin1().constData()));
     }
-    if (auto* order = m_buttons[IdOrderAdjust]) order->SetText(Text("Tooltip", "OrderAdjust", "顺序调整"));
+    if (auto* order = m_buttons[IdOrderAdjust]) {
+        const QString caption = Text("Tooltip", "OrderAdjust", "顺序调整");
+        order->SetText(caption);
+        // Wide enough for the caption in the button's own font.
+        order->resize(QFontMetrics(order->TextFont()).horizontalAdvance(caption) + 20, 26);
+        PlaceControls();
+    }
     m_buttons[IdCheck]->setToolTip(Text("Tooltip", m_checkAll ? "ChooseAll" : "ChooseNone"));
 }
 
