@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,13 +18,20 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A plain loop rather than cv::cvtColor: OpenCV spreads the conversion over its thread
+// pool, whose hand-offs cost far more than the work on a busy machine.
 QImage ToQImage(const cv::Mat& pixels) {
-    cv::Mat bgra;
-    if (pixels.channels() == 1) cv::cvtColor(pixels, bgra, cv::COLOR_GRAY2BGRA);
-    else cv::cvtColor(pixels, bgra, cv::COLOR_BGR2BGRA);
-    // BGRA bytes are the little-endian form of 0xAARRGGBB, which is RGB32.
-    QImage wrapped(bgra.data, bgra.cols, bgra.rows, int(bgra.step[0]), QImage::Format_RGB32);
-    return wrapped.copy();
+    QImage out(pixels.cols, pixels.rows, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.rows; ++y) {
+        const std::uint8_t* in = pixels.ptr<std::uint8_t>(y);
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (pixels.channels() == 1) {
+            for (int x = 0; x < pixels.cols; ++x) row[x] = qRgb(in[x], in[x], in[x]);
+        } else {
+            for (int x = 0; x < pixels.cols; ++x, in += 3) row[x] = qRgb(in[2], in[1], in[0]);
+        }
+    }
+    return out;
 }
 
 }  // namespace
