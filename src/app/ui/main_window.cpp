@@ -113,6 +113,17 @@ void CVelloraDlg::CreatePanels() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
                                                            m_waterMark, m_fillHole, m_batch, m_cropParams})
         hidden->hide();
+    // Panels still to be built tell the operator so instead of ignoring the request.
+    for (PanelWidget* panel : std::initializer_list<PanelWidget*>{m_camera, m_scanOperator})
+        connect(panel, &PanelWidget::NotAvailable, this, [this](const QString& section, const QString& key) {
+            // The text table has no such sentence; like the other language-dependent
+            // literals it follows LanguageMode.
+            const bool chinese = m_model.settings.LanguageMode == QStringLiteral("中文");
+            const QString note = chinese ? QStringLiteral("此功能尚未提供。")
+                                         : QStringLiteral("This function is not available yet.");
+            const QString name = m_model.texts.Text(section, key);
+            ShowMessage(Text("MessageBox", "Tooltip"), name.isEmpty() ? note : name + "\n" + note, false);
+        });
 }
 
 void CVelloraDlg::ConnectTreePanel() {
