@@ -33,7 +33,7 @@ void Write(const std::string& path, const std::vector<char>& bytes) {
 
 bool Exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
 
-int Run(std::vector<std::string> args) {
+int RunCli(std::vector<std::string> args) {
     const std::string name = args.front();
     std::vector<char*> argv;
     for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
@@ -83,7 +83,7 @@ TEST_F(CliTest, OutputsThatAreTheInputOrEachOtherAreRefused) {
         std::string line;
         for (const auto& a : args) line += a + " ";
         SCOPED_TRACE(line);
-        EXPECT_EQ(Run(args), 2);
+        EXPECT_EQ(RunCli(args), 2);
         EXPECT_EQ(Read("X.jpg"), source_);
         EXPECT_EQ(Read("L.jpg"), std::vector<char>({'o', 'l', 'd'}));
         EXPECT_FALSE(Exists("R.jpg"));
@@ -91,14 +91,14 @@ TEST_F(CliTest, OutputsThatAreTheInputOrEachOtherAreRefused) {
 }
 
 TEST_F(CliTest, DeskewKeepsThePagesResolution) {
-    ASSERT_EQ(Run({"deskew", "X.jpg", "page.jpg"}), 0);
+    ASSERT_EQ(RunCli({"deskew", "X.jpg", "page.jpg"}), 0);
     codec::CodecError error;
     const auto page = codec::ReadImageFile("page.jpg", error);
     ASSERT_TRUE(page) << error.text;
     EXPECT_EQ(page->dpiX, 400);
     EXPECT_EQ(page->dpiY, 400);
     // The colour command keeps it the same way.
-    ASSERT_EQ(Run({"colour", "page.jpg", "grey.png", "--mode", "gray"}), 0);
+    ASSERT_EQ(RunCli({"colour", "page.jpg", "grey.png", "--mode", "gray"}), 0);
     const auto grey = codec::ReadImageFile("grey.png", error);
     ASSERT_TRUE(grey) << error.text;
     EXPECT_EQ(grey->dpiX, 400);
@@ -118,7 +118,7 @@ TEST_F(CliTest, EveryCommandRefusesDamagedOrMisnamedInput) {
                  {"colour", input, "out.jpg", "--mode", "gray"},
                  {"flatten", input, "out.jpg", "--single"}}) {
             SCOPED_TRACE(args[0] + " " + input);
-            EXPECT_EQ(Run(args), 1);
+            EXPECT_EQ(RunCli(args), 1);
             EXPECT_FALSE(Exists("out.jpg"));
         }
     }
@@ -135,7 +135,7 @@ TEST_F(CliTest, AFailedWriteExitsNonZeroAndKeepsTheEarlierOutput) {
             Write("out.jpg", earlier);
             FailingFileOps ops(step, 1);
             ScopedFileSystemOps installed(ops);
-            EXPECT_EQ(Run(args), 1);
+            EXPECT_EQ(RunCli(args), 1);
             EXPECT_TRUE(ops.failed);
             EXPECT_EQ(Read("out.jpg"), earlier);
         }

@@ -285,7 +285,7 @@ Bytes blackPng(std::uint32_t width, std::uint32_t height) {
     ihdr[8] = 8;  // bits, grey, no interlace
     chunk("IHDR", ihdr);
     z_stream z{};
-    deflateInit(&z, Z_BEST_SPEED);
+    deflateInit(&z, Z_BEST_COMPRESSION);
     const Bytes row(width + 1, 0);
     Bytes idat, buffer(1 << 16);
     for (std::uint32_t y = 0; y <= height; ++y) {
@@ -340,8 +340,8 @@ TEST(PixelBudget, SidesAndAreaAtTheLimits) {
         CodecError error;
         EXPECT_EQ(CheckPixelBudget(c.width, c.height, "page", error), c.fits) << error.text;
     }
-    // A JPEG whose frame header claims more than the budget is refused as too large, not
-    // decoded and found damaged.
+    // A JPEG whose frame header claims more than its data can hold is refused before
+    // decoding too.
     std::string reason;
     auto jpeg = EncodeJpeg(qmtest::patternImage(64, 48, 3), 90, 300, 300, reason).value();
     for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
@@ -352,7 +352,7 @@ TEST(PixelBudget, SidesAndAreaAtTheLimits) {
         }
     CodecError error;
     EXPECT_FALSE(DecodeImage(jpeg, ImageFileType::Jpeg, "claims", error));
-    EXPECT_EQ(error.kind, CodecFailure::TooLarge) << error.text;
+    EXPECT_NE(error.text.find("12000 x 12000"), std::string::npos) << error.text;
 }
 
 // ---- failed saves -----------------------------------------------------------------

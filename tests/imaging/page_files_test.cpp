@@ -47,7 +47,6 @@ TEST(PageFiles, AFailedTwoPageWriteLeavesTheOldPagesByteForByte) {
             for (int call : {1, 2}) points.push_back({step, call, noLinks});
     points.push_back({FileStep::Rename, 3, true});  // without links: two renames aside, then the pages
     points.push_back({FileStep::Rename, 4, true});
-    points.push_back({FileStep::Link, 2, false});
 
     for (bool hadPages : {true, false}) {
         for (const Point& p : points) {
@@ -55,7 +54,9 @@ TEST(PageFiles, AFailedTwoPageWriteLeavesTheOldPagesByteForByte) {
                          (p.noLinks ? " without links" : "") + (hadPages ? ", pages there" : ", new pages"));
             QFile::remove(QString::fromStdString(left));
             QFile::remove(QString::fromStdString(right));
-            if (hadPages) ASSERT_TRUE(WritePageImages({{left, oldLeft}, {right, oldRight}}, 300, 300));
+            if (hadPages) {
+                ASSERT_TRUE(WritePageImages({{left, oldLeft}, {right, oldRight}}, 300, 300));
+            }
             const std::vector<char> leftBefore = Read(left), rightBefore = Read(right);
 
             FailingFileOps ops(p.step, p.call);

@@ -30,8 +30,9 @@ Identity IdentityOf(const std::string& path) {
         return id;
     }
     std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(ResolveLinkTarget(path), ec);
-    id.path = ec ? std::filesystem::absolute(path, ec).lexically_normal().string() : resolved.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(ResolveLinkTarget(path), ec);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
+    id.path = ec ? absolute.lexically_normal().string() : resolved.string();
     return id;
 }
 

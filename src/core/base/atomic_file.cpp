@@ -121,8 +121,9 @@ std::string FileKey(const std::string& resolved) {
     if (::stat(resolved.c_str(), &info) == 0)
         return "inode:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(resolved, ec);
-    return "path:" + (ec ? std::filesystem::absolute(resolved, ec).lexically_normal().string() : canonical.string());
+    const auto absolute = std::filesystem::absolute(resolved, ec);
+    const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+    return "path:" + (ec ? absolute.lexically_normal().string() : canonical.string());
 }
 
 }  // namespace
