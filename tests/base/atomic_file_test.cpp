@@ -133,6 +133,14 @@ TEST_F(AtomicFileTest, ASymbolicLinkHasItsTargetReplacedAndStaysALink) {
     EXPECT_EQ(ReadFile(Path("real/Later.xml")), kNew);
 }
 
+TEST_F(AtomicFileTest, ALongestPossibleNameIsWritten) {
+    const std::string path = Path(std::string(255, 'p').c_str());
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path, Bytes(kOld), &error)) << error;
+    ASSERT_TRUE(WriteFilesAtomically({{path, Bytes(kNew)}}, &error)) << error;
+    EXPECT_EQ(ReadFile(path), kNew);
+}
+
 TEST_F(AtomicFileTest, AMissingFolderIsReportedAndCreatesNothing) {
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(Path("missing/Config.xml"), Bytes(kNew), &error));

@@ -52,7 +52,9 @@ std::string SiblingName(const std::string& target, const char* tag) {
     std::string suffix(6, 'x');
     for (char& c : suffix) c = kDigits[random() % (sizeof kDigits - 1)];
     const std::string folder = FolderOf(target);
-    return (folder == "/" ? "" : folder) + "/." + NameOf(target) + "." + tag + "-" + suffix;
+    // Long names are shortened so the sibling stays within the 255 bytes a name may have.
+    const std::string name = NameOf(target).substr(0, 200);
+    return (folder == "/" ? "" : folder) + "/." + name + "." + tag + "-" + suffix;
 }
 
 std::string Reason(const std::string& path, int error, const char* step) {
