@@ -34,6 +34,10 @@ struct MainWindowFixture : ::testing::Test {
             return answer;
         };
         window->Initialise(tmp.path() + "/Config.xml");
+        // The library lives in the test's folder, not in the documents folder of the
+        // account running the tests.
+        window->Model().settings.OutputDir = tmp.path() + "/library";
+        QDir().mkpath(window->Model().settings.OutputDir);
         window->resize(1400, 900);
         window->show();
     }

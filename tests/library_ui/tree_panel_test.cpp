@@ -393,7 +393,7 @@ TEST_F(ImportFixture, FilesThatAreNoImagesAreReportedAndSkipped) {
     notes.close();
     Import(folder);
     EXPECT_EQ(cat->children[0]->pages.size(), 2u);
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
     EXPECT_TRUE(messages[0].contains("notes.txt"));
 }
 

@@ -8,6 +8,7 @@
 
 #include "library/tree/book_tree.h"
 #include "core/settings/config_file.h"
+#include "library/paths/page_paths.h"
 #include "library/tree/node_names.h"
 #include "test_files.h"
 

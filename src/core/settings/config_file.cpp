@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <string>
 
+#include "core/settings/xml_text.h"
+
 namespace qm {
 namespace {
 
@@ -30,18 +32,22 @@ ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc
     return ConfigLoadStatus::Ok;
 }
 
-bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc) {
+bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc, QString* error) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     StringWriter writer(text);
-    doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    doc.save(writer, ConfigIndent(doc), pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    const auto fail = [&] {
+        if (error) *error = file.errorString();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return fail();
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
         file.cancelWriting();
-        return false;
+        return fail();
     }
-    return file.commit();
+    return file.commit() || fail();
 }
 
 }  // namespace qm

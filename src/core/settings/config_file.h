@@ -16,7 +16,8 @@ ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc
 // Writes `doc` to `path` as UTF-8 behind the standard declaration and CR LF. The write
 // goes to a temporary file in the same folder, is flushed to disk and then renamed over
 // the old file, so an interrupted save or a full disk leaves the previous file intact.
-bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc);
+// On failure `error`, when given, receives the reason.
+bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc, QString* error = nullptr);
 
 // QString <-> pugixml text (UTF-8).
 inline QString FromXml(const char* text) { return QString::fromUtf8(text); }
