@@ -61,7 +61,7 @@ public:
     const ViewState& State() const override { return m_state; }
     bool SaveModel() override;
     // Writes the settings only (a language change); a failure is reported as for SaveModel.
-    bool SaveSettings();
+    bool SaveSettings() override;
     bool ShowMessage(const QString& title, const QString& text, bool twoButtons) override;
     bool EnsureBookSelected() override;
     bool EnterScanView() override;
