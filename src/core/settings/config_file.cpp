@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <string>
 
+#include "core/settings/xml_text.h"
+
 namespace qm {
 namespace {
 
@@ -34,7 +36,7 @@ ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc
 bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc, QString* error) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     StringWriter writer(text);
-    doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    doc.save(writer, ConfigIndent(doc), pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     return WriteFileAtomically(path, QByteArray::fromStdString(text), error);
 }
 

@@ -44,7 +44,7 @@ ImportCheck CheckFolderImport(const ImportFolderListing& listing, const BookNode
     if (listing.name == QLatin1String(kProcessedFolder)) return ImportCheck::ProcessedFolder;
     if (!selected) return ImportCheck::NothingSelected;
     if (HasChildNamed(selected, listing.name)) return ImportCheck::NameTaken;
-    if (!IsSafeNodeName(listing.name)) return ImportCheck::UnsafeName;
+    if (!IsNewNodeName(listing.name)) return ImportCheck::UnsafeName;
     return ImportCheck::Ok;
 }
 
