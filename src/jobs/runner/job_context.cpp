@@ -14,8 +14,11 @@ AbsentOperator& Absent() {
 JobContext::JobContext(JobOperator* op) : m_operator(op) {}
 
 void JobContext::SetText(const QString& text) {
-    std::lock_guard lock(m_textMutex);
-    m_text = text;
+    {
+        std::lock_guard lock(m_textMutex);
+        m_text = text;
+    }
+    if (m_observer) m_observer(text);
 }
 
 QString JobContext::Text() const {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace qm {
@@ -24,6 +25,10 @@ public:
     // The progress line (WaitText). Any thread.
     void SetText(const QString& text);
     QString Text() const;
+
+    // Called after every change of the text, on the thread that changed it, outside the
+    // text's lock (the command line prints progress with it). Set before the job starts.
+    void SetTextObserver(std::function<void(const QString&)> observer) { m_observer = std::move(observer); }
 
     // The cancel request (the Esc button). Jobs poll it between items.
     void RequestCancel() { m_cancel.store(true, std::memory_order_relaxed); }
@@ -47,6 +52,7 @@ public:
 
 private:
     JobOperator* m_operator;
+    std::function<void(const QString&)> m_observer;
     mutable std::mutex m_textMutex;  // guards m_text only; never held while calling out
     QString m_text;
     std::atomic<bool> m_cancel{false};
