@@ -1,5 +1,9 @@
 #include "jobs/export/export_book.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 #include "core/base/stored_number.h"
 #include "core/settings/app_settings.h"
 #include "library/tree/book_tree.h"
@@ -60,6 +64,46 @@ QString ExportStamp(const QDateTime& time) {
 QString WithSlash(const QString& folder) {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder;
     return folder + QLatin1Char('/');
+}
+
+std::optional<std::vector<int>> ParsePageList(const QString& text, int pageCount, QString* error) {
+    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+    std::vector<int> pages;
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (text.trimmed().isEmpty()) return fail(QStringLiteral("no page given"));
+    for (const QString& part : parts) {
+        const auto match = item.match(part);
+        if (!match.hasMatch()) return fail(QStringLiteral("'%1' is not a page number or range").arg(part.trimmed()));
+        const int first = match.captured(1).toInt();
+        const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
+        if (first < 1 || last < first) return fail(QStringLiteral("'%1' is not a range of pages").arg(part.trimmed()));
+        if (last > pageCount)
+            return fail(QStringLiteral("page %1 is beyond the book's %2 pages").arg(last).arg(pageCount));
+        for (int page = first; page <= last; ++page)
+            if (std::find(pages.begin(), pages.end(), page - 1) == pages.end()) pages.push_back(page - 1);
+    }
+    return pages;
+}
+
+BookNode* FindBookByPath(const BookTree& tree, const QString& path) {
+    BookNode* node = tree.Root();
+    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!node || names.isEmpty()) return nullptr;
+    for (const QString& name : names) {
+        BookNode* next = nullptr;
+        for (const auto& child : node->children)
+            if (child->name == name) {
+                next = child.get();
+                break;
+            }
+        if (!next) return nullptr;
+        node = next;
+    }
+    return node->type == NodeBook ? node : nullptr;
 }
 
 }  // namespace qm

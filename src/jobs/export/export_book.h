@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "library/paths/page_paths.h"
@@ -49,6 +50,7 @@ struct ExportOptions {
     int ocrSaveType = 0;           // OcrSaveType: 0 Word, 1 Excel, 2 text, 3 searchable PDF
     int jpegQuality = 95;          // ImageQuality: used only where a page must become a JPEG
     QString ocrLanguage;           // the language string of the export dialog
+    QString multiTiffFile;         // the multi-page TIFF's path; empty: a generated name
 
     static ExportOptions FromSettings(const AppSettings& settings, const QString& ocrLanguage);
 };
@@ -58,5 +60,13 @@ QString ExportStamp(const QDateTime& time);
 
 // `folder` with a trailing '/'.
 QString WithSlash(const QString& folder);
+
+// Page numbers from 1 as "1-3,7": the 0-based indexes in the order given (duplicates
+// kept once). Nothing, with `error` set, for text that is not such a list or names a
+// page beyond `pageCount`.
+std::optional<std::vector<int>> ParsePageList(const QString& text, int pageCount, QString* error = nullptr);
+
+// Finds a book by its names from the root, "Category/Book" or "Category/Book/Chapter".
+BookNode* FindBookByPath(const BookTree& tree, const QString& path);
 
 }  // namespace qm

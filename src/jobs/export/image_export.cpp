@@ -120,7 +120,10 @@ ImageExportOutcome ExportImagesFromList(const ExportBook& book, const ExportOpti
         return outcome;
     }
     const std::vector<ExportPage> pages = book.TakingPart(allPages);
-    if (options.imageFormat == 4) ExportMultiTiff(book, pages, MultiTiffPath(outcome.folder, now), outcome, job);
+    if (options.imageFormat == 4)
+        ExportMultiTiff(book, pages,
+                        options.multiTiffFile.isEmpty() ? MultiTiffPath(outcome.folder, now) : options.multiTiffFile,
+                        outcome, job);
     else ExportSingleFiles(book, pages, options, outcome, job);
     return outcome;
 }

@@ -55,6 +55,22 @@ std::optional<OcrHelperCall> BuildOcrCall(const ExportBook& book, bool allPages,
     return call;
 }
 
+const QStringList& OcrLanguageStrings() {
+    static const QStringList strings = {
+        "English,ChinesePRC", "English,ChineseTaiwan", "English", "ChinesePRC", "ChineseTaiwan",
+        "Thai", "German", "Russian", "Greek", "Korean",
+        "Spanish", "PortugueseStandard", "Italian", "Swedish", "French",
+        "Indonesian", "Polish", "Hungarian", "Croatian", "Romanian",
+    };
+    return strings;
+}
+
+bool KnownOcrLanguages(const QString& languages) {
+    for (const QString& name : languages.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!OcrLanguageStrings().contains(name.trimmed())) return false;
+    return true;
+}
+
 int OcrPercent(int done, int total) {
     if (total <= 0 || done <= 0) return 0;
     if (done >= total) return 99;

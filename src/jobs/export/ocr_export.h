@@ -24,6 +24,11 @@ QString UnstarSpaces(QString text);
 // output with the same extension. Removed when the helper fails or is stopped.
 QString OcrPartialPath(const QString& outputPath);
 
+// The language strings of the export dialog's list, entry by entry.
+const QStringList& OcrLanguageStrings();
+// True when every comma-separated name of `languages` is one the helper knows.
+bool KnownOcrLanguages(const QString& languages);
+
 // The helper's command: program and the six arguments.
 struct OcrHelperCall {
     QString program;

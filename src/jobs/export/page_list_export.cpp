@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 #include "core/log/app_log.h"
 #include "jobs/export/image_export.h"
 #include "jobs/export/ocr_export.h"
@@ -135,11 +137,6 @@ void RunPageListExport(const PageListExportSetup& setup, bool allPages, JobConte
     }
 }
 
-}  // namespace qm
-
-#include <mutex>
-
-namespace qm {
 namespace {
 std::mutex sessionMutex;
 QString& SessionLanguage() {

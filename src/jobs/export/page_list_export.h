@@ -34,10 +34,6 @@ struct PageListExportSetup {
 void RunPageListExport(const PageListExportSetup& setup, bool allPages, JobContext& job,
                        const QDateTime& now = QDateTime::currentDateTime());
 
-}  // namespace qm
-
-namespace qm {
-
 // The OCR language string of this run (not stored in Config.xml): set by the export
 // dialog's language list, empty until then.
 QString SessionOcrLanguage();
