@@ -33,6 +33,8 @@
 
 namespace {
 
+constexpr int kRecognitionDpi = 300;
+
 enum Exit { ExitOk = 0, ExitArguments = 2, ExitLanguage = 3, ExitPage = 4, ExitWrite = 5 };
 
 std::string Unstar(std::string text) {
@@ -103,6 +105,9 @@ void Recognise(Job& job, size_t first, size_t step) {
                                          packages + ")");
         return;
     }
+    // Pages of books are dark print on light paper: the search for light-on-dark lines
+    // costs time and finds nothing there.
+    api.SetVariable("tessedit_do_invert", "0");
     for (size_t i = first; i < job.images.size() && !job.failed; i += step) {
         const std::string& image = job.images[i];
         Pix* pix = pixRead(image.c_str());
@@ -110,9 +115,22 @@ void Recognise(Job& job, size_t first, size_t step) {
             job.SetFailure(ExitPage, image + ": cannot be read as a picture");
             return;
         }
+        // Recognition works on at most 300 dpi: finer scans take longer and read no
+        // better. The page keeps its size (pixels over resolution), and the PDF still
+        // embeds the file itself, found by its name.
+        const int resolution = pixGetXRes(pix);
+        if (resolution > kRecognitionDpi) {
+            const float scale = float(kRecognitionDpi) / float(resolution);
+            Pix* smaller = pixScale(pix, scale, scale);
+            if (smaller) {
+                pixSetResolution(smaller, kRecognitionDpi, kRecognitionDpi);
+                pixDestroy(&pix);
+                pix = smaller;
+            }
+        }
         api.SetInputName(image.c_str());
         api.SetImage(pix);
-        if (pixGetXRes(pix) <= 0) api.SetSourceResolution(300);
+        api.SetSourceResolution(pixGetXRes(pix) > 0 ? pixGetXRes(pix) : kRecognitionDpi);
         if (api.Recognize(nullptr) != 0) {
             pixDestroy(&pix);
             job.SetFailure(ExitPage, image + ": cannot be recognised");

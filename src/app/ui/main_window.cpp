@@ -21,7 +21,9 @@
 #include "controls/skin_path.h"
 #include "controls/static_label.h"
 #include "editing/ui/tool_panels.h"
+#include "jobs/runner/job_modes.h"
 #include "jobs/ui/dlg_batch_process.h"
+#include "jobs/ui/export_jobs.h"
 #include "library/tree/node_names.h"
 #include "library/ui/dlg_create_book_node.h"
 #include "library/ui/dlg_set_output_dir.h"
@@ -112,6 +114,9 @@ void CVelloraDlg::CreatePanels() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
                                                            m_waterMark, m_fillHole, m_batch, m_cropParams})
         hidden->hide();
+    // The page-list export jobs (modes 7 and 11) export the book the page list shows.
+    ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
+                          [this] { m_model.SaveSettings(); });
 }
 
 void CVelloraDlg::ConnectTreePanel() {

@@ -20,10 +20,10 @@
 namespace qm {
 namespace {
 
-constexpr int kWidth = 520;
+constexpr int kWidth = 560;
 constexpr int kHeight = 400;
 constexpr int kLeft = 24;
-constexpr int kColumn = 130;  // where the controls of a row start
+constexpr int kColumn = 160;  // where the controls of a row start
 
 // The captions of the language list, entry by entry (section Setting).
 const char* const kLanguageCaptions[] = {
@@ -61,6 +61,7 @@ CDlg_Export::CDlg_Export(AppModel& model, QWidget* parent)
       m_cancel(MakeTextButton(IdCancel, Word("Wizard", "ButtonCancel", "Cancel"))) {
     setObjectName(QStringLiteral("CDlg_Export"));
     SetTitle(Word("Setting", "Caption", "Export Setting"));
+    SetTipVisible(false);  // the rows start right below the title band
     setStyleSheet(QStringLiteral(
         "QLineEdit, QComboBox { background: rgb(70,70,74); color: white; border: 1px solid rgb(110,110,116);"
         " padding: 2px; font-family: Tahoma; font-size: 10pt; }"
