@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             if (window.isVisible() && shot < 40)
                 window.grab().save(out + QString("waiting-%1-%2.png").arg(run.name).arg(shot++, 2, 10, QChar('0')));
         });
-        grabber.start(150);
+        grabber.start(run.type == 2 ? 1000 : 150);
         QElapsedTimer clock;
         clock.start();
         window.exec();

@@ -1,6 +1,7 @@
 #include "jobs/ui/dlg_waitting.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -256,12 +257,19 @@ void CDlg_Waitting::CloseNow() {
 }
 
 void CDlg_Waitting::DrawText(QPainter& painter, const QRect& rect, const QString& text, int points) const {
+    // The window is only as wide as the animation: a long text is drawn smaller, down to
+    // a readable minimum, and cut with an ellipsis beyond that.
+    constexpr int kMinPoints = 7;
     QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(points);
     font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points);
+    const int room = rect.width() - 4;
+    while (font.pointSize() > kMinPoints && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSize(font.pointSize() - 1);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine,
+                     QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
 }
 
 void CDlg_Waitting::OnCancelButton() {
