@@ -21,9 +21,11 @@
 #include "controls/skin_path.h"
 #include "controls/static_label.h"
 #include "editing/ui/tool_panels.h"
+#include "jobs/runner/job_modes.h"
 #include "jobs/ui/dlg_batch_process.h"
 #include "library/actions/library_messages.h"
 #include "library/paths/book_folders.h"
+#include "jobs/ui/export_jobs.h"
 #include "library/tree/node_names.h"
 #include "library/ui/dlg_create_book_node.h"
 #include "library/ui/dlg_set_output_dir.h"
@@ -185,6 +187,9 @@ void CVelloraDlg::CreatePanels() {
             const QString name = m_model.texts.Text(section, key);
             ShowMessage(Text("MessageBox", "Tooltip"), name.isEmpty() ? note : name + "\n" + note, false);
         });
+    // The page-list export jobs (modes 7 and 11) export the book the page list shows.
+    ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
+                          [this] { m_model.SaveSettings(); });
 }
 
 void CVelloraDlg::ConnectTreePanel() {
