@@ -42,6 +42,25 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& o
     return pages;
 }
 
+std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFlatOptions& options, double scale,
+                                            const CurveDots* manualDots, const std::string& laserPhoto, bool* laserUsed) {
+    if (laserUsed) *laserUsed = false;
+    std::optional<BookOutline> outline;
+    if (manualDots) {
+        CurveDots dots = *manualDots;
+        dots.SetSplit(options.split);
+        outline = OutlineFromDots(dots);
+    } else {
+        outline = DetectBookOutline(bgr, options.split, true);
+    }
+    if (!outline) return {};
+    // The laser photo of the same pose, where there is a usable one, measures the surface.
+    std::optional<LaserProfile> laser;
+    if (!laserPhoto.empty()) laser = LaserProfileFromPhoto(laserPhoto, bgr, *outline);
+    if (laserUsed) *laserUsed = laser.has_value();
+    return FlattenPhoto(bgr, *outline, options, scale, laser ? &*laser : nullptr);
+}
+
 FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const std::string& rightOut,
                     const VistrelFlatOptions& options, double scale, const CurveDots* manualDots) {
     const auto start = std::chrono::steady_clock::now();
@@ -49,22 +68,12 @@ FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const
     const auto photo = ReadPageImage(source);
     if (!photo) return {FlatStatus::Unreadable};
 
-    std::optional<BookOutline> outline;
-    if (manualDots) {
-        CurveDots dots = *manualDots;
-        dots.SetSplit(options.split);
-        outline = OutlineFromDots(dots);
-    } else {
-        outline = DetectBookOutline(photo->bgr, options.split, true);
-    }
-    if (!outline) return {FlatStatus::NoBook};
-
-    // The laser photo of the same pose, where there is a usable one, measures the surface.
-    std::optional<LaserProfile> laser;
-    if (options.laser)
-        laser = LaserProfileFromPhoto(options.laserPhoto.empty() ? LaserPhotoBeside(source) : options.laserPhoto,
-                                      photo->bgr, *outline);
-    std::vector<FlattenedPage> pages = FlattenPhoto(photo->bgr, *outline, options, scale, laser ? &*laser : nullptr);
+    bool laserUsed = false;
+    std::vector<FlattenedPage> pages =
+        FlattenBookPhoto(photo->bgr, options, scale, manualDots,
+                         options.laser ? (options.laserPhoto.empty() ? LaserPhotoBeside(source) : options.laserPhoto)
+                                       : std::string(),
+                         &laserUsed);
     if (pages.empty()) return {FlatStatus::NoBook};
     std::vector<PageFile> files;
     if (pages.size() == 2) {
@@ -76,7 +85,7 @@ FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const
     }
     if (!WritePageImages(files, photo->dpiX, photo->dpiY)) return {FlatStatus::Unwritable};
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    return {FlatStatus::Ok, static_cast<int>(std::max<long long>(0, elapsed.count())), laser.has_value()};
+    return {FlatStatus::Ok, static_cast<int>(std::max<long long>(0, elapsed.count())), laserUsed};
 }
 
 }  // namespace qm::engine

@@ -28,6 +28,13 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& o
                                    const VistrelFlatOptions& options, double scale = 1.0,
                                    const LaserProfile* laser = nullptr);
 
+// Finds the outline (or takes `manualDots`), builds and resamples every page. Empty when
+// no book page is found. `laserPhoto` non-empty: the laser photo of the same pose;
+// `laserUsed` tells whether its line measured the surface.
+std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFlatOptions& options, double scale = 1.0,
+                                            const CurveDots* manualDots = nullptr, const std::string& laserPhoto = {},
+                                            bool* laserUsed = nullptr);
+
 enum class FlatStatus { Ok, BadArguments, Unreadable, NoBook, Unwritable };
 
 struct FlatRun {
