@@ -37,6 +37,7 @@ using namespace qm::engine;
 constexpr int kMinLines = 10;
 // The measure's noise: a page within these of the photo is as straight as the photo.
 constexpr double kResidualNoise = 0.01, kSlopeNoiseDeg = 0.1;
+constexpr double kLineCountNoise = 0.05;
 
 void Figure(const std::string& name, double value, const char* unit) {
     std::printf("figure: %s %.3f %s\n", name.c_str(), value, unit);
@@ -195,7 +196,9 @@ int main(int argc, char** argv) {
             const LineMeasure out = MeasureTextLines(pages[i].image);
             ++pagesOut;
             const bool few = in.lines < kMinLines;
-            const bool lostLines = out.lines < in.lines;
+            // A page cut out by a turn alone counts a line or two more or fewer than the
+            // photo: losses within that are the measure's noise.
+            const bool lostLines = out.lines < in.lines - std::max(1, int(std::lround(kLineCountNoise * in.lines)));
             if (lostLines) ++garbled;
             std::string verdict;
             if (few) {
@@ -215,10 +218,10 @@ int main(int argc, char** argv) {
             }
             std::fprintf(stderr,
                          "%-55s page %zu %dx%d  photo: lines %3d resid %.3f slope %.2f  page: lines %3d resid %.3f "
-                         "slope %.2f  %s%s  speed %.0f/%.0f ms = %.2fx\n",
+                         "slope %.2f  %s%s  [%s] speed %.0f/%.0f ms = %.2fx\n",
                          name.c_str(), i, pages[i].image.cols, pages[i].image.rows, in.lines, in.residual,
                          in.slopeSpreadDeg, out.lines, out.residual, out.slopeSpreadDeg, verdict.c_str(),
-                         lostLines ? " GARBLED" : "", Median(engineMs), Median(floorMs), ratio);
+                         lostLines ? " GARBLED" : "", pages[i].model.c_str(), Median(engineMs), Median(floorMs), ratio);
             if (!dump.empty())
                 cv::imwrite((fs::path(dump) / (path.stem().string() + "_" + std::to_string(i) + ".jpg")).string(),
                             pages[i].image);

@@ -12,23 +12,67 @@
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/laser_profile.h"
 #include "imaging/engine/page_cleanup.h"
+#include "imaging/engine/page_ladder.h"
 
 namespace qm::engine {
 
-std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline, const VistrelFlatOptions& options,
+namespace {
+
+// The page whose outline was not found fills the frame: its edges are the photo's.
+BookOutline FrameOutline(cv::Size size, bool split) {
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    BookOutline outline;
+    for (int i = 0; i <= 16; ++i) {
+        outline.top.emplace_back(w * i / 16.f, 0.f);
+        outline.bottom.emplace_back(w * i / 16.f, h);
+    }
+    if (split)
+        for (int i = 0; i <= 16; ++i) outline.gutter.emplace_back(0.5f * w, h * i / 16.f);
+    return outline;
+}
+
+}  // namespace
+
+std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* found, const VistrelFlatOptions& options,
                                    double scale, const LaserProfile* laser) {
     std::vector<FlattenedPage> pages;
+    const BookOutline outline = found ? *found : FrameOutline(bgr.size(), options.split);
     const PageCamera camera = DefaultCamera(bgr.size());
+    const SmallPhoto small = ShrinkPhoto(bgr, 1400);
     const std::vector<PagePart> parts =
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
+    // Each model is judged on a small copy; only the chosen one is built at full size.
+    const double judgeScale = small.scale;
+    auto build = [&](const std::string& name, PagePart part, double at) -> std::optional<PageWarp> {
+        if (name == "surface" || name == "surface+print") {
+            auto warp = BuildPageWarp(outline, part, camera, at, laser);
+            if (warp && name == "surface+print" && !RefineWithTextLines(bgr, *warp)) return std::nullopt;
+            return warp;
+        }
+        if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, at);
+        if (name == "cut") return BuildCutWarp(outline, part, bgr.size(), at);
+        return std::nullopt;
+    };
     for (PagePart part : parts) {
-        auto warp = BuildPageWarp(outline, part, camera, scale, laser);
-        if (!warp) return {};
-        RefineWithTextLines(bgr, *warp);
+        // The ladder of models, strongest first.
+        const std::vector<std::string> names = found ? std::vector<std::string>{"surface+print", "surface", "sheet", "cut"}
+                                                     : std::vector<std::string>{"frame"};
+        std::vector<PageModel> models;
+        for (const std::string& name : names)
+            if (auto warp = build(name, part, scale * judgeScale)) models.push_back({name, std::move(*warp)});
+        if (models.empty()) return {};
+        const ModelChoice choice = ChoosePageModel(small, models);
+        std::optional<PageWarp> full = build(models[choice.model].name, part, scale);
+        // The print refinement may not hold at full size: the plain surface then.
+        if (!full && models[choice.model].name == "surface+print") full = build("surface", part, scale);
+        if (!full) return {};
+        PageWarp warp = std::move(*full);
+        if (choice.field) ApplyLineField(*choice.field, warp);
         FlattenedPage page;
         page.part = part;
-        cv::remap(bgr, page.image, warp->mapX, warp->mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        page.warp = std::move(*warp);
+        page.model = choice.name;
+        cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        page.warp = std::move(warp);
         page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
         if (options.removeFinger) RemoveFingers(page.image);
         if (options.removeEdge) {
@@ -42,6 +86,11 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& o
     return pages;
 }
 
+std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline, const VistrelFlatOptions& options,
+                                   double scale, const LaserProfile* laser) {
+    return FlattenPhoto(bgr, &outline, options, scale, laser);
+}
+
 std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFlatOptions& options, double scale,
                                             const CurveDots* manualDots, const std::string& laserPhoto, bool* laserUsed) {
     if (laserUsed) *laserUsed = false;
@@ -53,12 +102,14 @@ std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFla
     } else {
         outline = DetectBookOutline(bgr, options.split, true);
     }
-    if (!outline) return {};
+    // No outline: a page filling the frame, flattened from its print alone. Operator's
+    // dots that describe no page are refused.
+    if (!outline && manualDots) return {};
     // The laser photo of the same pose, where there is a usable one, measures the surface.
     std::optional<LaserProfile> laser;
-    if (!laserPhoto.empty()) laser = LaserProfileFromPhoto(laserPhoto, bgr, *outline);
+    if (!laserPhoto.empty() && outline) laser = LaserProfileFromPhoto(laserPhoto, bgr, *outline);
     if (laserUsed) *laserUsed = laser.has_value();
-    return FlattenPhoto(bgr, *outline, options, scale, laser ? &*laser : nullptr);
+    return FlattenPhoto(bgr, outline ? &*outline : nullptr, options, scale, laser ? &*laser : nullptr);
 }
 
 FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const std::string& rightOut,
