@@ -12,11 +12,16 @@
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/laser_profile.h"
 #include "imaging/engine/page_cleanup.h"
+#include "imaging/engine/line_measure.h"
 #include "imaging/engine/page_ladder.h"
 
 namespace qm::engine {
 
 namespace {
+
+// Lines of print a photo without a found outline must show to be taken as a page that
+// fills the frame.
+constexpr int kMinFramePrintLines = 3;
 
 // The page whose outline was not found fills the frame: its edges are the photo's.
 BookOutline FrameOutline(cv::Size size, bool split) {
@@ -39,6 +44,13 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     const BookOutline outline = found ? *found : FrameOutline(bgr.size(), options.split);
     const PageCamera camera = DefaultCamera(bgr.size());
     const SmallPhoto small = ShrinkPhoto(bgr, 1400);
+    // A photo without an outline is a page only when it shows print: an empty desk is
+    // no page.
+    if (!found) {
+        LineMeasureOptions measure;
+        measure.maxSide = 1 << 20;
+        if (MeasureTextLines(small.grey, measure).lines < kMinFramePrintLines) return {};
+    }
     const std::vector<PagePart> parts =
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
     // Each model is judged on a small copy; only the chosen one is built at full size.

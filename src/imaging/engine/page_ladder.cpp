@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include <opencv2/imgproc.hpp>
 
@@ -142,13 +140,6 @@ ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel
         choice.name = models[t.model].name + (t.field ? "+lines" : "");
         choice.pageLines = t.measure.lines;
         break;
-    }
-    if (std::getenv("QM_LADDER_DEBUG")) {
-        for (const Tried& t : tried)
-            std::fprintf(stderr, "  ladder %-14s%s lines %3d resid %.3f slope %.2f score %.3f\n", models[t.model].name.c_str(),
-                         t.field ? "+lines" : "      ", t.measure.lines, t.measure.residual, t.measure.slopeSpreadDeg,
-                         Score(t.measure));
-        std::fprintf(stderr, "  ladder photo lines %d needed %d chose %s\n", choice.photoLines, needed, choice.name.c_str());
     }
     return choice;
 }
