@@ -12,7 +12,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
-#include "app/model/app_model.h"
+#include "library/model/app_model.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "controls/scroll_bar.h"
 
-#include "app/base/app_message.h"
+#include "core/base/app_message.h"
 #include "controls/mem_dc.h"
 
 #include <QBitmap>

@@ -1,6 +1,6 @@
 #include "controls/skin_path.h"
 
-#include "app/base/program_folder.h"
+#include "core/base/program_folder.h"
 
 namespace qm {
 

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/base/program_folder.h"
+#include "core/base/program_folder.h"
 
-#include "app/base/app_message.h"
+#include "core/base/app_message.h"
 #include "app/ui/control_ids.h"
 #include "app/ui/main_window.h"
 #include "capture/ui/capture_panels.h"

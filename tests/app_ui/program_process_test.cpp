@@ -10,7 +10,7 @@
 #include <QThread>
 #include <pugixml.hpp>
 
-#include "library/tree/config_file.h"
+#include "core/settings/config_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/base/program_folder.h"
+#include "core/base/program_folder.h"
 
 using qm::ResolveProgramFolder;
 

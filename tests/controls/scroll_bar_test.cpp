@@ -1,6 +1,6 @@
 #include "control_test_support.h"
 
-#include "app/base/app_message.h"
+#include "core/base/app_message.h"
 #include "controls/scroll_bar.h"
 
 #include <QElapsedTimer>

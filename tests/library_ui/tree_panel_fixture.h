@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/model/app_model.h"
-#include "app/view/view_state.h"
+#include "library/model/app_model.h"
+#include "controls/host/view_state.h"
 #include "library/tree/node_names.h"
 #include "library/ui/dlg_tree.h"
 

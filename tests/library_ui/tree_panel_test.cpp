@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 
-#include "app/base/app_message.h"
+#include "core/base/app_message.h"
 #include "controls/tree_scroll_bar.h"
 #include "tree_panel_fixture.h"
 

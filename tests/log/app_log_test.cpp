@@ -1,4 +1,4 @@
-#include "app/log/app_log.h"
+#include "core/log/app_log.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/base/program_folder.h"
+#include "core/base/program_folder.h"
 #include "log_test_support.h"
 
 namespace qm {

@@ -7,8 +7,8 @@
 #include <regex>
 #include <string>
 
-#include "app/base/program_folder.h"
-#include "app/log/app_log.h"
+#include "core/base/program_folder.h"
+#include "core/log/app_log.h"
 #include "log_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <pugixml.hpp>
 
 #include "library/tree/book_tree.h"
-#include "library/tree/config_file.h"
+#include "core/settings/config_file.h"
 #include "library/tree/node_names.h"
 #include "test_files.h"
 

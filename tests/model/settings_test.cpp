@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
-#include "app/model/app_model.h"
-#include "app/model/default_config.h"
-#include "library/tree/config_file.h"
+#include "library/model/app_model.h"
+#include "core/settings/default_config.h"
+#include "core/settings/config_file.h"
 #include "library/tree/node_names.h"
 #include "test_files.h"
 

@@ -1,4 +1,5 @@
 #include "library/paths/book_folders.h"
+#include "core/base/program_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-#include "app/texts/font_families.h"
+#include "imaging/fonts/font_families.h"
 
 TEST(FontStandIns, PicksTheInstalledCandidatesInPreferenceOrder) {
     const QStringList installed{"wenquanyi micro hei", "DejaVu Sans", "Liberation Serif"};

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/texts/language_files.h"
+#include "core/texts/language_files.h"
 
 namespace {
 

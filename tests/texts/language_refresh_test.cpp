@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/texts/language_refresh.h"
-#include "app/texts/text_table.h"
+#include "core/texts/language_refresh.h"
+#include "core/texts/text_table.h"
 
 using qm::LanguageRefreshList;
 using Slot = qm::LanguageRefreshSlot;

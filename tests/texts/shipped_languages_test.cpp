@@ -9,9 +9,9 @@
 
 #include <ostream>
 
-#include "app/texts/language_files.h"
-#include "app/texts/text_catalogue.h"
-#include "app/texts/text_table.h"
+#include "core/texts/language_files.h"
+#include "core/texts/text_catalogue.h"
+#include "core/texts/text_table.h"
 
 // Readable failure messages for texts.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

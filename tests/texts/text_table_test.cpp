@@ -7,8 +7,8 @@
 
 #include <utility>
 
-#include "app/texts/text_catalogue.h"
-#include "app/texts/text_table.h"
+#include "core/texts/text_catalogue.h"
+#include "core/texts/text_table.h"
 
 using qm::LanguageLoadResult;
 using qm::UiTexts;

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/base/program_folder.h"
-#include "app/log/app_log.h"
+#include "core/base/program_folder.h"
+#include "core/log/app_log.h"
 #include "app/ui/control_ids.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
@@ -57,9 +57,11 @@ QString CVelloraDlg::Text(const char* section, const char* key) const {
     return m_model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
 }
 
-bool CVelloraDlg::AskMessage(const QString& title, const QString& text, bool twoButtons) {
+bool CVelloraDlg::ShowMessage(const QString& title, const QString& text, bool twoButtons) {
     return showMessage ? showMessage(title, text, twoButtons) : false;
 }
+
+bool CVelloraDlg::SaveModel() { return m_model.SaveModel(); }
 
 AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
     setWindowIcon(QIcon(SkinPath(QStringLiteral("logo.ico"))));
@@ -145,7 +147,7 @@ void CVelloraDlg::ConnectTreePanel() {
     host.viewMode = [this] { return m_state.viewMode; };
     host.setViewMode = [this](int mode) { m_state.viewMode = mode; };
     host.prepareImportedCapture = [this] { m_state.imageMergeFlag = false; };
-    host.saveModel = [this] { return m_model.SaveModel(); };
+    host.saveModel = [this] { return SaveModel(); };
     m_tree->Initialise(host);
 
     // The output folder is offered only while the library is empty: moving the output

@@ -7,10 +7,10 @@
 #include <functional>
 #include <map>
 
-#include "app/model/app_model.h"
-#include "app/texts/language_refresh.h"
+#include "library/model/app_model.h"
+#include "core/texts/language_refresh.h"
 #include "app/view/main_layout.h"
-#include "app/view/view_state.h"
+#include "controls/host/main_window_host.h"
 
 class QAbstractButton;
 class QLabel;
@@ -36,7 +36,7 @@ class FStatic_ColorMode;
 // The main window and controller: owns the model and every panel, switches between the
 // scan view (live camera) and the browse view (page preview), and receives the
 // application messages addressed to it.
-class CVelloraDlg : public QWidget {
+class CVelloraDlg : public QWidget, public MainWindowHost {
     Q_OBJECT
 public:
     explicit CVelloraDlg(QWidget* parent = nullptr);
@@ -47,14 +47,20 @@ public:
     // operator about a damaged settings file.
     AppModel::LoadOutcome Initialise(const QString& configPath);
 
-    // Services for the panels.
-    bool EnsureBookSelected();
-    bool EnterScanView();
-    void EnterBrowseView();
-    void ShowPageTools(bool show);
+    // Services for the panels (MainWindowHost).
+    AppModel& Model() override { return m_model; }
+    const ViewState& State() const override { return m_state; }
+    bool SaveModel() override;
+    bool ShowMessage(const QString& title, const QString& text, bool twoButtons) override;
+    bool EnsureBookSelected() override;
+    bool EnterScanView() override;
+    void EnterBrowseView() override;
+    void ShowPageTools(bool show) override;
+    void ShowColourCode(int code) override;
+    LanguageRefreshList& LanguageRefresh() override { return m_languageRefresh; }
+
     void ShowEditTools(bool show);
     void SetBottomPanelPicture(bool hidden);
-    void ShowColourCode(int code);
     void EnableAssist(int processType);
     void SetTip(QWidget* control, const QString& text);
     void CaptureRequest(int captureMode);
@@ -78,11 +84,7 @@ public:
     // The skinned message box (title, text, two buttons) -> accepted; replaceable in tests.
     std::function<bool(const QString&, const QString&, bool)> showMessage;
 
-    AppModel& Model() { return m_model; }
-    const ViewState& State() const { return m_state; }
     ViewState& MutableState() { return m_state; }
-    int ViewModeValue() const { return m_state.viewMode; }
-    bool BrowseFlag() const { return m_state.browseFlag; }
     QAbstractButton* Button(int id) const;
     QWidget* Control(int id) const;
     const MainLayout& CurrentLayout() const { return m_layout; }
@@ -102,8 +104,6 @@ public:
     // The last OCR progress line shown to the operator.
     const QString& OcrProgressText() const { return m_ocrProgressText; }
 
-    // Panels re-read their texts through this list after a language change.
-    LanguageRefreshList& LanguageRefresh() { return m_languageRefresh; }
     // Switches the language: loads its file, refreshes every panel, saves the settings.
     void ChangeLanguage(const QString& languageMode);
 
@@ -132,7 +132,6 @@ private:
     void SelectNeighbourPage(int step);
     bool CoversWorkArea() const;
     QString Text(const char* section, const char* key) const;
-    bool AskMessage(const QString& title, const QString& text, bool twoButtons);
 
     AppModel m_model;
     ViewState m_state;

@@ -1,5 +1,5 @@
 // The application messages addressed to the main window.
-#include "app/base/app_message.h"
+#include "core/base/app_message.h"
 #include "app/ui/main_window.h"
 #include "app/view/message_gate.h"
 #include "capture/ui/capture_panels.h"

@@ -128,7 +128,7 @@ void CVelloraDlg::ShowScanViewAtStart() {
 
 bool CVelloraDlg::EnterScanView() {
     if (!m_camera->HasOpenCamera()) {
-        AskMessage(Text("MessageBox", "Warning"), Text("MessageBox", "CameraDetect"), false);
+        ShowMessage(Text("MessageBox", "Warning"), Text("MessageBox", "CameraDetect"), false);
         return false;
     }
     SetVisible(Control(IdTreeSwitch), false);
@@ -230,11 +230,11 @@ void CVelloraDlg::OnCloseButton() {
         SetVisible(Control(IdHome), false);
         [[fallthrough]];
     case ViewScan:
-        if (AskMessage(Text("MessageBox", "Tooltip"), Text("MessageBox", "Exit"), true)) close();
+        if (ShowMessage(Text("MessageBox", "Tooltip"), Text("MessageBox", "Exit"), true)) close();
         break;
     case ViewAssist: LeaveAssistMode(); break;
     case ViewRecording:
-        AskMessage(Text("MessageBox", "Warning"), Text("MessageBox", "VideoRecording"), false);
+        ShowMessage(Text("MessageBox", "Warning"), Text("MessageBox", "VideoRecording"), false);
         m_state.viewMode = ViewBrowse;
         SetVisible(m_tree, true);
         break;
@@ -344,7 +344,7 @@ void CVelloraDlg::CaptureRequest(int captureMode) {
         return;
     }
     if (!m_camera->HasOpenCamera()) {
-        AskMessage(Text("MessageBox", "Warning"), Text("MessageBox", "CameraDetect"), false);
+        ShowMessage(Text("MessageBox", "Warning"), Text("MessageBox", "CameraDetect"), false);
         return;
     }
     EnterScanView();

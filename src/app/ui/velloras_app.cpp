@@ -1,10 +1,10 @@
 #include "app/ui/velloras_app.h"
 
-#include "app/base/program_folder.h"
+#include "core/base/program_folder.h"
 #include "app/instance/single_instance.h"
 #include "app/instance/unix_signals.h"
-#include "app/log/app_log.h"
-#include "app/texts/font_families.h"
+#include "core/log/app_log.h"
+#include "imaging/fonts/font_families.h"
 #include "app/ui/main_window.h"
 #include "app/ui/splash_dialog.h"
 

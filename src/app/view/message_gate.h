@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/base/app_message.h"
-#include "app/view/view_state.h"
+#include "core/base/app_message.h"
+#include "controls/host/view_state.h"
 
 namespace qm {
 

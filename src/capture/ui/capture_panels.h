@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/panel_widget.h"
+#include "controls/panel_widget.h"
 
 namespace qm {
 

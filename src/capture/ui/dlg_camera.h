@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/panel/panel_widget.h"
+#include "controls/panel_widget.h"
 
 namespace qm {
 

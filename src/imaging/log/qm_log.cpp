@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/base/program_folder.h"
-#include "imaging/log/log_line_file.h"
+#include "core/base/program_folder.h"
+#include "core/log/log_line_file.h"
 
 namespace {
 

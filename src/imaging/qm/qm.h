@@ -23,8 +23,6 @@
 
 #include <cstdint>
 
-class QWidget;
-
 // ---------------------------------------------------------------------------------
 // Image handles
 
@@ -229,9 +227,6 @@ int qmGetKeyValue(QMDEVICE device, uint32_t* value);
 // 0 for a selector the model lacks. Unlisted models get no extension-unit requests.
 int qmRegisterExtensionUnit(uint16_t vendorId, uint16_t productId, int unitId, int laserSelector,
                             int keySelector);
-// Opens a modal dialog over parent with the camera's own controls. Defined in the
-// library qm_imaging_ui (Qt Widgets), not in the headless qm_imaging.
-int qmShowProperty(QMDEVICE device, QWidget* parent);
 
 // ---------------------------------------------------------------------------------
 // Barcodes. Results belong to the calling thread.

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/base/program_folder.h"
 #include "library/paths/page_paths.h"
 
 namespace qm {
@@ -33,22 +32,6 @@ bool EnsureFolder(const QString& folder) {
     if (folder.isEmpty()) return false;
     QDir().mkpath(folder);
     return QFileInfo(folder).isDir();
-}
-
-QString LibraryBaseFolder() { return WritablePath(QStringLiteral("PXOutput Books/")); }
-
-QString TempFolder() { return WritablePath(QStringLiteral("~Temp/")); }
-
-QString TempImagePath(TempImage image) {
-    const char* name = "Source.jpg";
-    switch (image) {
-    case TempImage::PreviewSource: name = "Source.jpg"; break;
-    case TempImage::PreviewLeft: name = "Left.jpg"; break;
-    case TempImage::PreviewRight: name = "Right.jpg"; break;
-    case TempImage::MergeLeft: name = "Left_ImageMerge.jpg"; break;
-    case TempImage::MergeRight: name = "Right_ImgeMerge.jpg"; break;
-    }
-    return TempFolder() + QString::fromLatin1(name);
 }
 
 QString PdfTempImagePath(const QString& imagePath) {

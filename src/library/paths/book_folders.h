@@ -27,15 +27,6 @@ QString LaserSourceFilePath(const QString& bookFolder);
 // Creates `folder` with all missing parents; true when it exists afterwards.
 bool EnsureFolder(const QString& folder);
 
-// Files outside the books, in the writable program folder.
-// The default library base "PXOutput Books/" and the working folder "~Temp/".
-QString LibraryBaseFolder();
-QString TempFolder();
-
-// The working files of the processing preview and of the image merge inside "~Temp/".
-enum class TempImage { PreviewSource, PreviewLeft, PreviewRight, MergeLeft, MergeRight };
-QString TempImagePath(TempImage image);
-
 // "~TempFile.jpg" in the folder of `imagePath`: the PDF export's per-page working file.
 QString PdfTempImagePath(const QString& imagePath);
 

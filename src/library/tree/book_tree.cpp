@@ -5,7 +5,7 @@
 #include <pugixml.hpp>
 
 #include "library/paths/book_folders.h"
-#include "library/tree/config_file.h"
+#include "core/settings/config_file.h"
 #include "library/tree/folder_ops.h"
 #include "library/tree/node_names.h"
 

@@ -3,7 +3,7 @@
 #include <pugixml.hpp>
 
 #include "library/tree/book_tree.h"
-#include "library/tree/config_file.h"
+#include "core/settings/config_file.h"
 #include "library/tree/node_names.h"
 
 namespace qm {

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/base/stored_number.h"
+
 namespace qm {
 
 // A node name becomes a folder name below the library root. A name that is empty,
@@ -12,11 +14,6 @@ bool IsSafeNodeName(const QString& name);
 
 // The identity text of a node: local time "%04d-%02d-%02d %02d:%02d:%02d_%03d".
 QString MakeCreateTime(const QDateTime& localTime);
-
-// Decimal text to integer as every stored value is read: leading blanks, an optional
-// sign and the digits that follow; anything else (or nothing) reads as 0.
-int TextToInt(const QString& text);
-int TextToInt(const char* utf8);
 
 // The file name of a path without folder and extension ("a/b/c.jpg" -> "c").
 QString PathBaseName(const QString& path);

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include "app/model/app_model.h"
+#include "library/model/app_model.h"
 #include "controls/button.h"
 #include "controls/message_box.h"
 #include "controls/static_label.h"

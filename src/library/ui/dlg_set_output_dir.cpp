@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "app/model/app_model.h"
+#include "library/model/app_model.h"
 #include "controls/button.h"
 #include "library/actions/output_folder.h"
 

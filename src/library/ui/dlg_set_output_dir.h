@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "library/ui/skinned_dialog.h"
+#include "controls/skinned_dialog.h"
 
 class QLineEdit;
 

@@ -15,9 +15,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
-#include "app/base/app_message.h"
-#include "app/model/app_model.h"
-#include "app/view/view_state.h"
+#include "core/base/app_message.h"
+#include "library/model/app_model.h"
+#include "controls/host/view_state.h"
 #include "controls/message_box.h"
 #include "controls/tree_scroll_bar.h"
 #include "library/actions/folder_import.h"

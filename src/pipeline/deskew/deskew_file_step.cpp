@@ -8,7 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/log/app_log.h"
+#include "core/log/app_log.h"
 #include "imaging/log/qm_log.h"
 #include "imaging/qm/qm.h"
 #include "library/paths/file_names.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/texts/font_families.h"
+#include "imaging/fonts/font_families.h"
 #include "imaging/log/qm_log.h"
 #include "pipeline/finishing/qm_image_ptr.h"
 

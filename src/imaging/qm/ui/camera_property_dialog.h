@@ -25,3 +25,7 @@ private:
     QMDEVICE device_;
     std::map<uint32_t, QWidget*> widgets_;
 };
+
+// Opens the camera's controls as a modal dialog over parent; QM_OK, or QM_ERR_ARGUMENT
+// for a device that has no controls and no subtype.
+int qmShowProperty(QMDEVICE device, QWidget* parent);

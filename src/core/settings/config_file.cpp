@@ -1,0 +1,47 @@
+#include "core/settings/config_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <string>
+
+namespace qm {
+namespace {
+
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
+
+}  // namespace
+
+ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc) {
+    if (!QFileInfo::exists(path)) return ConfigLoadStatus::Missing;
+    const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+    const pugi::xml_parse_result result = doc.load_file(QFile::encodeName(path).constData(), options, pugi::encoding_auto);
+    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
+        result.status == pugi::status_out_of_memory)
+        return ConfigLoadStatus::Unreadable;
+    if (!result || !doc.document_element()) return ConfigLoadStatus::Malformed;
+    return ConfigLoadStatus::Ok;
+}
+
+bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    StringWriter writer(text);
+    doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace qm
