@@ -368,8 +368,8 @@ int main(int argc, char** argv) {
             gridMean.push_back(mean);
             gridMax.push_back(max);
             gridByKind[kind].push_back(mean);
-            std::fprintf(stderr, "scene %d page %zu (%s, %s): grid mean %.3f %% max %.3f %% lost %d\n", s, i, kind.c_str(),
-                         pageKindName(page.flat.spec.kind), mean, max, lost);
+            std::fprintf(stderr, "scene %d page %zu (%s, %s): grid mean %.3f %% max %.3f %% lost %d [%s]\n", s, i,
+                         kind.c_str(), pageKindName(page.flat.spec.kind), mean, max, lost, flat[i].model.c_str());
             if (!args.dump.empty())
                 cv::imwrite(args.dump + "/scene" + std::to_string(s) + "_" + std::to_string(i) + ".jpg", flat[i].image);
         }

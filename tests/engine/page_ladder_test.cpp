@@ -65,9 +65,9 @@ cv::Mat Chosen(const cv::Mat& photo, std::vector<PageModel> models, ModelChoice&
 
 }  // namespace
 
-// The ladder takes the strongest model only where its page is at least as straight as
-// the milder ones' and keeps every line of print; a model that would break the lines
-// into waves is rejected and the milder result kept.
+// The ladder keeps the strongest model unless its page is clearly less straight than the
+// photo or loses lines of print; a model that would break the lines into waves is
+// rejected and the milder result kept.
 TEST(PageLadder, StrongerModelOnlyWhereItsPageIsStraighter) {
     const cv::Size size(900, 1200);
     const cv::Mat flat = TextPage(size);

@@ -53,36 +53,38 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     }
     const std::vector<PagePart> parts =
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
-    // Each model is judged on a small copy; only the chosen one is built at full size.
-    const double judgeScale = small.scale;
-    auto build = [&](const std::string& name, PagePart part, double at) -> std::optional<PageWarp> {
-        if (name == "surface" || name == "surface+print") {
-            auto warp = BuildPageWarp(outline, part, camera, at, laser);
-            if (warp && name == "surface+print" && !RefineWithTextLines(bgr, *warp)) return std::nullopt;
-            return warp;
-        }
-        if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, at);
-        if (name == "cut") return BuildCutWarp(outline, part, bgr.size(), at);
-        return std::nullopt;
-    };
     for (PagePart part : parts) {
-        // The ladder of models, strongest first.
+        // The ladder of models, strongest first, each built at full size only when the
+        // stronger ones were found wanting (the judging itself is done on a small copy).
         const std::vector<std::string> names = found ? std::vector<std::string>{"surface+print", "surface", "sheet", "cut"}
                                                      : std::vector<std::string>{"frame"};
-        std::vector<PageModel> models;
-        for (const std::string& name : names)
-            if (auto warp = build(name, part, scale * judgeScale)) models.push_back({name, std::move(*warp)});
-        if (models.empty()) return {};
-        const ModelChoice choice = ChoosePageModel(small, models);
-        std::optional<PageWarp> full = build(models[choice.model].name, part, scale);
-        // The print refinement may not hold at full size: the plain surface then.
-        if (!full && models[choice.model].name == "surface+print") full = build("surface", part, scale);
-        if (!full) return {};
-        PageWarp warp = std::move(*full);
-        if (choice.field) ApplyLineField(*choice.field, warp);
+        std::optional<PageWarp> surface;
+        bool surfaceBuilt = false;
+        auto build = [&](size_t index) -> std::optional<PageWarp> {
+            const std::string& name = names[index];
+            if (name == "surface+print" || name == "surface") {
+                if (!surfaceBuilt) surface = BuildPageWarp(outline, part, camera, scale, laser);
+                surfaceBuilt = true;
+                if (!surface || name == "surface") return surface;
+                PageWarp refined = *surface;  // shares the maps; the refinement makes new ones
+                if (!RefineWithTextLines(bgr, refined)) return std::nullopt;
+                return refined;
+            }
+            if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, scale);
+            if (name == "cut") return BuildCutWarp(outline, part, bgr.size(), scale);
+            return std::nullopt;
+        };
+        // The photo's own lines are judged on the page cut out of the small copy.
+        const std::optional<PageWarp> cut = found ? BuildCutWarp(outline, part, bgr.size(), small.scale)
+                                                  : BuildSheetWarp(outline, part, small.scale);
+        PageWarp warp;
+        const std::optional<ModelChoice> choice =
+            ClimbDownLadder(small, names, build, scale, warp, cut ? &*cut : nullptr);
+        if (!choice) return {};
+        if (choice->field) ApplyLineField(*choice->field, warp);
         FlattenedPage page;
         page.part = part;
-        page.model = choice.name;
+        page.model = choice->name;
         cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         page.warp = std::move(warp);
         page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
