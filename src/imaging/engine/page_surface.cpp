@@ -149,9 +149,11 @@ std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part,
     cv::Mat bx, by;
     cv::resize(gx, bx, big, 0, 0, cv::INTER_LINEAR);
     cv::resize(gy, by, big, 0, 0, cv::INTER_LINEAR);
+    // The maps are views into the enlarged ones: copying full-size maps costs as much
+    // as resampling the page.
     const cv::Rect roi(kGridStep / 2, kGridStep / 2, warp.size.width, warp.size.height);
-    warp.mapX = bx(roi).clone();
-    warp.mapY = by(roi).clone();
+    warp.mapX = bx(roi);
+    warp.mapY = by(roi);
     return warp;
 }
 
@@ -164,8 +166,8 @@ void FillFromGrid(PageWarp& warp, const cv::Mat& gx, const cv::Mat& gy, int step
     cv::resize(gx, bx, big, 0, 0, cv::INTER_LINEAR);
     cv::resize(gy, by, big, 0, 0, cv::INTER_LINEAR);
     const cv::Rect roi(step / 2, step / 2, warp.size.width, warp.size.height);
-    warp.mapX = bx(roi).clone();
-    warp.mapY = by(roi).clone();
+    warp.mapX = bx(roi);
+    warp.mapY = by(roi);
 }
 
 }  // namespace
