@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -109,7 +107,6 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
         rms = std::sqrt(rms / std::max(1, kept)) / charH;
     }
     // The print disagrees with one smooth bend: the field is not to be trusted.
-    if (std::getenv("QM_LADDER_DEBUG")) std::fprintf(stderr, "  field: lines %d kept %d/%zu rms %.3f\n", lines, kept, samples.size(), rms);
     if (kept < 0.7 * samples.size() || rms > 0.2) return std::nullopt;
 
     LineField field;
@@ -139,9 +136,8 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
             const double d = field.ShiftAt(x, y);
             field.largestShift = std::max(field.largestShift, std::abs(d));
             const double dy = (field.ShiftAt(x, y + 0.02 * pageSize.height) - d) / (0.02 * pageSize.height);
-            if (dy < -0.5 || dy > 0.5) { if (std::getenv("QM_LADDER_DEBUG")) std::fprintf(stderr, "  field: folds dy %.2f at %.2f %.2f d %.1f\n", dy, x / pageSize.width, y / pageSize.height, d); return std::nullopt; }
+            if (dy < -0.5 || dy > 0.5) return std::nullopt;
         }
-    if (std::getenv("QM_LADDER_DEBUG")) std::fprintf(stderr, "  field: covered %.0fx%.0f of %dx%d largest %.1f\n", field.covered.width, field.covered.height, pageSize.width, pageSize.height, field.largestShift);
     if (field.largestShift > 0.12 * pageSize.height) return std::nullopt;
     return field;
 }
