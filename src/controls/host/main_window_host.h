@@ -7,6 +7,7 @@
 namespace qm {
 
 class AppModel;
+class BookNode;
 class LanguageRefreshList;
 
 // What the panels of the main window read of it and the services they call. The main
@@ -25,6 +26,9 @@ public:
     // Saves Config.xml; a failure is reported to the operator (once until a save
     // succeeds again) and returned.
     virtual bool SaveModel() = 0;
+    // Saves only the settings, reported like SaveModel; a host without its own does the
+    // whole save.
+    virtual bool SaveSettings() { return SaveModel(); }
     // The skinned message box over the main window; true when accepted.
     virtual bool ShowMessage(const QString& title, const QString& text, bool twoButtons) = 0;
     // Makes sure a book is selected before a capture (may run the book dialogs).
@@ -33,6 +37,19 @@ public:
     virtual void EnterBrowseView() = 0;
     virtual void ShowPageTools(bool show) = 0;
     virtual void ShowColourCode(int code) = 0;
+    // The assist button follows the selected page's process type (enabled for 2).
+    virtual void EnableAssist(int processType) = 0;
+    // The start-scan button and its label over an empty browse view.
+    virtual void ShowStartScan(bool show) = 0;
+    // The view mode; the page list sets the busy mode (4) while its jobs run.
+    virtual void SetViewMode(int mode) = 0;
+    // The capture mode chosen in the camera settings: 0 insert before, 1 replace,
+    // 2 insert after, 3 append.
+    virtual int ChosenCaptureMode() const = 0;
+    // The node selected in the tree panel, or null.
+    virtual BookNode* SelectedTreeNode() const = 0;
+    // A capture request with a capture mode (messages 2024 to 2026).
+    virtual void CaptureRequest(int captureMode) = 0;
     // Panels register their text refresh here for a language change.
     virtual LanguageRefreshList& LanguageRefresh() = 0;
 };
