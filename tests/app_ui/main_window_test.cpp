@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/base/program_folder.h"
@@ -13,6 +14,7 @@
 #include "app/ui/main_window.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
+#include "imaging/qm/qm.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -34,8 +36,19 @@ struct MainWindowFixture : ::testing::Test {
             return answer;
         };
         window->Initialise(tmp.path() + "/Config.xml");
+        // The library lives in the test's folder, not in the documents folder of the
+        // account running the tests.
+        window->Model().settings.OutputDir = tmp.path() + "/library";
+        QDir().mkpath(window->Model().settings.OutputDir);
         window->resize(1400, 900);
         window->show();
+    }
+    // Message boxes that said a function is not available yet.
+    int NotAvailableMessages() const {
+        int n = 0;
+        for (const QString& m : messages)
+            if (m.contains("not available yet") || m.contains(QStringLiteral("尚未提供"))) ++n;
+        return n;
     }
     void Post(AppMessage message) {
         QCoreApplication::postEvent(window.get(), new AppMessageEvent(message));
@@ -130,26 +143,29 @@ TEST_F(MainWindowFixture, HomeDuringAWaitingImageMergeOnlyCancelsTheMerge) {
 }
 
 TEST_F(MainWindowFixture, MessagesAreGatedWhenProcessed) {
+    // The capture panels are not built yet: each request that gets through tells the
+    // operator so; a gated one shows nothing.
     Post(MsgTakePicture);
-    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
+    EXPECT_EQ(NotAvailableMessages(), 1);
     window->OnSwitchView();  // the preview is shown: hardware-key messages are ignored
     Post(MsgTakePicture);
     Post(MsgStillFromDevice);
-    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
-    EXPECT_EQ(window->Camera()->StillRequests(), 0);
+    EXPECT_EQ(NotAvailableMessages(), 1);
     window->OnSwitchView();
     window->MutableState().viewMode = ViewRecording;
     Post(MsgStillFromDevice);
-    EXPECT_EQ(window->Camera()->StillRequests(), 0);
+    EXPECT_EQ(NotAvailableMessages(), 1);
     window->MutableState().viewMode = ViewScan;
     Post(MsgStillFromDevice);
-    EXPECT_EQ(window->Camera()->StillRequests(), 1);
+    EXPECT_EQ(NotAvailableMessages(), 2);
+    Post(MsgStartRecording);
+    EXPECT_EQ(NotAvailableMessages(), 3);
 
     // Posted while scanning, processed after switching to the preview: ignored.
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(MsgTakePicture));
     window->OnSwitchView();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
+    EXPECT_EQ(NotAvailableMessages(), 3);
 
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(MsgOcrProgress, 0, 42));
     QCoreApplication::processEvents();
@@ -184,11 +200,21 @@ TEST_F(MainWindowFixture, EnsureBookSelectedRunsTheDialogsOnlyWithoutABook) {
 TEST_F(MainWindowFixture, CaptureRequestUsesTheCameraOnlyInTheScanView) {
     SelectBook(0);
     window->CaptureRequest(3);
-    EXPECT_EQ(window->Camera()->StillRequests(), 1);
+    EXPECT_EQ(NotAvailableMessages(), 1);
     window->OnSwitchView();
     window->CaptureRequest(3);  // from the browse view it switches to the camera first
-    EXPECT_EQ(window->Camera()->StillRequests(), 1);
+    EXPECT_EQ(NotAvailableMessages(), 1);
     EXPECT_FALSE(window->BrowseFlag());
+}
+
+TEST_F(MainWindowFixture, TheCameraComesFromTheDeviceLibraryAndItsZoomStaysWithinBounds) {
+    EXPECT_EQ(window->Camera()->HasOpenCamera(), qmGetDevCount(QM_DEVICE_VIDEO) > 0);
+    for (int i = 0; i < 30; ++i) Post(MsgZoomIn);
+    EXPECT_DOUBLE_EQ(window->Camera()->Zoom(), 16.0);
+    for (int i = 0; i < 40; ++i) Post(MsgZoomOut);
+    EXPECT_DOUBLE_EQ(window->Camera()->Zoom(), 1.0);
+    Post(MsgZoomIn);
+    EXPECT_GT(window->Camera()->Zoom(), 1.0);
 }
 
 TEST_F(MainWindowFixture, PageToolsNeedThePreviewAndAPage) {
@@ -235,6 +261,152 @@ TEST_F(MainWindowFixture, LanguageChangeRefreshesTheTitleKeepsMissingWordsAndSav
     QFile config(tmp.path() + "/Config.xml");
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     EXPECT_TRUE(config.readAll().contains("<LanguageMode>Partial</LanguageMode>"));
+}
+
+namespace {
+
+// A main window started on a settings file of the test's choosing, its message boxes
+// recorded instead of shown.
+struct StartFixture : ::testing::Test {
+    QTemporaryDir tmp;
+    QString config = tmp.path() + "/Config.xml";
+    QStringList messages;
+    int folderDialogs = 0;
+
+    std::unique_ptr<CVelloraDlg> Start() {
+        auto started = std::make_unique<CVelloraDlg>();
+        started->showMessage = [this](const QString& title, const QString& text, bool) {
+            messages << title + "|" + text;
+            return true;
+        };
+        started->Initialise(config);
+        started->runOutputFolderDialog = [this] {
+            ++folderDialogs;
+            return false;  // cancelled
+        };
+        return started;
+    }
+    static QByteArray Library(const QString& outputDir) {
+        return QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Setting><LanguageMode>English</LanguageMode><OutputDir>%1</OutputDir><lastSelNode>b</lastSelNode>
+<Node name="Books" type="0" createTime="r"><Node name="Cat" type="1" createTime="c"><Node name="Book" type="2" createTime="b">
+<Node name="x/Source/p1.jpg" type="3"/><Node name="x/Source/p2.jpg" type="3"/></Node></Node></Node></Setting>)")
+            .arg(outputDir)
+            .toUtf8();
+    }
+    QByteArray Read() const {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool Write(const QByteArray& bytes) const {
+        QFile file(config);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+};
+
+}  // namespace
+
+// The operator hears of a failed save once, with the reason; later saves keep trying,
+// and once one succeeds a new failure is told again.
+TEST_F(MainWindowFixture, AFailedSaveIsToldOnceUntilASaveSucceeds) {
+    const QString config = tmp.path() + "/Config.xml";
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    messages.clear();
+    ASSERT_TRUE(QFile::remove(config));
+    EXPECT_FALSE(window->SaveModel());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("The library index cannot be saved")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("no longer exists"));
+    EXPECT_TRUE(messages[0].contains(config));
+    EXPECT_FALSE(window->SaveModel());
+    EXPECT_FALSE(window->SaveSettings());
+    window->ChangeLanguage("English");  // ends with a settings save
+    EXPECT_EQ(messages.size(), 1);
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(good);
+    file.close();
+    EXPECT_TRUE(window->SaveModel());
+    ASSERT_TRUE(QFile::remove(config));
+    EXPECT_FALSE(window->SaveModel());
+    EXPECT_EQ(messages.size(), 2);
+}
+
+// Config.xml in place but unreadable (a folder here, which fails for root too): told
+// once the window shows, left untouched, and no second message about saving.
+TEST_F(StartFixture, AnUnreadableSettingsFileIsToldAndLeftUntouched) {
+    ASSERT_TRUE(QDir().mkpath(config));
+    auto window = Start();
+    EXPECT_TRUE(messages.isEmpty()) << "told once the window is shown";
+    window->show();
+    window->RunStartupSteps();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("cannot be read")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("left untouched"));
+    EXPECT_EQ(folderDialogs, 0);
+    EXPECT_FALSE(window->SaveModel());
+    EXPECT_EQ(messages.size(), 1);
+    window.reset();
+    EXPECT_TRUE(QFileInfo(config).isDir());
+    EXPECT_EQ(QDir(tmp.path()).entryList({"Config.xml*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Config.xml"});
+}
+
+// A library on a disk that is not connected: its records survive the start and the
+// saves of this run, and the operator is told once that the folder cannot be found.
+TEST_F(StartFixture, AnUnreachableLibraryPrunesNothing) {
+    const QString unmounted = tmp.path() + "/media/disk/PXOutput Books";
+    ASSERT_TRUE(Write(Library(unmounted)));
+    auto window = Start();
+    BookNode* book = window->Model().tree.FindByCreateTime("b");
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(window->TreePanel()->SelectedNode(), book);
+    EXPECT_EQ(book->pages.size(), 2u);
+    window->RunStartupSteps();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("The library folder cannot be found")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(unmounted));
+    // No capture goes into the empty mount point.
+    EXPECT_FALSE(window->EnsureBookSelected());
+    EXPECT_FALSE(QFileInfo::exists(unmounted));
+    EXPECT_TRUE(window->SaveModel());
+    EXPECT_EQ(Read().count("type=\"3\""), 2);
+    window.reset();
+    EXPECT_EQ(Read().count("type=\"3\""), 2);
+}
+
+// A library folder written on Windows, a relative one or none: never used; the operator
+// is asked for the library folder, and nothing is captured until it is usable.
+TEST_F(StartFixture, AForeignOrRelativeLibraryFolderIsAskedFor) {
+    for (const QString& outputDir : {QString("C:\\Users\\op\\Documents\\PXOutput Books\\"), QString("PXOutput Books"),
+                                    QString()}) {
+        SCOPED_TRACE(outputDir.toStdString());
+        folderDialogs = 0;
+        messages.clear();
+        QByteArray text = Library(outputDir);
+        if (outputDir.isEmpty()) text.replace("<OutputDir></OutputDir>", "");
+        ASSERT_TRUE(Write(text));
+        auto window = Start();
+        window->RunStartupSteps();
+        EXPECT_EQ(folderDialogs, 1);
+        EXPECT_FALSE(window->EnsureBookSelected());
+        EXPECT_EQ(folderDialogs, 2);
+        EXPECT_EQ(window->Model().tree.FindByCreateTime("b")->pages.size(), 2u);
+        // Chosen: the library is found where the operator says.
+        const QString located = tmp.path() + "/located/";
+        window->runOutputFolderDialog = [&] {
+            window->Model().settings.OutputDir = located;
+            return true;
+        };
+        QDir().mkpath(located + "Books/Cat/Book/Source");
+        EXPECT_TRUE(window->EnsureBookSelected());
+        window.reset();
+        EXPECT_TRUE(Read().contains("<OutputDir>" + located.toUtf8() + "</OutputDir>"));
+        QDir(tmp.path() + "/located").removeRecursively();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/PXOutput Books"));
 }
 
 int main(int argc, char** argv) {

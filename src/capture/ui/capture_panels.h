@@ -18,20 +18,15 @@ public:
     explicit CDlg_CameraSetting(QWidget* parent = nullptr);
 };
 
-// The capture buttons under the live view.
+// The capture buttons under the live view. Until it is built, its functions report
+// that they are not available yet.
 class CDlg_ScanOperator : public PanelWidget {
     Q_OBJECT
 public:
     explicit CDlg_ScanOperator(QWidget* parent = nullptr);
-    void PressScanButton() { ++m_scanPresses; }
-    void StartRecording() { m_recording = true; }
-    void StopRecording() { m_recording = false; }
-    int ScanPresses() const { return m_scanPresses; }
-    bool IsRecording() const { return m_recording; }
-
-private:
-    int m_scanPresses = 0;
-    bool m_recording = false;
+    void PressScanButton() { ReportNotAvailable("ScanOperator", "Scan"); }
+    void StartRecording() { ReportNotAvailable("ScanOperator", "StartVideo"); }
+    void StopRecording() { ReportNotAvailable("ScanOperator", "StopVideo"); }
 };
 
 // The page-turn capture panel.

@@ -1,33 +1,33 @@
 #pragma once
 
-#include <atomic>
-
 #include "controls/panel_widget.h"
 
 namespace qm {
 
-// The live camera view.
+// The live camera view. Until it is built, taking stills reports that the function is
+// not available yet; camera presence comes from the device library.
 class CDlg_Camera : public PanelWidget {
     Q_OBJECT
 public:
     explicit CDlg_Camera(QWidget* parent = nullptr);
 
-    bool HasOpenCamera() const { return m_cameraOpen; }
+    // True when the device library lists a camera (the built-in virtual camera stands in
+    // when none is attached).
+    bool HasOpenCamera() const;
     void StartPreview();
     void PausePreview();
     void Stop();
     // Still requests of the main window.
     void Capture(int captureMode);
     void TakeStillFromDevice();
+    // Zoom of the preview, kept within 1 to 16.
     void ZoomAtCursor(double factor);
+    double Zoom() const { return m_zoom; }
 
     bool IsPreviewRunning() const { return m_previewRunning; }
-    int StillRequests() const { return m_stillRequests; }
 
 private:
-    bool m_cameraOpen = true;  // the built-in virtual camera is always there
     bool m_previewRunning = false;
-    int m_stillRequests = 0;
     double m_zoom = 1.0;
 };
 

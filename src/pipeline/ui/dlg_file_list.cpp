@@ -400,13 +400,13 @@ void CDlg_FileList::OnCommand(int command) {
     case CmdExportImage:
         if (!RequireTickedPage(QString())) return;
         m_host.Model().settings.ExportType = QStringLiteral("0");
-        m_host.Model().SaveSettings();
+        m_host.SaveSettings();
         RunExportDialog();
         break;
     case CmdImportImage: LoadFiles(); break;
     case CmdExportOcr:
         m_host.Model().settings.ExportType = QStringLiteral("2");
-        m_host.Model().SaveSettings();
+        m_host.SaveSettings();
         RunExportDialog();
         break;
     case CmdTickAll: TickAll(true); break;
@@ -450,7 +450,7 @@ void CDlg_FileList::OnButton(int id) {
     case IdOrderAdjust:
         ApplyOrderAdjust(!m_orderAdjust);
         m_host.Model().settings.OrderAdjust = QString::asprintf("%d", m_orderAdjust ? 1 : 0);
-        m_host.Model().SaveSettings();
+        m_host.SaveSettings();
         break;
     default: break;  // 1003 Edit has no visible effect
     }
