@@ -20,10 +20,10 @@
 namespace qm {
 namespace {
 
-constexpr int kWidth = 560;
+constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 constexpr int kLeft = 24;
-constexpr int kColumn = 160;  // where the controls of a row start
+constexpr int kColumn = 190;  // where the controls of a row start
 
 // The captions of the language list, entry by entry (section Setting).
 const char* const kLanguageCaptions[] = {

@@ -5,6 +5,7 @@
 #include "jobs/ui/dlg_waitting.h"
 #include "library/model/app_model.h"
 #include "pipeline/ui/dlg_file_list.h"
+#include "pipeline/ui/dlg_img_preview.h"
 
 namespace qm {
 
