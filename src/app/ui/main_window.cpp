@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include "app/ui/control_ids.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
+#include "capture/ui/interim_still_receiver.h"
+#include "capture/ui/key_device_hub.h"
 #include "controls/button.h"
 #include "controls/control_texts.h"
 #include "controls/message_box.h"
@@ -23,6 +27,8 @@
 #include "editing/ui/tool_panels.h"
 #include "jobs/ui/dlg_batch_process.h"
 #include "library/tree/node_names.h"
+#include "library/paths/book_folders.h"
+#include "library/paths/file_names.h"
 #include "library/ui/dlg_create_book_node.h"
 #include "library/ui/dlg_set_output_dir.h"
 #include "library/ui/dlg_tree.h"
@@ -112,6 +118,31 @@ void CVelloraDlg::CreatePanels() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
                                                            m_waterMark, m_fillHole, m_batch, m_cropParams})
         hidden->hide();
+    m_stillReceiver = new InterimStillReceiver(this);
+    const ScanViewPanels scanView{this, m_camera, m_cameraScale, m_cameraSetting, m_scanOperator, m_autoScan};
+    ConnectScanView(scanView);
+    m_keys = new KeyDeviceHub(scanView, capture::MakeHidapiSource(), this);
+    m_keys->Start();
+}
+
+QObject* CVelloraDlg::StillReceiver() {
+    // The page list takes stills once it saves them; until then they are shown only.
+    return m_stillReceiver;
+}
+
+QString CVelloraDlg::SelectedBookFolder() const {
+    const BookNode* selected = m_tree ? m_tree->SelectedNode() : nullptr;
+    return selected && selected->type == NodeBook ? m_model.tree.NodeFolderPath(selected) : QString();
+}
+
+bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
+    // The page list appends files once it takes stills; until then the merged picture
+    // is kept in the book's Source folder under a capture name.
+    const QString folder = SelectedBookFolder();
+    if (folder.isEmpty() || !QFile::exists(file)) return false;
+    const QString target = NewCaptureFilePath(folder + QStringLiteral("Source/"));
+    EnsureFolder(QFileInfo(target).absolutePath());
+    return QFile::copy(file, target);
 }
 
 void CVelloraDlg::ConnectTreePanel() {
@@ -335,6 +366,7 @@ void CVelloraDlg::ActivateFromSecondInstance() {
 
 void CVelloraDlg::closeEvent(QCloseEvent* event) {
     // Stop the devices before the window goes; the model saves when it is destroyed.
+    if (m_keys) m_keys->Stop();
     if (m_camera) m_camera->Stop();
     event->accept();
     emit closed();
