@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <linux/videodev2.h>
@@ -203,12 +202,13 @@ TEST_F(CameraWindowTest, RotationZoomAndStreamStillsOnAPreviewFrameModel)
     EXPECT_EQ(camera->Rotation(), 360);
     ASSERT_TRUE(WaitFrames(2));
     EXPECT_EQ(camera->FrameSize(), QSize(640, 480));  // four presses: back at the start
-    QSignalSpy zooms(camera.get(), &CDlg_Camera::zoomChanged);
+    int zooms = 0;
+    QObject::connect(camera.get(), &CDlg_Camera::zoomChanged, [&] { ++zooms; });
     for (int i = 0; i < 30; ++i) camera->ZoomAtCursor(1.2);
     EXPECT_DOUBLE_EQ(camera->Zoom(), 16.0);
     for (int i = 0; i < 30; ++i) camera->ZoomAtCursor(1 / 1.2);
     EXPECT_DOUBLE_EQ(camera->Zoom(), 1.0);
-    EXPECT_GT(zooms.count(), 0);
+    EXPECT_GT(zooms, 0);
     // Stills from the next drawn frame: two requests, one still.
     host.receiver.releaseAtOnce = false;
     camera->Capture(2);
@@ -227,7 +227,8 @@ TEST_F(CameraWindowTest, UnplugAndReplugStartsANewPreviewWithTheSameSettings)
     ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
     camera->RotateBy270();
     ASSERT_TRUE(WaitFrames(2));
-    QSignalSpy changes(camera.get(), &CDlg_Camera::cameraChanged);
+    int changes = 0;
+    QObject::connect(camera.get(), &CDlg_Camera::cameraChanged, [&] { ++changes; });
     camera->ArmStreamStill(3);
     fake->unplug("/dev/video0");
     ASSERT_TRUE(Until([&] { return !camera->HasOpenCamera() || camera->ModelGroup() == 2; }));
@@ -236,7 +237,7 @@ TEST_F(CameraWindowTest, UnplugAndReplugStartsANewPreviewWithTheSameSettings)
     EXPECT_FALSE(camera->Busy());
     fake->addCamera(ScriptedCamera("/dev/video0"));
     ASSERT_TRUE(Until([&] { return camera->HasOpenCamera() && camera->ModelGroup() == 1 && camera->FrameSize() == QSize(480, 640); }));
-    EXPECT_GE(changes.count(), 1);
+    EXPECT_GE(changes, 1);
     EXPECT_EQ(camera->Rotation(), 270);
 }
 
