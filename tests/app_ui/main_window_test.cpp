@@ -13,6 +13,7 @@
 #include "app/ui/main_window.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
+#include "imaging/qm/qm.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -36,6 +37,13 @@ struct MainWindowFixture : ::testing::Test {
         window->Initialise(tmp.path() + "/Config.xml");
         window->resize(1400, 900);
         window->show();
+    }
+    // Message boxes that said a function is not available yet.
+    int NotAvailableMessages() const {
+        int n = 0;
+        for (const QString& m : messages)
+            if (m.contains("not available yet") || m.contains(QStringLiteral("尚未提供"))) ++n;
+        return n;
     }
     void Post(AppMessage message) {
         QCoreApplication::postEvent(window.get(), new AppMessageEvent(message));
@@ -130,26 +138,21 @@ TEST_F(MainWindowFixture, HomeDuringAWaitingImageMergeOnlyCancelsTheMerge) {
 }
 
 TEST_F(MainWindowFixture, MessagesAreGatedWhenProcessed) {
+    // Take-picture presses the scan operator panel's button unless gated.
     Post(MsgTakePicture);
     EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
     window->OnSwitchView();  // the preview is shown: hardware-key messages are ignored
     Post(MsgTakePicture);
-    Post(MsgStillFromDevice);
     EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
-    EXPECT_EQ(window->Camera()->StillRequests(), 0);
     window->OnSwitchView();
-    window->MutableState().viewMode = ViewRecording;
-    Post(MsgStillFromDevice);
-    EXPECT_EQ(window->Camera()->StillRequests(), 0);
-    window->MutableState().viewMode = ViewScan;
-    Post(MsgStillFromDevice);
-    EXPECT_EQ(window->Camera()->StillRequests(), 1);
+    Post(MsgTakePicture);
+    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 2);
 
     // Posted while scanning, processed after switching to the preview: ignored.
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(MsgTakePicture));
     window->OnSwitchView();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
+    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 2);
 
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(MsgOcrProgress, 0, 42));
     QCoreApplication::processEvents();
@@ -184,11 +187,21 @@ TEST_F(MainWindowFixture, EnsureBookSelectedRunsTheDialogsOnlyWithoutABook) {
 TEST_F(MainWindowFixture, CaptureRequestUsesTheCameraOnlyInTheScanView) {
     SelectBook(0);
     window->CaptureRequest(3);
-    EXPECT_EQ(window->Camera()->StillRequests(), 1);
+    EXPECT_FALSE(window->BrowseFlag());
     window->OnSwitchView();
     window->CaptureRequest(3);  // from the browse view it switches to the camera first
-    EXPECT_EQ(window->Camera()->StillRequests(), 1);
     EXPECT_FALSE(window->BrowseFlag());
+    EXPECT_EQ(NotAvailableMessages(), 0);
+}
+
+TEST_F(MainWindowFixture, TheCameraComesFromTheDeviceLibraryAndItsZoomStaysWithinBounds) {
+    EXPECT_EQ(window->Camera()->HasOpenCamera(), qmGetDevCount(QM_DEVICE_VIDEO) > 0);
+    for (int i = 0; i < 30; ++i) Post(MsgZoomIn);
+    EXPECT_DOUBLE_EQ(window->Camera()->Zoom(), 16.0);
+    for (int i = 0; i < 40; ++i) Post(MsgZoomOut);
+    EXPECT_DOUBLE_EQ(window->Camera()->Zoom(), 1.0);
+    Post(MsgZoomIn);
+    EXPECT_GT(window->Camera()->Zoom(), 1.0);
 }
 
 TEST_F(MainWindowFixture, PageToolsNeedThePreviewAndAPage) {

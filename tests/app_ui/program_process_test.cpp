@@ -3,7 +3,9 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,6 +41,9 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
 TEST(ProgramProcess, SecondStartActivatesTheFirstAndSigtermSavesAndEnds) {
     QTemporaryDir tmp;
     QDir(tmp.path()).mkpath("runtime");
+    // Qt refuses a runtime folder that others can read and falls back to a shared one,
+    // where another running copy of the program would answer as the first instance.
+    QFile::setPermissions(tmp.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(tmp.path()).mkpath("home");
     const QString config = tmp.path() + "/program/Config.xml";
 

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,14 +67,14 @@ struct Recorder {
         std::lock_guard lock(mutex);
         return frameNumbers.size();
     }
-    bool waitFrames(size_t n, std::chrono::milliseconds limit = 5s)
+    bool waitFrames(size_t n, std::chrono::milliseconds limit = 30s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (frames() < n && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(5ms);
         return frames() >= n;
     }
-    bool waitEvents(size_t n, std::chrono::milliseconds limit = 5s)
+    bool waitEvents(size_t n, std::chrono::milliseconds limit = 30s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -368,6 +370,229 @@ TEST_F(CameraTest, FailingDevicesGiveErrorsNotCrashes)
     qmReleaseDevice(dev);
     EXPECT_EQ(fake->openDescriptors(), 0);
     EXPECT_EQ(fake->mappedBuffers(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Collects the answers of qmRequestStill.
+struct StillBox {
+    std::mutex mutex;
+    std::condition_variable changed;
+    struct Answer {
+        ImagePtr image;
+        int status;
+        std::string reason;
+        std::thread::id thread;
+    };
+    std::vector<Answer> answers;
+
+    static void onStill(QMDEVICE, QMIMAGE image, int status, const char* reason, void* user)
+    {
+        auto* self = static_cast<StillBox*>(user);
+        std::lock_guard lock(self->mutex);
+        self->answers.push_back({ImagePtr(image), status, reason ? reason : "", std::this_thread::get_id()});
+        self->changed.notify_all();
+    }
+    size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return answers.size();
+    }
+    bool wait(size_t n, std::chrono::seconds limit = 30s)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return answers.size() >= n; });
+    }
+};
+
+// A camera whose stills take long: 4 frames a second and six frames to settle after
+// the switch to the still size.
+FakeCamera slowCamera()
+{
+    FakeCamera camera = documentCamera();
+    camera.framesPerSecond = 4;
+    return camera;
+}
+
+TEST_F(CameraTest, AStillIsAnsweredOnceWithItsResolutionAndTwoQuickRequestsGiveOneStill)
+{
+    fake->addCamera(slowCamera());
+    const QMDEVICE dev = qmCreateDevice(QM_DEVICE_VIDEO, 0);
+    Recorder rec;
+    ASSERT_EQ(qmStartPreview(dev, &Recorder::onFrame, &rec, 0, 0, 1, QM_FORMAT_MJPEG, 0, 0, 2, 2), QM_OK);
+    StillBox box;
+    EXPECT_EQ(qmIsStillBusy(dev), 0);
+    ASSERT_EQ(qmRequestStill(dev, 400, 300, &StillBox::onStill, &box), QM_OK) << qmGetLastError();
+    EXPECT_EQ(qmIsStillBusy(dev), 1);
+    EXPECT_EQ(qmRequestStill(dev, 400, 300, &StillBox::onStill, &box), QM_ERR_BUSY);
+    // The synchronous form sees the same busy state instead of waiting for a second still.
+    EXPECT_EQ(qmGetImageFromDev(dev), nullptr);
+    ASSERT_TRUE(box.wait(1));
+    std::this_thread::sleep_for(600ms);  // a second answer would come within frames
+    {
+        std::lock_guard lock(box.mutex);
+        ASSERT_EQ(box.answers.size(), 1u);
+        const StillBox::Answer& a = box.answers[0];
+        EXPECT_EQ(a.status, QM_OK) << a.reason;
+        ASSERT_TRUE(a.image);
+        EXPECT_EQ(a.image->mat.size(), cv::Size(800, 600));
+        EXPECT_EQ(qmGetImageProperty(a.image.get(), QM_IMAGE_DPI_X), 400);
+        EXPECT_EQ(qmGetImageProperty(a.image.get(), QM_IMAGE_DPI_Y), 300);
+        EXPECT_NE(a.thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(qmIsStillBusy(dev), 0);
+    EXPECT_EQ(qmRequestStill(dev, 0, 0, nullptr, nullptr), QM_ERR_ARGUMENT);
+    EXPECT_EQ(qmRequestStill(dev, -1, 0, &StillBox::onStill, &box), QM_ERR_ARGUMENT);
+    EXPECT_EQ(qmIsStillBusy(dev + 100), QM_ERR_ARGUMENT);
+    qmReleaseDevice(dev);
+}
+
+TEST_F(CameraTest, ControlsAnswerWhileAStillIsInProgress)
+{
+    fake->addCamera(slowCamera());
+    ASSERT_EQ(qmRegisterExtensionUnit(kVendor, kProduct, 2, 11, 12), QM_OK);
+    const QMDEVICE dev = qmCreateDevice(QM_DEVICE_VIDEO, 0);
+    Recorder rec;
+    ASSERT_EQ(qmStartPreview(dev, &Recorder::onFrame, &rec, 0, 0, 1, QM_FORMAT_MJPEG, 0, 0, 2, 2), QM_OK);
+    ASSERT_TRUE(rec.waitFrames(1));
+    StillBox box;
+    ASSERT_EQ(qmRequestStill(dev, 0, 0, &StillBox::onStill, &box), QM_OK);
+    // The still needs at least seven frames at 4 per second; every control call below
+    // is answered long before that, not after the still.
+    int v = 0;
+    uint32_t key = 0;
+    char name[128];
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(qmSetCameraControl(dev, QM_CAMERA_FOCUS, 10 * i, 0), QM_OK);
+        EXPECT_EQ(qmGetCameraControl(dev, QM_CAMERA_EXPOSURE, QM_QUERY_VALUE, &v), QM_OK);
+        EXPECT_EQ(qmSetVideoProcAmp(dev, QM_PROC_LASER, i % 2, 1), QM_OK);
+        EXPECT_EQ(qmGetKeyValue(dev, &key), QM_OK);
+        EXPECT_EQ(qmGetDevFriendlyName(dev, name, sizeof name), QM_OK);
+        EXPECT_EQ(qmGetFrameRate(dev), 4);
+    }
+    EXPECT_EQ(box.count(), 0u) << "the controls waited for the still";
+    EXPECT_EQ(qmIsStillBusy(dev), 1);
+    EXPECT_EQ(fake->controlValue("/dev/video0", V4L2_CID_FOCUS_ABSOLUTE), 190);
+    ASSERT_TRUE(box.wait(1));
+    {
+        std::lock_guard lock(box.mutex);
+        EXPECT_EQ(box.answers[0].status, QM_OK) << box.answers[0].reason;
+    }
+    qmReleaseDevice(dev);
+}
+
+// Asks for stills from inside the callbacks: on the camera's own thread they are refused
+// at once instead of waiting for themselves.
+struct SelfRequester {
+    QMDEVICE dev = 0;
+    std::atomic<int> asyncStatus{1};
+    std::atomic<bool> syncGaveNull{false};
+    std::atomic<int> frames{0};
+    StillBox box;
+
+    static void onFrame(QMDEVICE dev, QMIMAGE, int, void* user)
+    {
+        auto* self = static_cast<SelfRequester*>(user);
+        if (self->frames++ != 2)
+            return;
+        self->asyncStatus = qmRequestStill(dev, 0, 0, &StillBox::onStill, &self->box);
+        QMIMAGE image = qmGetImageFromDev(dev);
+        self->syncGaveNull = image == nullptr;
+        qmReleaseImage(image);
+    }
+};
+
+TEST_F(CameraTest, AStillRequestedOnTheFrameThreadIsRefused)
+{
+    fake->addCamera(documentCamera());
+    const QMDEVICE dev = qmCreateDevice(QM_DEVICE_VIDEO, 0);
+    SelfRequester self;
+    self.dev = dev;
+    ASSERT_EQ(qmStartPreview(dev, &SelfRequester::onFrame, &self, 0, 0, 1, QM_FORMAT_MJPEG, 0, 0, 2, 2), QM_OK);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (self.frames < 6 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_GE(self.frames, 6) << "the frame thread stalled";
+    EXPECT_EQ(self.asyncStatus, QM_ERR_STATE);
+    EXPECT_TRUE(self.syncGaveNull);
+    EXPECT_EQ(qmIsStillBusy(dev), 0);
+    EXPECT_EQ(self.box.count(), 0u);
+    // Stopping and releasing from the frame thread are refused the same way (covered by
+    // the preview tests); from here the device still works.
+    StillBox box;
+    ASSERT_EQ(qmRequestStill(dev, 0, 0, &StillBox::onStill, &box), QM_OK);
+    ASSERT_TRUE(box.wait(1));
+    qmReleaseDevice(dev);
+}
+
+// Answers each still by asking for the next one from another thread, as a window does
+// when the laser picture comes before the page.
+TEST_F(CameraTest, ARequestMadeInAnswerToAStillIsTaken)
+{
+    fake->addCamera(documentCamera());
+    const QMDEVICE dev = qmCreateDevice(QM_DEVICE_VIDEO, 0);
+    Recorder rec;
+    ASSERT_EQ(qmStartPreview(dev, &Recorder::onFrame, &rec, 0, 0, 1, QM_FORMAT_MJPEG, 0, 0, 1, 2), QM_OK);
+    StillBox box;
+    for (size_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(qmRequestStill(dev, 0, 0, &StillBox::onStill, &box), QM_OK) << n << ": " << qmGetLastError();
+        ASSERT_TRUE(box.wait(n));
+    }
+    std::lock_guard lock(box.mutex);
+    for (const auto& a : box.answers)
+        EXPECT_TRUE(a.image) << a.reason;
+    qmReleaseDevice(dev);
+}
+
+struct StopCase {
+    const char* name;
+    std::function<void(FakeVideoSystem&, QMDEVICE)> interrupt;
+    int status;
+};
+
+TEST_F(CameraTest, AStillCutShortIsAnsweredAsAFailureExactlyOnce)
+{
+    const std::vector<StopCase> cases = {
+        {"stop", [](FakeVideoSystem&, QMDEVICE d) { EXPECT_EQ(qmStopPreview(d), QM_OK); }, QM_ERR_STATE},
+        {"restart",
+         [](FakeVideoSystem&, QMDEVICE d) {
+             EXPECT_EQ(qmStartPreview(d, nullptr, nullptr, 0, 0, 1, QM_FORMAT_MJPEG, 0, 0, 2, 2), QM_OK);
+         },
+         QM_ERR_STATE},
+        {"release", [](FakeVideoSystem&, QMDEVICE d) { EXPECT_EQ(qmReleaseDevice(d), QM_OK); }, QM_ERR_STATE},
+        {"unplug", [](FakeVideoSystem& f, QMDEVICE) { f.unplug("/dev/video0"); }, QM_ERR_DEVICE},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = std::make_shared<FakeVideoSystem>();
+        DeviceManager::instance().reset(fake, {});
+        fake->addCamera(slowCamera());
+        const QMDEVICE dev = qmCreateDevice(QM_DEVICE_VIDEO, 0);
+        ASSERT_NE(dev, 0);
+        Recorder rec;
+        ASSERT_EQ(qmStartPreview(dev, &Recorder::onFrame, &rec, 0, 0, 1, QM_FORMAT_MJPEG, 0, 0, 2, 2), QM_OK);
+        StillBox box;
+        ASSERT_EQ(qmRequestStill(dev, 0, 0, &StillBox::onStill, &box), QM_OK);
+        std::this_thread::sleep_for(300ms);  // the still is under way
+        c.interrupt(*fake, dev);
+        ASSERT_TRUE(box.wait(1));
+        std::this_thread::sleep_for(300ms);
+        {
+            std::lock_guard lock(box.mutex);
+            ASSERT_EQ(box.answers.size(), 1u);
+            EXPECT_FALSE(box.answers[0].image);
+            EXPECT_EQ(box.answers[0].status, c.status);
+            EXPECT_FALSE(box.answers[0].reason.empty());
+        }
+        if (std::string(c.name) != "release") {
+            EXPECT_EQ(qmIsStillBusy(dev), 0);
+            qmReleaseDevice(dev);
+        } else {
+            EXPECT_EQ(qmRequestStill(dev, 0, 0, &StillBox::onStill, &box), QM_ERR_ARGUMENT);
+        }
+    }
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ int FakeVideoSystem::munmap(void*, size_t)
 int FakeVideoSystem::poll(int fd, int timeoutMs)
 {
     int fps;
+    bool ready;
     {
         std::lock_guard lock(mutex_);
         const auto it = handles_.find(fd);
@@ -195,11 +196,13 @@ int FakeVideoSystem::poll(int fd, int timeoutMs)
         if (!s.present)
             return -1;
         const bool anyQueued = std::find(it->second.queued.begin(), it->second.queued.end(), true) != it->second.queued.end();
-        if (!it->second.streaming || !anyQueued) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
-            return 0;
-        }
+        ready = it->second.streaming && anyQueued;
         fps = s.script.framesPerSecond;
+    }
+    // Waits without the lock, so controls on another thread answer meanwhile.
+    if (!ready) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
+        return 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000 / std::max(1, fps)));
     return 1;

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <thread>
 
@@ -105,6 +109,49 @@ TEST_F(RecordingTest, FramesFedByHandAreWrittenToo)
     ASSERT_TRUE(video.isOpened());
     EXPECT_NEAR(video.get(cv::CAP_PROP_FRAME_COUNT), fed * 20, 3);
     EXPECT_EQ(video.get(cv::CAP_PROP_FRAME_WIDTH), 320);
+}
+
+// A file size limit stands in for a full disk: the writer's later writes fail with
+// EFBIG while the start of the file is there. The recording must not be reported done.
+TEST_F(RecordingTest, AVideoCutShortByTheDiskIsReportedAsFailed)
+{
+    std::signal(SIGXFSZ, SIG_IGN);  // a write over the limit fails instead of ending the test
+    for (const char* ext : {"avi", "mp4"}) {
+        SCOPED_TRACE(ext);
+        const std::string path = dir.filePath(QString("cut.") + ext).toStdString();
+        QMVIDEOCAP rec = qmCreatVideoCap();
+        ASSERT_EQ(qmVideoCapAddVideoSrc(rec, 0, 0, 0, 640, 480), QM_OK);
+        ASSERT_EQ(qmVideoCapSetFrameRate(rec, 20), QM_OK);
+        ASSERT_EQ(qmVideoCapPreCap(rec, path.c_str()), QM_OK);
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        ASSERT_EQ(qmVideoCapStart(rec), QM_OK) << qmGetLastError();
+        ImagePtr frame(qmImageFromMat(patternImage(640, 480, 3)));
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(qmVideoCapWriteFrame(rec, frame.get()), QM_OK);
+            std::this_thread::sleep_for(50ms);
+        }
+        const int status = qmVideoCapStop(rec);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+        EXPECT_EQ(status, QM_ERR_FILE);
+        EXPECT_NE(std::string(qmGetLastError()).find(path), std::string::npos) << qmGetLastError();
+        EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), 0);  // something was written
+        qmDestroyVideoCap(rec);
+    }
+}
+
+TEST_F(RecordingTest, ARecordingWithoutFramesIsNotReportedDone)
+{
+    const std::string path = dir.filePath("empty.avi").toStdString();
+    QMVIDEOCAP rec = qmCreatVideoCap();
+    ASSERT_EQ(qmVideoCapAddVideoSrc(rec, 0, 0, 0, 320, 240), QM_OK);
+    ASSERT_EQ(qmVideoCapPreCap(rec, path.c_str()), QM_OK);
+    ASSERT_EQ(qmVideoCapStart(rec), QM_OK);
+    EXPECT_EQ(qmVideoCapStop(rec), QM_ERR_FILE);
+    qmDestroyVideoCap(rec);
 }
 
 }  // namespace

@@ -197,7 +197,14 @@ TEST_F(VirtualCameraTest, PlaysAFolderOfPhotosAndSkipsBrokenOnes)
     } got;
     const int i = indexOf(QM_FORMAT_MJPEG, 640, 480);
     ASSERT_EQ(qmStartPreview(dev, &Colours::on, &got, 0, 0, i, QM_FORMAT_MJPEG, 0, 0, i, 2), QM_OK);
-    std::this_thread::sleep_for(900ms);
+    // Every photo shows within a few turns (generous for slow sanitizer builds).
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+        std::lock_guard lock(got.mutex);
+        if (got.seen.size() == 3)
+            break;
+    }
     qmStopPreview(dev);
     std::lock_guard lock(got.mutex);
     EXPECT_EQ(got.seen, (std::set<std::string>{"green", "blue", "dark"}));

@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/qm/qm.h"
 #include "pipeline/finishing/blank_page.h"
 #include "pipeline/finishing/colour_mode.h"
@@ -416,7 +419,7 @@ TEST(PageColourChange, StartsFromTheUncolouredSourceCopies) {
     change.dpiY = 200;
     change.addPageIndex = 1;
     change.listRowCount = 3;
-    ASSERT_TRUE(ChangePageColourMode(change));
+    ASSERT_EQ(ChangePageColourMode(change), ColourChangeResult::Changed);
     for (const char* name : {"/Processed/p_left.jpg", "/Processed/p_right.jpg"}) {
         QmImagePtr processed = Load(book + name);
         ASSERT_TRUE(processed);
@@ -430,17 +433,110 @@ TEST(PageColourChange, StartsFromTheUncolouredSourceCopies) {
     // Back to colour: the pages come from the untouched copies again.
     change.currentCode = ClrMode_bw;
     change.newCode = ClrMode_clr;
-    ASSERT_TRUE(ChangePageColourMode(change));
+    ASSERT_EQ(ChangePageColourMode(change), ColourChangeResult::Changed);
     EXPECT_EQ(Load(book + "/Processed/p_left.jpg")->mat.channels(), 3);
-    EXPECT_FALSE(ChangePageColourMode(change = [&] { PageColourChange same = change; same.currentCode = same.newCode; return same; }()));
+    EXPECT_EQ(ChangePageColourMode(change = [&] { PageColourChange same = change; same.currentCode = same.newCode; return same; }()),
+              ColourChangeResult::Unchanged);
 
     // A processed page whose source copy is gone is kept, not deleted.
     QFile::remove(book + "/Source/p_right.jpg");
     change.currentCode = ClrMode_clr;
     change.newCode = ClrMode_gray;
-    ASSERT_TRUE(ChangePageColourMode(change));
+    ASSERT_EQ(ChangePageColourMode(change), ColourChangeResult::Changed);
     EXPECT_TRUE(QFileInfo::exists(book + "/Processed/p_right.jpg"));
     EXPECT_EQ(Load(book + "/Processed/p_left.jpg")->mat.channels(), 1);
+}
+
+// A page with left and right source copies and processed files, for the failure cases.
+struct ColourChangePage {
+    QTemporaryDir dir;
+    QString book = dir.filePath("Book");
+    QString page = book + "/Source/p.jpg";
+    ColourChangePage() {
+        for (const char* name : {"/Source/p.jpg", "/Source/p_left.jpg", "/Source/p_right.jpg", "/Processed/p_left.jpg",
+                                 "/Processed/p_right.jpg", "/Processed/p.jpg"})
+            Save(TextPage(), book + name, 300);
+    }
+    PageColourChange Change(int code) const {
+        PageColourChange change;
+        change.bookFolder = book;
+        change.pagePath = page;
+        change.currentCode = ClrMode_clr;
+        change.newCode = code;
+        change.dpiX = change.dpiY = 300;
+        return change;
+    }
+    QList<QByteArray> Processed() const {
+        QList<QByteArray> files;
+        for (const char* name : {"/Processed/p_left.jpg", "/Processed/p_right.jpg", "/Processed/p.jpg"})
+            files << ReadAll(book + name);
+        return files;
+    }
+    QStringList Leftovers() const {
+        return QDir(book + "/Processed").entryList({"*.colour.*"}, QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST(PageColourChange, AFailedStepIsReportedAndLeavesTheProcessedPagesAsTheyWere) {
+    {
+        // The right source copy is damaged: its conversion fails, so no page changes.
+        ColourChangePage p;
+        QFile damaged(p.book + "/Source/p_right.jpg");
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
+        damaged.close();
+        const QList<QByteArray> before = p.Processed();
+        EXPECT_EQ(ChangePageColourMode(p.Change(ClrMode_bw)), ColourChangeResult::Failed);
+        EXPECT_EQ(p.Processed(), before);
+        EXPECT_TRUE(p.Leftovers().isEmpty()) << p.Leftovers().join(",").toStdString();
+    }
+    {
+        // The thumbnail folder cannot be made: the pages change, the result says so.
+        ColourChangePage p;
+        QDir().mkpath(p.book + "/Processed");
+        QFile blocker(p.book + "/Processed/PXThumbnail");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        EXPECT_EQ(ChangePageColourMode(p.Change(ClrMode_gray)), ColourChangeResult::ThumbnailFailed);
+        EXPECT_EQ(Load(p.book + "/Processed/p_left.jpg")->mat.channels(), 1);
+        EXPECT_EQ(Load(p.book + "/Processed/p.jpg")->mat.channels(), 1);
+        EXPECT_TRUE(p.Leftovers().isEmpty());
+    }
+}
+
+// What the fault seam throws inside the finishing steps.
+void ThrowOutOfMemory(const char*) { throw std::bad_alloc(); }
+void ThrowOpenCv(const char*) { CV_Error(cv::Error::StsNoMem, "forced failure"); }
+
+TEST(FinishingBoundary, AnExceptionInsideAStepBecomesItsFailureValue) {
+    ColourChangePage p;
+    const QString left = p.book + "/Processed/p_left.jpg";
+    const QList<QByteArray> before = p.Processed();
+    SealCompositionState seal;
+    seal.sealEnabled = seal.sealShown = true;
+    seal.viewMode = 1;
+    seal.seal = cv::Mat(20, 20, CV_8UC3, cv::Scalar(0, 0, 255));
+    for (const auto hook : {&ThrowOutOfMemory, &ThrowOpenCv}) {
+        engine::SetEntryFaultHook(hook);
+        ColourModeConverter converter;
+        bool worker = true;
+        // On a worker thread, as the pipeline runs them: an escaped exception would end
+        // the test program.
+        std::thread([&] {
+            worker = converter.Apply(left, ClrMode_gray) == -1 && !ChangeDPI(left, 200, 200) &&
+                     !DrawIndexToImage(nullptr, left, 3, 1, 3) && !MakeThumbnail(p.book, left, ClrMode_clr, 3, 1, 3) &&
+                     !IsBlankPage(left) && !ImageSealComposition(left, seal) &&
+                     !ChaZhiHandle(TextPage(), 300, 300, p.dir.filePath("still.jpg"), {800, 600}, 90) &&
+                     ChangePageColourMode(p.Change(ClrMode_bw)) == ColourChangeResult::Failed;
+        }).join();
+        engine::SetEntryFaultHook(nullptr);
+        EXPECT_TRUE(worker);
+        EXPECT_EQ(p.Processed(), before);
+        EXPECT_FALSE(QFileInfo::exists(p.dir.filePath("still.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(p.book + "/Processed/PXThumbnail/p_left.jpg"));
+    }
+    // Without the fault the same calls work.
+    EXPECT_EQ(ChangePageColourMode(p.Change(ClrMode_bw)), ColourChangeResult::Changed);
 }
 
 }  // namespace

@@ -103,8 +103,9 @@ AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
 
 void CVelloraDlg::CreatePanels() {
     m_tree = new CDlg_tree(m_model, this);
-    m_fileList = new CDlg_FileList(this);
+    m_fileList = new CDlg_FileList(*this, this);
     m_preview = new CDlg_ImgPreview(this);
+    m_fileList->SetPreview(m_preview);
     m_camera = new CDlg_Camera(this);
     m_cameraScale = new CDlg_CameraScale(this);
     m_cameraSetting = new CDlg_CameraSetting(this);
@@ -148,7 +149,7 @@ bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
 void CVelloraDlg::ConnectTreePanel() {
     TreePanelHost host;
     host.showPageList = [this](BookNode* book, bool visible) {
-        m_fileList->ShowBook(book);
+        m_fileList->SetBook(book);
         m_fileList->setVisible(visible);
     };
     host.clearPreviewImages = [this] { m_preview->ClearImages(); };
@@ -160,15 +161,14 @@ void CVelloraDlg::ConnectTreePanel() {
     host.showSelectionFrame = [this](bool on) {
         if (!on) m_preview->ClearSelectionFrame();
     };
-    host.showPage = [this](const QString&, const QString&, const QString&) { m_preview->ShowSelectedPage(); };
+    host.showPage = [this](const QString& source, const QString& left, const QString& right) {
+        m_preview->ShowPagePaths(source, left, right);
+    };
     host.cancelEditTool = [this] { ShowEditTools(false); };
     host.browseFlag = [this] { return m_state.browseFlag; };
     host.showPageTools = [this](bool show) { ShowPageTools(show); };
     host.setBottomPanelPicture = [this](bool hidden) { SetBottomPanelPicture(hidden); };
-    host.showStartScan = [this](bool show) {
-        for (int id : {IdStartScan, IdStartScanLabel})
-            if (QWidget* control = Control(id)) control->setVisible(show);
-    };
+    host.showStartScan = [this](bool show) { ShowStartScan(show); };
     host.showColourCode = [this](int code) { ShowColourCode(code); };
     host.enableAssist = [this](int processType) { EnableAssist(processType); };
     host.layoutPanels = [this] { LayoutPanels(); };
@@ -226,8 +226,10 @@ void CVelloraDlg::CreateToolbar() {
             &QAbstractButton::clicked, this, [this] { SelectNeighbourPage(-1); });
     connect(AddButton(IdNextPage, QStringLiteral("FrontAfterImage/AfterImage"), QStringLiteral("NextImage")),
             &QAbstractButton::clicked, this, [this] { SelectNeighbourPage(1); });
-    AddButton(IdFit, QStringLiteral("FitFrame"), QStringLiteral("FitShow"));
-    AddButton(IdActualSize, QStringLiteral("SourceImageSize"), QStringLiteral("SourceSizeShow"));
+    connect(AddButton(IdFit, QStringLiteral("FitFrame"), QStringLiteral("FitShow")), &QAbstractButton::clicked, this,
+            [this] { m_preview->FitableShow(); });
+    connect(AddButton(IdActualSize, QStringLiteral("SourceImageSize"), QStringLiteral("SourceSizeShow")),
+            &QAbstractButton::clicked, this, [this] { m_preview->SrcSizeShow(); });
     AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90"));
     AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90"));
     AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat"));
@@ -336,9 +338,22 @@ void CVelloraDlg::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void CVelloraDlg::SelectNeighbourPage(int) {
-    // The page list moves its selection once it can show pages.
+void CVelloraDlg::SelectNeighbourPage(int step) {
+    if (step < 0) m_fileList->SelectPreviousPage();
+    else m_fileList->SelectNextPage();
 }
+
+void CVelloraDlg::ShowStartScan(bool show) {
+    for (int id : {IdStartScan, IdStartScanLabel})
+        if (QWidget* control = Control(id)) control->setVisible(show);
+}
+
+int CVelloraDlg::ChosenCaptureMode() const {
+    const int mode = m_cameraSetting ? m_cameraSetting->CaptureModeFromRadios() : -1;
+    return mode < 0 ? 3 : mode;
+}
+
+BookNode* CVelloraDlg::SelectedTreeNode() const { return m_tree ? m_tree->SelectedNode() : nullptr; }
 
 void CVelloraDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -60,18 +60,21 @@ public:
     void ShowPageTools(bool show) override;
     void ShowColourCode(int code) override;
     LanguageRefreshList& LanguageRefresh() override { return m_languageRefresh; }
+    void EnableAssist(int processType) override;
+    void ShowStartScan(bool show) override;
+    void SetViewMode(int mode) override { m_state.viewMode = mode; }
+    int ChosenCaptureMode() const override;
+    BookNode* SelectedTreeNode() const override;
+    void CaptureRequest(int captureMode) override;
     QObject* StillReceiver() override;
     QString SelectedBookFolder() const override;
-    void SetViewMode(int mode) override { m_state.viewMode = mode; }
     void LeaveScanView() override { OnHome(); }
     void SetImageMergeFlag(bool on) override { m_state.imageMergeFlag = on; }
     bool AppendFileToSelectedBook(const QString& file) override;
 
     void ShowEditTools(bool show);
     void SetBottomPanelPicture(bool hidden);
-    void EnableAssist(int processType);
     void SetTip(QWidget* control, const QString& text);
-    void CaptureRequest(int captureMode);
 
     // Commands of the toolbar.
     void OnSwitchView();     // 1030

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -55,6 +56,13 @@ struct CDlg_Camera::DeviceStillResult {
     cv::Mat still;
     QString error;
     int captureMode = 3;
+    int attempt = 0;
+};
+
+struct CDlg_Camera::StillRequest {
+    CDlg_Camera* camera;
+    int captureMode;
+    int attempt;
 };
 
 CDlg_Camera::CDlg_Camera(QWidget* parent)
@@ -609,79 +617,111 @@ void CDlg_Camera::TakeStillFromDevice()
         return FailCapture(QStringLiteral("the preview is being restarted"));
     }
     JoinWorker();
-    m_workerBusy = true;
     m_framesPaused = true;
     const AppSettings& s = m_host->Model().settings;
     const bool laser = m_model.laser && ProcessTypeIsBook(s);
     const QString laserFile = laser ? LaserSourceFilePath(m_host->SelectedBookFolder()) : QString();
-    const bool resize = m_model.stillResize;
+    const int captureMode = m_captureMode;
+    if (!laser || laserFile.isEmpty()) {
+        m_workerBusy = false;
+        RequestDeviceStill(captureMode, 0);
+        return;
+    }
+    // The laser picture needs the laser switched and waited for: a worker does it, then
+    // the still is asked for as usual.
     const QMDEVICE device = m_device;
-    auto result = std::make_shared<DeviceStillResult>();
-    result->captureMode = m_captureMode;
-    // Until the device library delivers stills by callback, the blocking call runs here,
-    // off the UI thread; the preview keeps its frames coming meanwhile.
-    m_worker = std::thread([this, device, laser, laserFile, resize, result] {
+    m_worker = std::thread([this, device, laserFile, captureMode] {
         using namespace std::chrono_literals;
-        if (laser && !laserFile.isEmpty()) {
-            qmSetVideoProcAmp(device, QM_PROC_LASER, 0, 1);
-            std::this_thread::sleep_for(300ms);
-            qmSetVideoProcAmp(device, QM_PROC_LASER, 1, 1);
-            QMIMAGE picture = qmGetImageFromDev(device);
-            if (!picture) {
-                qmWriteInfo(4, "-----NULL == image 000------");
-                picture = qmGetImageFromDev(device);
-            }
-            if (picture) {
-                const QString folder = QFileInfo(laserFile).absolutePath();
-                if (!EnsureFolder(folder) || qmSaveImage(picture, laserFile.toUtf8().constData()) != QM_OK)
-                    qmWriteInfo(2, "(%s) the laser picture could not be saved to %s: %s", "CDlg_Camera::GetImageFromDev",
-                                laserFile.toUtf8().constData(), qmGetLastError());
-                qmReleaseImage(picture);
-            }
-            qmSetVideoProcAmp(device, QM_PROC_LASER, 0, 1);
-            std::this_thread::sleep_for(100ms);
-            for (int i = 0; i < 100; ++i) {
-                int lit = 0;
-                if (qmGetVideoProcAmp(device, QM_PROC_LASER, QM_QUERY_VALUE, &lit) != QM_OK || lit == 0) break;
-                std::this_thread::sleep_for(10ms);
-            }
-            std::this_thread::sleep_for(50ms);
+        qmSetVideoProcAmp(device, QM_PROC_LASER, 0, 1);
+        std::this_thread::sleep_for(300ms);
+        qmSetVideoProcAmp(device, QM_PROC_LASER, 1, 1);
+        QMIMAGE picture = qmGetImageFromDev(device);
+        if (!picture) {
+            qmWriteInfo(4, "-----NULL == image 000------");
+            picture = qmGetImageFromDev(device);
         }
-        QMIMAGE image = qmGetImageFromDev(device);
-        if (!image) {
-            qmWriteInfo(4, "GetImageFromDev failed 0");
-            image = qmGetImageFromDev(device);
-            std::this_thread::sleep_for(100ms);
+        if (picture) {
+            // A laser picture that cannot be saved (full disk, no folder) leaves the still
+            // path running; the page is then flattened from its outline.
+            const QString folder = QFileInfo(laserFile).absolutePath();
+            if (!EnsureFolder(folder) || qmSaveImage(picture, laserFile.toUtf8().constData()) != QM_OK)
+                qmWriteInfo(2, "(%s) the laser picture could not be saved to %s: %s", "CDlg_Camera::GetImageFromDev",
+                            laserFile.toUtf8().constData(), qmGetLastError());
+            qmReleaseImage(picture);
+        } else {
+            qmWriteInfo(2, "(%s) no laser picture: %s", "CDlg_Camera::GetImageFromDev", qmGetLastError());
         }
-        if (!image) {
-            qmWriteInfo(4, "GetImageFromDev failed 1");
-            image = qmGetImageFromDev(device);
+        qmSetVideoProcAmp(device, QM_PROC_LASER, 0, 1);
+        std::this_thread::sleep_for(100ms);
+        for (int i = 0; i < 100; ++i) {
+            int lit = 0;
+            if (qmGetVideoProcAmp(device, QM_PROC_LASER, QM_QUERY_VALUE, &lit) != QM_OK || lit == 0) break;
             std::this_thread::sleep_for(10ms);
         }
-        if (!image) {
-            qmWriteInfo(4, "GetImageFromDev failed 2");
-            result->error = QString::fromUtf8(qmGetLastError());
-        } else {
-            if (resize) {
-                const qmSize size{5900, 4400};
-                qmResizeImage(image, &size);
-            }
-            result->still = image->mat;
-            qmReleaseImage(image);
-        }
-        QMetaObject::invokeMethod(this, [this, result] { DeviceStillDone(result); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(50ms);
+        QMetaObject::invokeMethod(this, [this, captureMode] {
+            JoinWorker();
+            RequestDeviceStill(captureMode, 0);
+        }, Qt::QueuedConnection);
     });
+}
+
+void CDlg_Camera::StillCallback(QMDEVICE, QMIMAGE still, int status, const char* reason, void* user)
+{
+    // The device's thread: hand the still over and return.
+    auto* request = static_cast<StillRequest*>(user);
+    auto result = std::make_shared<DeviceStillResult>();
+    result->captureMode = request->captureMode;
+    result->attempt = request->attempt;
+    if (status == QM_OK && still) {
+        result->still = still->mat;
+        qmReleaseImage(still);
+    } else {
+        result->error = QString::fromUtf8(reason ? reason : "no still");
+    }
+    // The camera outlives its requests: releasing its devices answers them first.
+    CDlg_Camera* camera = request->camera;
+    delete request;
+    QMetaObject::invokeMethod(camera, [camera, result] { camera->DeviceStillDone(result); }, Qt::QueuedConnection);
+}
+
+void CDlg_Camera::RequestDeviceStill(int captureMode, int attempt)
+{
+    if (!m_device) {
+        m_busy->Release();
+        return FailCapture(QStringLiteral("the camera was unplugged"));
+    }
+    const AppSettings& s = m_host->Model().settings;
+    auto* request = new StillRequest{this, captureMode, attempt};
+    const int status = qmRequestStill(m_device, std::clamp(TextToInt(s.DPIX), 1, 65535),
+                                      std::clamp(TextToInt(s.DPIY), 1, 65535), &CDlg_Camera::StillCallback, request);
+    if (status != QM_OK) {
+        delete request;
+        auto result = std::make_shared<DeviceStillResult>();
+        result->captureMode = captureMode;
+        result->attempt = attempt;
+        result->error = QString::fromUtf8(qmGetLastError());
+        DeviceStillDone(result);
+    }
 }
 
 void CDlg_Camera::DeviceStillDone(std::shared_ptr<DeviceStillResult> result)
 {
-    JoinWorker();
     if (result->still.empty()) {
+        // Three tries with the logs of each; then the capture controls return to idle.
+        qmWriteInfo(4, "GetImageFromDev failed %d", result->attempt);
+        if (result->attempt < 2 && m_device) {
+            const int next = result->attempt + 1;
+            const int mode = result->captureMode;
+            QTimer::singleShot(next == 1 ? 100 : 10, this, [this, mode, next] { RequestDeviceStill(mode, next); });
+            return;
+        }
         m_busy->Release();
         FailCapture(result->error.isEmpty() ? QStringLiteral("the camera gave no still") : result->error);
         return;
     }
     cv::Mat still = result->still;
+    if (m_model.stillResize) cv::resize(still, still, cv::Size(5900, 4400), 0, 0, cv::INTER_LINEAR);
     RotateFrame(still, m_rotation);
     QRect cut;
     if (m_trackerShown) cut = TrackerCutInStill(m_tracker, m_view.ImageRect(), QSize(still.cols, still.rows));

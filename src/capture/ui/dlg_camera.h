@@ -43,6 +43,8 @@ public:
     void SetScanPanel(QObject* panel) { m_scanPanel = panel; }
 
     bool HasOpenCamera() const { return m_device != 0; }
+    // Discovery has started and the scan view lets frames through.
+    bool IsPreviewRunning() const { return m_discovering && !m_viewPaused; }
     QMDEVICE Device() const { return m_device; }
     const capture::CameraModel& Model() const { return m_model; }
     int ModelGroup() const { return m_model.group; }
@@ -139,6 +141,9 @@ protected:
 
 private:
     struct DeviceStillResult;
+    struct StillRequest;
+    static void StillCallback(QMDEVICE device, QMIMAGE still, int status, const char* reason, void* user);
+    void RequestDeviceStill(int captureMode, int attempt);
     static void DeviceCallback(int kind, int index, int state, void* user);
     static void FrameCallback(QMDEVICE device, QMIMAGE frame, int frameNumber, void* user);
     void OnFrame(QMDEVICE device, QMIMAGE frame, int frameNumber);

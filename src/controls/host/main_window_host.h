@@ -9,6 +9,7 @@ class QObject;
 namespace qm {
 
 class AppModel;
+class BookNode;
 class LanguageRefreshList;
 
 // What the panels of the main window read of it and the services they call. The main
@@ -35,6 +36,19 @@ public:
     virtual void EnterBrowseView() = 0;
     virtual void ShowPageTools(bool show) = 0;
     virtual void ShowColourCode(int code) = 0;
+    // The assist button follows the selected page's process type (enabled for 2).
+    virtual void EnableAssist(int processType) = 0;
+    // The start-scan button and its label over an empty browse view.
+    virtual void ShowStartScan(bool show) = 0;
+    // The view mode; the page list sets the busy mode (4) while its jobs run.
+    virtual void SetViewMode(int mode) = 0;
+    // The capture mode chosen in the camera settings: 0 insert before, 1 replace,
+    // 2 insert after, 3 append.
+    virtual int ChosenCaptureMode() const = 0;
+    // The node selected in the tree panel, or null.
+    virtual BookNode* SelectedTreeNode() const = 0;
+    // A capture request with a capture mode (messages 2024 to 2026).
+    virtual void CaptureRequest(int captureMode) = 0;
     // Panels register their text refresh here for a language change.
     virtual LanguageRefreshList& LanguageRefresh() = 0;
 
@@ -43,8 +57,6 @@ public:
     virtual QObject* StillReceiver() = 0;
     // The folder of the selected book ("" when no book is selected).
     virtual QString SelectedBookFolder() const = 0;
-    // View mode changes of the scan view (recording 3, page-turn scanning 5, back to 1).
-    virtual void SetViewMode(int mode) = 0;
     // Leaves the scan view for the browse view (view mode 0).
     virtual void LeaveScanView() = 0;
     virtual void SetImageMergeFlag(bool on) = 0;

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/engine/paper_light.h"
 #include "imaging/engine/vistrel.h"
 
@@ -39,7 +40,7 @@ cv::Mat WhitenPaper(const cv::Mat& bgr, double knee) {
 
 using namespace qm::engine;
 
-int Vistrel_bw(const cv::Mat& src, cv::Mat& dst, int threshold) {
+static int BlackWhite(const cv::Mat& src, cv::Mat& dst, int threshold) {
     const cv::Mat bgr = ToBgr(src);
     if (bgr.empty()) return -1;
     cv::Mat even = NormalisedGrey(bgr);
@@ -49,7 +50,7 @@ int Vistrel_bw(const cv::Mat& src, cv::Mat& dst, int threshold) {
     return 0;
 }
 
-int Vistrel_bzyz(const cv::Mat& src, cv::Mat& dst) {
+static int WhitePaperSeal(const cv::Mat& src, cv::Mat& dst) {
     const cv::Mat bgr = ToBgr(src);
     if (bgr.empty()) return -1;
     const cv::Mat even = NormaliseToPaper(bgr, EstimatePaperLight(bgr));
@@ -92,10 +93,23 @@ int Vistrel_DelBackground(const cv::Mat& src, cv::Mat& dst) {
     return Vistrel_Threshold_DelBack(src, dst, 30);
 }
 
-int Vistrel_Threshold_DelBack(const cv::Mat& src, cv::Mat& dst, int value) {
+static int RemoveBackground(const cv::Mat& src, cv::Mat& dst, int value) {
     const cv::Mat bgr = ToBgr(src);
     if (bgr.empty()) return -1;
     const int v = std::clamp(value, 1, 100);
     dst = WhitenPaper(bgr, 255.0 * (1.0 - v / 200.0));
     return 0;
+}
+
+// The exception boundary: the colour modes run on the pipeline's worker threads.
+int Vistrel_bw(const cv::Mat& src, cv::Mat& dst, int threshold) {
+    return GuardEntry("Vistrel_bw", -1, [&] { return BlackWhite(src, dst, threshold); });
+}
+
+int Vistrel_bzyz(const cv::Mat& src, cv::Mat& dst) {
+    return GuardEntry("Vistrel_bzyz", -1, [&] { return WhitePaperSeal(src, dst); });
+}
+
+int Vistrel_Threshold_DelBack(const cv::Mat& src, cv::Mat& dst, int value) {
+    return GuardEntry("Vistrel_Threshold_DelBack", -1, [&] { return RemoveBackground(src, dst, value); });
 }

@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/laser_profile.h"
 #include "imaging/engine/page_cleanup.h"
@@ -110,29 +111,40 @@ int Vistrel_AutoFlat(int /*view*/, const std::string& source, const std::string&
 
 int Vistrel_AutoFlat(const std::string& source, const std::string& leftOut, const std::string& rightOut,
                      const VistrelFlatOptions& options) {
-    return ToResult(FlattenFile(source, leftOut, rightOut, options));
+    return GuardEntry("Vistrel_AutoFlat", -1, [&] { return ToResult(FlattenFile(source, leftOut, rightOut, options)); });
 }
 
 int Vistrel_AutoFlat_FlatPreview(const std::string& source, const std::string& leftOut, const std::string& rightOut,
                                  const VistrelFlatOptions& options, int scalePercent) {
-    return ToResult(FlattenFile(source, leftOut, rightOut, options, std::clamp(scalePercent, 1, 100) / 100.0));
+    return GuardEntry("Vistrel_AutoFlat_FlatPreview", -1, [&] {
+        return ToResult(FlattenFile(source, leftOut, rightOut, options, std::clamp(scalePercent, 1, 100) / 100.0));
+    });
 }
 
 bool Vistrel_SetCurveDotAuto(const cv::Mat& source, bool split, CurveDots& dots) {
     dots.Clear();
-    const auto outline = DetectBookOutline(source, split, true);
-    if (!outline) return false;
-    dots = DotsFromOutline(*outline);
-    return true;
+    const bool found = GuardEntry("Vistrel_SetCurveDotAuto", false, [&] {
+        const auto outline = DetectBookOutline(source, split, true);
+        if (!outline) return false;
+        dots = DotsFromOutline(*outline);
+        return true;
+    });
+    if (!found) dots.Clear();
+    return found;
 }
 
 bool Vistrel_SetCurveDotAuto(const std::string& source, bool split, CurveDots& dots) {
     dots.Clear();
-    const auto photo = ReadPageImage(source);
-    return photo && Vistrel_SetCurveDotAuto(photo->bgr, split, dots);
+    const bool found = GuardEntry("Vistrel_SetCurveDotAuto", false, [&] {
+        const auto photo = ReadPageImage(source);
+        return photo && Vistrel_SetCurveDotAuto(photo->bgr, split, dots);
+    });
+    if (!found) dots.Clear();
+    return found;
 }
 
 int Vistrel_ManualFlat(const CurveDots& dots, const std::string& source, const std::string& leftOut,
                        const std::string& rightOut, const VistrelFlatOptions& options) {
-    return ToResult(FlattenFile(source, leftOut, rightOut, options, 1.0, &dots));
+    return GuardEntry("Vistrel_ManualFlat", -1,
+                      [&] { return ToResult(FlattenFile(source, leftOut, rightOut, options, 1.0, &dots)); });
 }

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/engine/vistrel.h"
 
 namespace qm::engine {
@@ -150,7 +151,7 @@ void PageTurnDetector::Reset() {
 
 }  // namespace qm::engine
 
-int Vistrel_AutoPage(const cv::Mat* image, unsigned char* moved, float* difference, int reset) {
+static int AutoPage(const cv::Mat* image, unsigned char* moved, float* difference, int reset) {
     static std::mutex lock;
     static qm::engine::PageTurnDetector detector;
     std::lock_guard guard(lock);
@@ -165,4 +166,8 @@ int Vistrel_AutoPage(const cv::Mat* image, unsigned char* moved, float* differen
     if (moved) *moved = step.moved ? 1 : 0;
     if (difference) *difference = step.difference;
     return step.capture ? 1 : 0;
+}
+
+int Vistrel_AutoPage(const cv::Mat* image, unsigned char* moved, float* difference, int reset) {
+    return qm::engine::GuardEntry("Vistrel_AutoPage", 0, [&] { return AutoPage(image, moved, difference, reset); });
 }

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/engine/vistrel.h"
 
 namespace {
@@ -33,7 +34,7 @@ void ApplySharpness(cv::Mat& image, int step) {
 
 }  // namespace
 
-int Vistrel_SaturaionContrastSharpen2(cv::Mat& image, int saturation, int contrast, int sharpness) {
+static int SaturationContrastSharpness(cv::Mat& image, int saturation, int contrast, int sharpness) {
     if (image.empty() || image.depth() != CV_8U) return -1;
     saturation = std::clamp(saturation, -3, 3);
     contrast = std::clamp(contrast, -3, 3);
@@ -42,4 +43,10 @@ int Vistrel_SaturaionContrastSharpen2(cv::Mat& image, int saturation, int contra
     if (contrast != 0) ApplyContrast(image, contrast);
     if (sharpness != 0) ApplySharpness(image, sharpness);
     return 0;
+}
+
+int Vistrel_SaturaionContrastSharpen2(cv::Mat& image, int saturation, int contrast, int sharpness) {
+    return qm::engine::GuardEntry("Vistrel_SaturaionContrastSharpen2", -1, [&] {
+        return SaturationContrastSharpness(image, saturation, contrast, sharpness);
+    });
 }

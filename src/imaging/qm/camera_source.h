@@ -1,5 +1,10 @@
 // What the device layer needs from one camera: a V4L2 device or the virtual camera.
-// A source is used by one thread at a time (the device's lock guards it).
+// Two sides, each used by one thread at a time, and the two at the same time:
+// - the stream side (startStream, readFrame, stopStream, streaming, settleFrames,
+//   frameSettled, prepare): the thread that owns the stream;
+// - the control side (names, formats, frameRate, controls, laser, key): any other
+//   thread, serialised by the device. A control call never waits for a frame.
+// Names and formats do not change once the source is open.
 #pragma once
 
 #include <opencv2/core.hpp>

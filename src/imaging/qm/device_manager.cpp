@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,16 +28,17 @@ Device::Device(QMDEVICE handle, std::unique_ptr<CameraSource> source) : handle_(
 
 Device::~Device()
 {
-    stopPreview();
+    close();
 }
 
 bool Device::isWorkerThread() const
 {
-    return std::this_thread::get_id() == worker_.get_id();
+    return std::this_thread::get_id() == workerId_.load();
 }
 
 int Device::resolveSize(int format, int index, FrameSize& size)
 {
+    // The format list never changes after the camera is opened.
     const auto& formats = source_->formats();
     const auto f = std::find_if(formats.begin(), formats.end(), [&](auto& x) { return x.bit == format; });
     if (f == formats.end())
@@ -47,45 +49,42 @@ int Device::resolveSize(int format, int index, FrameSize& size)
     return QM_OK;
 }
 
+void Device::joinWorker()
+{
+    running_ = false;
+    if (worker_.joinable())
+        worker_.join();
+}
+
 int Device::startPreview(qmFrameCallback callback, void* user, int previewIndex, int format, int stillIndex)
 {
-    if (std::this_thread::get_id() == worker_.get_id())
+    if (isWorkerThread())
         return fail(QM_ERR_STATE, "a preview cannot be restarted from its own frame callback");
-    std::lock_guard control(controlMutex_);
-    FrameSize preview, still;
-    {
-        std::lock_guard lock(sourceMutex_);
-        if (int s = resolveSize(format, previewIndex, preview); s != QM_OK)
-            return s;
-        if (int s = resolveSize(format, stillIndex, still); s != QM_OK)
-            return s;
-    }
-    if (running_) {
-        running_ = false;
-        worker_.join();
-    }
+    StreamPlan plan;
+    plan.format = format;
+    if (int s = resolveSize(format, previewIndex, plan.preview); s != QM_OK)
+        return s;
+    if (int s = resolveSize(format, stillIndex, plan.still); s != QM_OK)
+        return s;
+    std::lock_guard lifecycle(lifecycle_);
+    joinWorker();  // a still in progress is handed over as failed
     if (failed_)
         return fail(QM_ERR_DEVICE, "the camera is gone");
+    // No worker runs: the stream is this thread's until the new worker starts.
+    if (int s = source_->startStream(format, plan.preview); s != QM_OK)
+        return s;
+    if (!(plan.still == plan.preview))
+        source_->prepare(plan.still);
     {
-        std::lock_guard lock(sourceMutex_);
-        if (int s = source_->startStream(format, preview); s != QM_OK)
-            return s;
+        std::lock_guard state(stateMutex_);
+        plan_ = plan;
+        workerActive_ = true;
     }
-    callback_ = callback;
-    user_ = user;
-    format_ = format;
-    previewSize_ = preview;
-    stillSize_ = still;
-    framesSinceStart_ = 0;
     paused_ = false;
     running_ = true;
-    if (!(still == preview)) {
-        std::lock_guard lock(sourceMutex_);
-        source_->prepare(still);
-    }
-    worker_ = std::thread([this] { run(); });
-    qmWriteInfo(4, "(%s) preview %dx%d still %dx%d format %d", "qmStartPreview", preview.width, preview.height, still.width,
-                still.height, format);
+    worker_ = std::thread([this, plan, callback, user] { run(plan, true, callback, user); });
+    qmWriteInfo(4, "(%s) preview %dx%d still %dx%d format %d", "qmStartPreview", plan.preview.width,
+                plan.preview.height, plan.still.width, plan.still.height, format);
     return QM_OK;
 }
 
@@ -97,141 +96,238 @@ int Device::pause(bool paused)
 
 int Device::stopPreview()
 {
-    if (worker_.joinable() && std::this_thread::get_id() == worker_.get_id())
+    if (isWorkerThread())
         return fail(QM_ERR_STATE, "a preview cannot be stopped from its own frame callback");
-    std::lock_guard control(controlMutex_);
-    running_ = false;
-    if (worker_.joinable())
-        worker_.join();
-    std::lock_guard lock(sourceMutex_);
+    std::lock_guard lifecycle(lifecycle_);
+    joinWorker();
     source_->stopStream();
     return QM_OK;
 }
 
-QMIMAGE Device::stillLocked(bool restorePreview)
+int Device::close()
 {
+    if (isWorkerThread())
+        return fail(QM_ERR_STATE, "a device cannot be released from its own frame callback");
+    {
+        std::lock_guard state(stateMutex_);
+        closed_ = true;
+    }
+    return stopPreview();
+}
+
+int Device::requestStill(int dpiX, int dpiY, qmStillCallback callback, void* user)
+{
+    if (!callback)
+        return fail(QM_ERR_ARGUMENT, "no still callback");
+    if (dpiX < 0 || dpiY < 0 || dpiX > 65535 || dpiY > 65535)
+        return fail(QM_ERR_ARGUMENT, "the resolution is 1..65535 dpi (0: the default)");
+    // The worker would wait for itself: it makes stills only between frames.
+    if (isWorkerThread())
+        return fail(QM_ERR_STATE, "a still cannot be requested from the camera's own thread");
+    const StillRequest request{dpiX ? dpiX : QM_DEFAULT_DPI, dpiY ? dpiY : QM_DEFAULT_DPI, callback, user};
+    {
+        std::lock_guard state(stateMutex_);
+        if (closed_ || failed_)
+            return fail(QM_ERR_DEVICE, closed_ ? "the device is released" : "the camera is gone");
+        if (still_)
+            return fail(QM_ERR_BUSY, "a still is already being taken");
+        if (workerActive_) {
+            still_ = request;
+            return QM_OK;
+        }
+    }
+    // No preview runs: a worker of its own opens the stream for the still.
+    std::lock_guard lifecycle(lifecycle_);
+    StreamPlan plan;
+    {
+        std::lock_guard state(stateMutex_);
+        if (closed_ || failed_)
+            return fail(QM_ERR_DEVICE, closed_ ? "the device is released" : "the camera is gone");
+        if (still_)
+            return fail(QM_ERR_BUSY, "a still is already being taken");
+        if (workerActive_) {  // a preview started meanwhile
+            still_ = request;
+            return QM_OK;
+        }
+        if (plan_.format == 0) {
+            // Never configured: the largest size of the first format.
+            const auto& formats = source_->formats();
+            if (formats.empty())
+                return fail(QM_ERR_DEVICE, "the camera has no formats");
+            plan_.format = formats.front().bit;
+            plan_.still = *std::max_element(formats.front().sizes.begin(), formats.front().sizes.end(),
+                                            [](auto& a, auto& b) { return a.width * a.height < b.width * b.height; });
+            plan_.preview = plan_.still;
+        }
+        plan = plan_;
+        still_ = request;
+        workerActive_ = true;
+    }
+    joinWorker();  // an earlier worker that has ended
+    running_ = true;
+    worker_ = std::thread([this, plan] { run(plan, false, nullptr, nullptr); });
+    return QM_OK;
+}
+
+bool Device::stillBusy()
+{
+    std::lock_guard state(stateMutex_);
+    return still_.has_value();
+}
+
+QMIMAGE Device::takeStill()
+{
+    // The result outlives a caller that gave up waiting: the late still is released.
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        QMIMAGE image = nullptr;
+        int status = QM_OK;
+        std::string reason;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    auto* slot = new std::shared_ptr<Waiter>(waiter);
+    const qmStillCallback onStill = [](QMDEVICE, QMIMAGE image, int status, const char* reason, void* user) {
+        std::unique_ptr<std::shared_ptr<Waiter>> owner(static_cast<std::shared_ptr<Waiter>*>(user));
+        Waiter& w = **owner;
+        std::lock_guard lock(w.mutex);
+        if (w.abandoned) {
+            qmReleaseImage(image);
+            return;
+        }
+        w.image = image;
+        w.status = status;
+        w.reason = reason ? reason : "";
+        w.finished = true;
+        w.done.notify_all();
+    };
+    if (int s = requestStill(0, 0, onStill, slot); s != QM_OK) {
+        delete slot;
+        return nullptr;  // the reason is set
+    }
+    std::unique_lock lock(waiter->mutex);
+    // A still may take the whole settling time plus a stream switch each way.
+    if (!waiter->done.wait_for(lock, kStillTimeout + std::chrono::seconds(5), [&] { return waiter->finished; })) {
+        waiter->abandoned = true;
+        return failNull("the camera delivered no still in time");
+    }
+    if (!waiter->image)
+        fail(waiter->status, waiter->reason);
+    return waiter->image;
+}
+
+Device::StillOutcome Device::makeStill(const StreamPlan& plan, int& framesSinceStart, bool backToPreview)
+{
+    StillOutcome outcome;
     cv::Mat frame;
-    const bool sizeChanges = !(stillSize_ == previewSize_) || !source_->streaming();
+    const bool sizeChanges = !(plan.still == plan.preview) || !source_->streaming();
     if (sizeChanges) {
         // A camera streams one size at a time: switch the stream to the still size,
         // let exposure settle, take a frame, and return to the preview size.
-        if (int s = source_->startStream(format_, stillSize_); s != QM_OK)
-            return nullptr;
-        framesSinceStart_ = 0;
+        if (int s = source_->startStream(plan.format, plan.still); s != QM_OK)
+            return {nullptr, s, qmGetLastError()};
+        framesSinceStart = 0;
     }
     int timeouts = 0;
     int status = QM_OK;
     const auto deadline = std::chrono::steady_clock::now() + kStillTimeout;
     while (true) {
+        if (!running_) {
+            status = QM_ERR_STATE;
+            outcome.reason = "the preview was stopped before the still was made";
+            break;
+        }
         status = source_->readFrame(frame, kFrameWaitMs);
         if (status == kFrameTimeout) {
             if (++timeouts > kMaxTimeoutsBeforeFailure / 2)
                 break;
             continue;
         }
-        if (status != QM_OK)
+        if (status != QM_OK) {
+            outcome.reason = qmGetLastError();
             break;
-        if (++framesSinceStart_ > source_->settleFrames() && source_->frameSettled())
+        }
+        if (++framesSinceStart > source_->settleFrames() && source_->frameSettled())
             break;
         if (std::chrono::steady_clock::now() > deadline) {
             status = kFrameTimeout;
             break;
         }
     }
-    QMIMAGE still = nullptr;
-    if (status == QM_OK)
-        still = new qmImageObject{frame.clone(), QM_DEFAULT_DPI, QM_DEFAULT_DPI};
-    else if (status == kFrameTimeout)
-        fail(QM_ERR_DEVICE, "the camera delivered no still in time");
+    if (status == QM_OK) {
+        outcome.image = new qmImageObject{frame.clone(), QM_DEFAULT_DPI, QM_DEFAULT_DPI};
+    } else if (status == kFrameTimeout) {
+        status = QM_ERR_DEVICE;
+        outcome.reason = "the camera delivered no still in time";
+    }
+    outcome.status = status;
     if (status == QM_ERR_DEVICE)
         failed_ = true;
     if (sizeChanges) {
-        if (restorePreview && !failed_) {
-            source_->startStream(format_, previewSize_);
-            framesSinceStart_ = 0;
+        if (backToPreview && !failed_ && running_) {
+            if (source_->startStream(plan.format, plan.preview) != QM_OK) {
+                qmWriteInfo(2, "(%s) the preview did not restart after the still: %s", "qmGetImageFromDev",
+                            qmGetLastError());
+                failed_ = true;
+            }
+            framesSinceStart = 0;
         } else {
             source_->stopStream();
         }
     }
-    return still;
+    return outcome;
 }
 
-QMIMAGE Device::takeStill()
+void Device::deliverStill(const StillRequest& request, StillOutcome outcome)
 {
-    if (failed_)
-        return failNull("the camera is gone");
-    if (!running_) {
-        std::lock_guard lock(sourceMutex_);
-        if (format_ == 0) {
-            // Never configured: the largest size of the first format.
-            const auto& formats = source_->formats();
-            if (formats.empty())
-                return failNull("the camera has no formats");
-            format_ = formats.front().bit;
-            stillSize_ = *std::max_element(formats.front().sizes.begin(), formats.front().sizes.end(),
-                                           [](auto& a, auto& b) { return a.width * a.height < b.width * b.height; });
-            previewSize_ = stillSize_;
-        }
-        source_->stopStream();
-        return stillLocked(false);
+    if (outcome.image) {
+        outcome.image->dpiX = request.dpiX;
+        outcome.image->dpiY = request.dpiY;
+    } else {
+        if (outcome.status == QM_OK)
+            outcome.status = QM_ERR_DEVICE;
+        if (outcome.reason.empty())
+            outcome.reason = "the camera delivered no still";
+        qmWriteInfo(4, "(%s) still failed: %s", "qmRequestStill", outcome.reason.c_str());
     }
-    std::unique_lock lock(stillMutex_);
-    if (stillRequested_)
-        return failNull("a still is already being taken");
-    stillRequested_ = true;
-    stillDone_ = false;
-    stillResult_ = nullptr;
-    if (!stillCv_.wait_for(lock, kStillTimeout, [this] { return stillDone_ || !running_; }) || !stillDone_) {
-        stillRequested_ = false;  // the worker drops it when it gets there
-        return failNull("the camera delivered no still in time");
+    {
+        // Not busy any more before the callback runs: a request made in answer to the
+        // result is taken.
+        std::lock_guard state(stateMutex_);
+        still_.reset();
+        stillTaken_ = false;
     }
-    QMIMAGE result = stillResult_;
-    stillResult_ = nullptr;
-    if (!result)
-        fail(QM_ERR_DEVICE, stillError_);
-    return result;
+    request.callback(handle_, outcome.image, outcome.status, outcome.reason.c_str(), request.user);
 }
 
-void Device::run()
+void Device::run(StreamPlan plan, bool previewing, qmFrameCallback callback, void* user)
 {
+    workerId_ = std::this_thread::get_id();
     cv::Mat frame;
     int frameNumber = 0;
+    int framesSinceStart = 0;
     int timeouts = 0;
-    auto finishStill = [this](QMIMAGE image, std::string error) {
-        std::lock_guard lock(stillMutex_);
-        if (stillRequested_) {
-            stillResult_ = image;
-            stillError_ = std::move(error);
-            stillDone_ = true;
-            stillRequested_ = false;
-            stillCv_.notify_all();
-        } else if (image) {
-            qmReleaseImage(image);  // the caller gave up waiting
-        }
-        stillCv_.notify_all();
-    };
     while (running_) {
-        bool wantStill;
+        std::optional<StillRequest> request;
         {
-            std::lock_guard lock(stillMutex_);
-            wantStill = stillRequested_ && !stillDone_;
-        }
-        if (wantStill) {
-            QMIMAGE still;
-            {
-                std::lock_guard lock(sourceMutex_);
-                still = stillLocked(true);
+            std::lock_guard state(stateMutex_);
+            if (still_ && !stillTaken_) {
+                stillTaken_ = true;
+                request = still_;
             }
-            finishStill(still, still ? "" : qmGetLastError());
-            if (failed_)
+        }
+        if (request) {
+            deliverStill(*request, makeStill(plan, framesSinceStart, previewing));
+            if (failed_ || !previewing)
                 break;
             continue;
         }
-        int status;
-        {
-            std::lock_guard lock(sourceMutex_);
-            status = source_->readFrame(frame, kFrameWaitMs);
-        }
+        if (!previewing)
+            break;
+        // This thread owns the stream: no lock is held while the frame is awaited.
+        const int status = source_->readFrame(frame, kFrameWaitMs);
         if (status == kFrameTimeout) {
             if (++timeouts > kMaxTimeoutsBeforeFailure) {
                 qmWriteInfo(2, "(%s) no frame for %d s, the camera is taken as gone", "qmStartPreview",
@@ -248,22 +344,35 @@ void Device::run()
         }
         timeouts = 0;
         ++frameNumber;
-        ++framesSinceStart_;
+        ++framesSinceStart;
         {
             std::lock_guard lock(sinkMutex_);
             for (FrameSink* sink : sinks_)
                 sink->pushFrame(frame);
         }
-        if (!paused_ && callback_) {
+        if (!paused_ && callback) {
             // The callback may change the frame in place (rotate, resize); the next
             // frame is decoded afresh.
             qmImageObject image{frame, QM_DEFAULT_DPI, QM_DEFAULT_DPI};
-            callback_(handle_, &image, frameNumber, user_);
+            callback(handle_, &image, frameNumber, user);
             frame = image.mat;
         }
     }
-    running_ = false;
-    finishStill(nullptr, "the preview stopped");
+    if (failed_ || !previewing)
+        source_->stopStream();
+    // Every accepted request gets its answer: one that came too late for this worker
+    // is handed over as failed.
+    std::optional<StillRequest> orphan;
+    {
+        std::lock_guard state(stateMutex_);
+        workerActive_ = false;
+        if (still_)
+            orphan = still_;
+    }
+    if (orphan)
+        deliverStill(*orphan, {nullptr, failed_ ? QM_ERR_DEVICE : QM_ERR_STATE,
+                               failed_ ? "the camera is gone" : "the preview was stopped before the still was made"});
+    workerId_ = std::thread::id();
 }
 
 void Device::addSink(FrameSink* sink)
@@ -476,7 +585,7 @@ int DeviceManager::release(QMDEVICE handle)
         device = std::move(it->second);
         devices_.erase(it);
     }
-    return device->stopPreview();
+    return device->close();
 }
 
 std::shared_ptr<Device> DeviceManager::find(QMDEVICE handle)

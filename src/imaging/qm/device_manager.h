@@ -7,11 +7,11 @@
 #include "imaging/qm/virtual_camera.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +26,13 @@ public:
 };
 
 // One open camera (a QMDEVICE).
+//
+// Threads: the stream side of the source (startStream, readFrame, stopStream, prepare)
+// belongs to the device's worker while one runs, and to a caller holding lifecycle_
+// while none runs; the worker reads frames without any lock. Controls, names, formats
+// and the frame rate go through controlMutex_, which is never held while a frame is
+// awaited, so they answer while the preview streams or a still is being made. A still
+// is made by the worker on request and handed to the request's callback.
 class Device {
 public:
     Device(QMDEVICE handle, std::unique_ptr<CameraSource> source);
@@ -34,13 +41,21 @@ public:
     int startPreview(qmFrameCallback callback, void* user, int previewIndex, int format, int stillIndex);
     int pause(bool paused);
     int stopPreview();
+    // Stops for good: later still requests are refused (the device is being released).
+    int close();
+
+    // The asynchronous still (qmRequestStill): QM_OK when accepted, then the callback
+    // runs exactly once on the device's thread.
+    int requestStill(int dpiX, int dpiY, qmStillCallback callback, void* user);
+    bool stillBusy();
+    // Waits for a still made through requestStill; not for the user-interface thread.
     QMIMAGE takeStill();
 
-    // Runs f with the source locked (controls, names, formats).
+    // Runs f with the control side of the source (controls, names, formats, frame rate).
     template <typename F>
-    auto withSource(F&& f)
+    auto withControls(F&& f)
     {
-        std::lock_guard lock(sourceMutex_);
+        std::lock_guard lock(controlMutex_);
         return f(*source_);
     }
 
@@ -49,34 +64,51 @@ public:
     void removeSink(FrameSink* sink);
 
 private:
-    void run();
-    // With the source locked: a still at the still size, then back to streamSize when
-    // it is set. Settles after a size change.
-    QMIMAGE stillLocked(bool restorePreview);
+    // What the worker streams; copied into the worker when it starts.
+    struct StreamPlan {
+        int format = 0;
+        FrameSize preview;
+        FrameSize still;
+    };
+    struct StillRequest {
+        int dpiX = QM_DEFAULT_DPI;
+        int dpiY = QM_DEFAULT_DPI;
+        qmStillCallback callback = nullptr;
+        void* user = nullptr;
+    };
+    struct StillOutcome {
+        QMIMAGE image = nullptr;
+        int status = QM_OK;
+        std::string reason;
+    };
+
+    // previewing false: the worker only makes the pending still and ends.
+    void run(StreamPlan plan, bool previewing, qmFrameCallback callback, void* user);
+    // A still at the plan's still size, then back to the preview size when streaming
+    // on. Gives up when running_ drops (the preview is stopped).
+    StillOutcome makeStill(const StreamPlan& plan, int& framesSinceStart, bool backToPreview);
+    void deliverStill(const StillRequest& request, StillOutcome outcome);
     int resolveSize(int format, int index, FrameSize& size);
+    // With lifecycle_ held: ends the worker and waits for it.
+    void joinWorker();
 
     const QMDEVICE handle_;
-    std::mutex sourceMutex_;
-    std::unique_ptr<CameraSource> source_;
+    const std::unique_ptr<CameraSource> source_;
+    std::mutex controlMutex_;
 
-    std::mutex controlMutex_;  // start/stop
-    std::thread worker_;
+    std::mutex lifecycle_;  // start, stop, close, starting a still-only worker
+    std::thread worker_;    // only touched with lifecycle_ held
+    std::atomic<std::thread::id> workerId_{};
     std::atomic<bool> running_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> failed_{false};
-    qmFrameCallback callback_ = nullptr;
-    void* user_ = nullptr;
-    int format_ = 0;
-    FrameSize previewSize_;
-    FrameSize stillSize_;
-    int framesSinceStart_ = 0;
 
-    std::mutex stillMutex_;
-    std::condition_variable stillCv_;
-    bool stillRequested_ = false;
-    bool stillDone_ = false;
-    QMIMAGE stillResult_ = nullptr;
-    std::string stillError_;
+    std::mutex stateMutex_;
+    StreamPlan plan_;                    // the last preview's (format 0: none yet)
+    bool workerActive_ = false;          // a worker takes still requests
+    bool closed_ = false;
+    std::optional<StillRequest> still_;  // accepted and not yet handed over: busy
+    bool stillTaken_ = false;            // the worker is making still_
 
     std::mutex sinkMutex_;
     std::vector<FrameSink*> sinks_;

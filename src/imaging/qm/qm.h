@@ -69,6 +69,7 @@ enum qmStatus : int {
     QM_ERR_STATE = -6,         // the call does not fit the current state
     QM_ERR_BUFFER = -7,        // the caller's buffer is too small
     QM_ERR_UNAVAILABLE = -8,   // the feature is not available on this system
+    QM_ERR_BUSY = -9,          // an earlier request of the same kind is still running
 };
 
 // Images wider or higher than this are refused by every loader and constructor.
@@ -190,10 +191,36 @@ int qmStartPreview(QMDEVICE device, qmFrameCallback frameCallback, void* user, i
 // new qmStartPreview delivers them again.
 int qmPausePreview(QMDEVICE device);
 int qmResumePreview(QMDEVICE device);
-// Stops streaming; no callback runs after this returns. Must not be called from the
-// frame callback.
+// Stops streaming; no frame or still callback runs after this returns (a still still
+// being made is answered as failed first). Must not be called from a callback.
 int qmStopPreview(QMDEVICE device);
-// A still at the still resolution, or null (see qmGetLastError).
+
+// The answer to qmRequestStill, on the device's own thread: status QM_OK with the still
+// (the receiver's, released with qmReleaseImage; its resolution is the one asked for),
+// or a failure status with a null still and the reason in plain English. The callback
+// must not wait for the thread that stops the preview or releases the device.
+using qmStillCallback = void (*)(QMDEVICE device, QMIMAGE still, int status, const char* reason,
+                                 void* user);
+// Asks for one still at the still resolution of the running preview, or, without a
+// preview, at the largest size (the stream is opened for the still and closed after
+// it). dpiX, dpiY 1..65535 are written into the still (0: QM_DEFAULT_DPI). Returns at
+// once:
+// - QM_OK: accepted; the callback runs exactly once, with the still or a failure (also
+//   when the preview is stopped or restarted, or the device released, first).
+// - QM_ERR_BUSY: an accepted still has not been answered yet; this request is dropped
+//   (two quick requests give one still).
+// - QM_ERR_STATE: called on the device's own thread (from a frame or still callback),
+//   where the still could only wait for itself; request it from another thread.
+// - QM_ERR_DEVICE: the camera is gone or released; QM_ERR_ARGUMENT: no callback, bad
+//   resolution or unknown device.
+// Camera controls, the laser, the key and the names answer while a still is made.
+int qmRequestStill(QMDEVICE device, int dpiX, int dpiY, qmStillCallback callback, void* user);
+// 1 from the acceptance of a still until its callback is called, else 0; negative for
+// an unknown device.
+int qmIsStillBusy(QMDEVICE device);
+// Convenience over qmRequestStill: waits for the still (up to about a minute) and
+// returns it, or null (see qmGetLastError; QM_ERR_BUSY while another still is made).
+// It blocks: never call it on the user-interface thread, nor from a callback (refused).
 QMIMAGE qmGetImageFromDev(QMDEVICE device);
 // Frames per second of the running stream, or of the preview resolution when not
 // streaming; -1 failure.

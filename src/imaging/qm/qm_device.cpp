@@ -78,13 +78,13 @@ int qmReleaseDevice(QMDEVICE device)
 int qmGetDevFriendlyName(QMDEVICE device, char* buffer, int size)
 {
     auto d = deviceOrFail(device);
-    return d ? copyText(d->withSource([](CameraSource& s) { return s.friendlyName(); }), buffer, size) : QM_ERR_ARGUMENT;
+    return d ? copyText(d->withControls([](CameraSource& s) { return s.friendlyName(); }), buffer, size) : QM_ERR_ARGUMENT;
 }
 
 int qmGetDevDisplayName(QMDEVICE device, char* buffer, int size)
 {
     auto d = deviceOrFail(device);
-    return d ? copyText(d->withSource([](CameraSource& s) { return s.displayName(); }), buffer, size) : QM_ERR_ARGUMENT;
+    return d ? copyText(d->withControls([](CameraSource& s) { return s.displayName(); }), buffer, size) : QM_ERR_ARGUMENT;
 }
 
 int qmGetSubtype(QMDEVICE device)
@@ -92,7 +92,7 @@ int qmGetSubtype(QMDEVICE device)
     auto d = deviceOrFail(device);
     if (!d)
         return -1;
-    return d->withSource([](CameraSource& s) {
+    return d->withControls([](CameraSource& s) {
         int bits = 0;
         for (const auto& f : s.formats())
             bits |= f.bit;
@@ -105,7 +105,7 @@ int qmGetResolutionCountEx(QMDEVICE device, int format)
     auto d = deviceOrFail(device);
     if (!d)
         return QM_ERR_ARGUMENT;
-    return d->withSource([&](CameraSource& s) {
+    return d->withControls([&](CameraSource& s) {
         const StreamFormat* f = findFormat(s.formats(), format);
         return f ? int(f->sizes.size()) : 0;
     });
@@ -116,7 +116,7 @@ static int resolutionPart(QMDEVICE device, int format, int index, bool width)
     auto d = deviceOrFail(device);
     if (!d)
         return -1;
-    return d->withSource([&](CameraSource& s) {
+    return d->withControls([&](CameraSource& s) {
         const StreamFormat* f = findFormat(s.formats(), format);
         if (!f || index < 0 || index >= int(f->sizes.size()))
             return fail(-1, "no resolution " + std::to_string(index) + " in format " + std::to_string(format));
@@ -159,6 +159,18 @@ int qmStopPreview(QMDEVICE device)
     return d ? d->stopPreview() : QM_ERR_ARGUMENT;
 }
 
+int qmRequestStill(QMDEVICE device, int dpiX, int dpiY, qmStillCallback callback, void* user)
+{
+    auto d = deviceOrFail(device);
+    return d ? d->requestStill(dpiX, dpiY, callback, user) : QM_ERR_ARGUMENT;
+}
+
+int qmIsStillBusy(QMDEVICE device)
+{
+    auto d = deviceOrFail(device);
+    return d ? (d->stillBusy() ? 1 : 0) : QM_ERR_ARGUMENT;
+}
+
 QMIMAGE qmGetImageFromDev(QMDEVICE device)
 {
     auto d = deviceOrFail(device);
@@ -170,7 +182,7 @@ int qmGetFrameRate(QMDEVICE device)
     auto d = deviceOrFail(device);
     if (!d)
         return -1;
-    const int fps = d->withSource([](CameraSource& s) { return s.frameRate(); });
+    const int fps = d->withControls([](CameraSource& s) { return s.frameRate(); });
     return fps > 0 ? fps : -1;
 }
 
@@ -183,7 +195,7 @@ int qmGetCameraControl(QMDEVICE device, int property, int query, int* value)
         return fail(QM_ERR_ARGUMENT, "unknown camera control " + std::to_string(property));
     ControlRange range;
     const CameraControl control = property == QM_CAMERA_EXPOSURE ? CameraControl::Exposure : CameraControl::Focus;
-    if (int s = d->withSource([&](CameraSource& src) { return src.getControl(control, range); }); s != QM_OK)
+    if (int s = d->withControls([&](CameraSource& src) { return src.getControl(control, range); }); s != QM_OK)
         return s;
     switch (query) {
     case QM_QUERY_MIN: *value = range.minimum; return QM_OK;
@@ -202,7 +214,7 @@ int qmSetCameraControl(QMDEVICE device, int property, int value, int automatic)
     if (property != QM_CAMERA_EXPOSURE && property != QM_CAMERA_FOCUS)
         return fail(QM_ERR_ARGUMENT, "unknown camera control " + std::to_string(property));
     const CameraControl control = property == QM_CAMERA_EXPOSURE ? CameraControl::Exposure : CameraControl::Focus;
-    return d->withSource([&](CameraSource& s) { return s.setControl(control, value, automatic != 0); });
+    return d->withControls([&](CameraSource& s) { return s.setControl(control, value, automatic != 0); });
 }
 
 int qmGetVideoProcAmp(QMDEVICE device, int property, int query, int* value)
@@ -216,7 +228,7 @@ int qmGetVideoProcAmp(QMDEVICE device, int property, int query, int* value)
     case QM_QUERY_MIN: *value = 0; return QM_OK;
     case QM_QUERY_MAX: *value = 0xFFFF; return QM_OK;
     case QM_QUERY_AUTO: *value = 0; return QM_OK;
-    case QM_QUERY_VALUE: return d->withSource([&](CameraSource& s) { return s.getLaser(*value); });
+    case QM_QUERY_VALUE: return d->withControls([&](CameraSource& s) { return s.getLaser(*value); });
     default: return fail(QM_ERR_ARGUMENT, "unknown query " + std::to_string(query));
     }
 }
@@ -228,7 +240,7 @@ int qmSetVideoProcAmp(QMDEVICE device, int property, int value, int)
         return QM_ERR_ARGUMENT;
     if (property != QM_PROC_LASER)
         return fail(QM_ERR_UNAVAILABLE, "only the laser (10) is a video-processing property here");
-    return d->withSource([&](CameraSource& s) { return s.setLaser(value); });
+    return d->withControls([&](CameraSource& s) { return s.setLaser(value); });
 }
 
 int qmGetKeyValue(QMDEVICE device, uint32_t* value)
@@ -236,7 +248,7 @@ int qmGetKeyValue(QMDEVICE device, uint32_t* value)
     auto d = deviceOrFail(device);
     if (!d || !value)
         return QM_ERR_ARGUMENT;
-    return d->withSource([&](CameraSource& s) { return s.readKey(*value); });
+    return d->withControls([&](CameraSource& s) { return s.readKey(*value); });
 }
 
 int qmRegisterExtensionUnit(uint16_t vendorId, uint16_t productId, int unitId, int laserSelector, int keySelector)
@@ -252,13 +264,13 @@ namespace qm::detail {
 std::vector<ControlInfo> listDeviceControls(QMDEVICE device)
 {
     auto d = deviceOrFail(device);
-    return d ? d->withSource([](CameraSource& s) { return s.listControls(); }) : std::vector<ControlInfo>{};
+    return d ? d->withControls([](CameraSource& s) { return s.listControls(); }) : std::vector<ControlInfo>{};
 }
 
 int setDeviceControl(QMDEVICE device, uint32_t id, int value)
 {
     auto d = deviceOrFail(device);
-    return d ? d->withSource([&](CameraSource& s) { return s.setControlValue(id, value); }) : QM_ERR_ARGUMENT;
+    return d ? d->withControls([&](CameraSource& s) { return s.setControlValue(id, value); }) : QM_ERR_ARGUMENT;
 }
 
 }  // namespace qm::detail

@@ -61,6 +61,8 @@ struct qmVideoCapObject final : FrameSink {
     std::condition_variable wake;
     std::deque<cv::Mat> queue;
     bool stopping = false;
+    long long framesWritten = 0;  // by the write thread, read after it ended
+    std::string writeError;       // the first failure of the write thread
 
     ~qmVideoCapObject() override { stop(); }
 
@@ -89,23 +91,61 @@ struct qmVideoCapObject final : FrameSink {
             cv::Mat frame = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
-            if (frame.cols != width || frame.rows != height)
-                cv::resize(frame, frame, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-            if (frame.channels() == 1)
-                cv::cvtColor(frame, frame, cv::COLOR_GRAY2BGR);
-            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            // Frame slots due by now at the file's rate: a frame ahead of its slot is
-            // dropped, a late one fills the slots missed since the last (the first
-            // frame is always written).
-            const long long due = (long long)(std::floor(elapsed * fps)) + 1;
-            const long long copies = written == 0 ? 1 : std::min<long long>(due - written, (long long)(fps * 2));
-            for (long long i = 0; i < copies; ++i)
-                writer.write(frame);
-            if (copies > 0)
-                written += copies;
+            std::string error;
+            try {
+                if (frame.cols != width || frame.rows != height)
+                    cv::resize(frame, frame, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+                if (frame.channels() == 1)
+                    cv::cvtColor(frame, frame, cv::COLOR_GRAY2BGR);
+                const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+                // Frame slots due by now at the file's rate: a frame ahead of its slot is
+                // dropped, a late one fills the slots missed since the last (the first
+                // frame is always written).
+                const long long due = (long long)(std::floor(elapsed * fps)) + 1;
+                const long long copies = written == 0 ? 1 : std::min<long long>(due - written, (long long)(fps * 2));
+                for (long long i = 0; i < copies; ++i)
+                    writer.write(frame);
+                if (copies > 0)
+                    written += copies;
+            } catch (const std::exception& e) {
+                // This thread must not end the program; the recording is reported failed.
+                error = e.what();
+            }
             lock.lock();
+            framesWritten = written;
+            if (!error.empty() && writeError.empty())
+                writeError = error;
         }
     }
+
+    // The writer does not report failed writes (a full disk, a size limit): the file is
+    // read back instead. It must open, hold a frame of the recorded size, and reach its
+    // last frame.
+    static std::string verify(const std::string& path, int width, int height, long long frames)
+    {
+        if (frames == 0)
+            return "no frame was recorded";
+        cv::VideoCapture video(path, cv::CAP_FFMPEG);
+        cv::Mat frame;
+        if (!video.isOpened() || !video.read(frame))
+            return "the video file cannot be read back";
+        if (frame.cols != width || frame.rows != height)
+            return "the video file holds frames of another size";
+        const double counted = video.get(cv::CAP_PROP_FRAME_COUNT);
+        // Containers without an exact count estimate it from the duration.
+        if (counted > 0 && counted < double(frames) * 0.9 - 2)
+            return "the video file holds " + std::to_string(static_cast<long long>(counted)) + " of " + std::to_string(frames) +
+                   " frames";
+        const double nearEnd = double(std::max<long long>(0, frames * 9 / 10 - 2));
+        if (nearEnd > 0) {
+            // A seek into a cut-off file stops where the data ends.
+            video.set(cv::CAP_PROP_POS_FRAMES, nearEnd);
+            if (!video.read(frame) || video.get(cv::CAP_PROP_POS_FRAMES) < nearEnd * 0.9)
+                return "the end of the video file cannot be read";
+        }
+        return {};
+    }
+
 
     int stop()
     {
@@ -120,14 +160,30 @@ struct qmVideoCapObject final : FrameSink {
             d->removeSink(this);
         if (thread.joinable())
             thread.join();
-        writer.release();
-        std::lock_guard lock(mutex);
-        recording = false;
-        stopping = false;
-        queue.clear();
-        const QFileInfo file(QString::fromStdString(path));
-        if (!file.exists() || file.size() == 0)
-            return fail(QM_ERR_FILE, "the video file could not be written: " + path);
+        std::string error;
+        try {
+            writer.release();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        long long frames;
+        {
+            std::lock_guard lock(mutex);
+            recording = false;
+            stopping = false;
+            queue.clear();
+            if (error.empty())
+                error = writeError;
+            writeError.clear();
+            frames = framesWritten;
+            framesWritten = 0;
+        }
+        if (error.empty())
+            error = verify(path, width, height, frames);
+        if (!error.empty()) {
+            qmWriteInfo(2, "(%s) the video %s failed: %s", "qmVideoCapStop", path.c_str(), error.c_str());
+            return fail(QM_ERR_FILE, "the video file could not be written: " + path + ": " + error);
+        }
         return QM_OK;
     }
 };

@@ -5,6 +5,7 @@
 #include "imaging/qm/frame_decoder.h"
 #include "imaging/qm/video_system.h"
 
+#include <atomic>
 #include <memory>
 
 namespace qm::detail {
@@ -66,7 +67,7 @@ private:
     bool streaming_ = false;
     uint32_t streamFourcc_ = 0;
     FrameSize streamSize_;
-    int streamFps_ = 0;
+    std::atomic<int> streamFps_{0};  // also read by frameRate on the control side
     FrameDecoder decoder_;
 };
 

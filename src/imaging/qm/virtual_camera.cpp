@@ -68,17 +68,26 @@ VirtualCamera::VirtualCamera(VirtualCameraOptions options) : options_(std::move(
 
 VirtualCamera::~VirtualCamera()
 {
-    player_.reset();
+    stopStream();
     if (warming_.joinable())
         warming_.join();
 }
 
 void VirtualCamera::prepare(FrameSize size)
 {
-    if (!animation_ || size == size_ || warming_.joinable())
+    if (!animation_ || size == size_)
         return;
+    if (warming_.joinable()) {
+        if (!warmingDone_)
+            return;  // one warm-up at a time; the running one fills the cache
+        warming_.join();
+    }
     // Draws the current spread at the still size once, into the animation's cache.
-    warming_ = std::thread([this, size] { animation_->frameAt(sceneSeconds_.load(), cv::Size(size.width, size.height)); });
+    warmingDone_ = false;
+    warming_ = std::thread([this, size] {
+        animation_->frameAt(sceneSeconds_.load(), cv::Size(size.width, size.height));
+        warmingDone_ = true;
+    });
 }
 
 std::string VirtualCamera::friendlyName() const
@@ -100,9 +109,17 @@ int VirtualCamera::startStream(int formatBit, FrameSize size)
         return fail(QM_ERR_ARGUMENT, "the camera has no size " + std::to_string(size.width) + "x" +
                                          std::to_string(size.height) + " in this format");
     if (animation_ && (!(size == size_) || !player_)) {
-        player_.reset();
-        player_ = std::make_unique<ScenePlayer>(*animation_, cv::Size(size.width, size.height), options_.framesPerSecond,
-                                                sceneSeconds_);
+        // The old player finishes its drawing outside the lock.
+        std::unique_ptr<ScenePlayer> old;
+        {
+            std::lock_guard lock(playerMutex_);
+            old = std::move(player_);
+        }
+        old.reset();
+        auto fresh = std::make_unique<ScenePlayer>(*animation_, cv::Size(size.width, size.height),
+                                                   options_.framesPerSecond, sceneSeconds_);
+        std::lock_guard lock(playerMutex_);
+        player_ = std::move(fresh);
         freshFrom_ = 0;
     }
     if (!animation_ && (!(size == size_) || !scene_))
@@ -120,7 +137,11 @@ int VirtualCamera::startStream(int formatBit, FrameSize size)
 void VirtualCamera::stopStream()
 {
     streaming_ = false;
-    player_.reset();
+    std::unique_ptr<ScenePlayer> old;
+    {
+        std::lock_guard lock(playerMutex_);
+        old = std::move(player_);
+    }
 }
 
 int VirtualCamera::frameRate()
@@ -157,6 +178,7 @@ void VirtualCamera::composeFrame(double seconds, cv::Mat& out)
         composePhoto(seconds, out);
     } else if (animation_) {
         uint64_t sequence = 0;
+        std::lock_guard lock(playerMutex_);
         frameSettled_ = player_ && player_->latest(out, sequence) && sequence >= freshFrom_;
         if (out.empty() || out.cols != size_.width || out.rows != size_.height) {
             // The first frame of this size is still being drawn: an empty dark desk,
@@ -167,8 +189,9 @@ void VirtualCamera::composeFrame(double seconds, cv::Mat& out)
     } else {
         scene_->render(seconds, options_.secondsPerPage, options_.turnSeconds, laser_ != 0, out);
     }
-    if (!exposureAuto_ && exposure_ != -6)
-        out.convertTo(out, -1, std::ldexp(1.0, exposure_ + 6));
+    const int exposure = exposure_;
+    if (!exposureAuto_ && exposure != -6)
+        out.convertTo(out, -1, std::ldexp(1.0, exposure + 6));
 }
 
 int VirtualCamera::readFrame(cv::Mat& out, int timeoutMs)
@@ -221,6 +244,7 @@ int VirtualCamera::setLaser(int value)
 {
     laser_ = value;
     if (animation_) {
+        std::lock_guard lock(playerMutex_);
         animation_->setLaserLine(value != 0);
         freshFrom_ = player_ ? player_->nextSequence() : 0;
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace qm::scene {
@@ -79,19 +80,25 @@ private:
     // can be made); else a simpler book drawn with FreeType.
     std::unique_ptr<qm::scene::BookAnimation> animation_;
     std::atomic<double> sceneSeconds_{0};
+    // The player is replaced on the stream side and asked by setLaser on the control
+    // side; playerMutex_ guards the pointer and freshFrom_, never a drawing.
+    std::mutex playerMutex_;
     std::unique_ptr<ScenePlayer> player_;
-    std::thread warming_;
-    bool frameSettled_ = true;
     uint64_t freshFrom_ = 0;  // frames drawn before this sequence miss a change
+    // Draws a still size ahead of the first still; joined once done, and on destruction.
+    std::thread warming_;
+    std::atomic<bool> warmingDone_{false};
+    bool frameSettled_ = true;
     std::unique_ptr<BookSceneCache> scene_;
     int shownPhoto_ = -1;
     cv::Mat photoFrame_;
 
-    int exposure_ = -6;
-    bool exposureAuto_ = true;
-    int focus_ = 128;
-    bool focusAuto_ = true;
-    int laser_ = 0;
+    // Control side, read by the stream side while composing frames.
+    std::atomic<int> exposure_{-6};
+    std::atomic<bool> exposureAuto_{true};
+    std::atomic<int> focus_{128};
+    std::atomic<bool> focusAuto_{true};
+    std::atomic<int> laser_{0};
 };
 
 }  // namespace qm::detail

@@ -2,13 +2,14 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/engine/vistrel.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/qm_image_ptr.h"
 
 namespace qm {
 
-bool IsBlankPage(const QString& file) {
+static bool BlankPage(const QString& file) {
     QmImagePtr image(qmLoadImage(file));
     if (!image || image->mat.empty()) return false;
     cv::Mat colour = image->mat;
@@ -31,6 +32,11 @@ bool CheckBlankPage(int blankPaperCheck, const QString& bookFolder, const QStrin
     if (!blank) return false;
     if (removePage) removePage();
     return true;
+}
+
+// The exception boundary: a page that cannot be judged is kept.
+bool IsBlankPage(const QString& file) {
+    return engine::GuardEntry("IsBlankPage", false, [&] { return BlankPage(file); });
 }
 
 }  // namespace qm

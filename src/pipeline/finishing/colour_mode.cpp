@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/engine/vistrel.h"
 #include "imaging/qm/qm.h"
 #include "pipeline/finishing/qm_image_ptr.h"
@@ -22,7 +23,7 @@ void ColourModeConverter::SetThreshold(int threshold) {
     threshold_ = threshold;
 }
 
-int ColourModeConverter::Apply(const QString& file, int code) const {
+static int ConvertFile(const QString& file, int code, int threshold) {
     if (file.isEmpty()) return -2;
     if (code == ClrMode_clr) return 0;
     if (code != ClrMode_gray && code != ClrMode_bw && code != ClrMode_bzyz && code != ClrMode_RemoveBG) return -3;
@@ -36,13 +37,18 @@ int ColourModeConverter::Apply(const QString& file, int code) const {
     int result = 0;
     switch (code) {
     case ClrMode_gray: cv::cvtColor(colour, converted, cv::COLOR_BGR2GRAY); break;
-    case ClrMode_bw: result = Vistrel_bw(colour, converted, threshold_); break;
+    case ClrMode_bw: result = Vistrel_bw(colour, converted, threshold); break;
     case ClrMode_bzyz: result = Vistrel_bzyz(colour, converted); break;
     default: result = Vistrel_DelBackground(colour, converted); break;
     }
     if (result != 0 || converted.empty()) return -1;
     image->mat = converted;
     return qmSaveImage(image.get(), file) == QM_OK ? 0 : -1;
+}
+
+// The exception boundary: pages are converted on worker threads.
+int ColourModeConverter::Apply(const QString& file, int code) const {
+    return engine::GuardEntry("ColourModeConverter::Apply", -1, [&] { return ConvertFile(file, code, threshold_); });
 }
 
 }  // namespace qm

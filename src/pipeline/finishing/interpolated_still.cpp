@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/log/qm_log.h"
 #include "pipeline/finishing/qm_image_ptr.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kStep = "CDlg_FileList::ChaZhiHandle";
 }
 
-bool ChaZhiHandle(const cv::Mat& still, int dpiX, int dpiY, const QString& file, cv::Size nominal, int jpegQuality) {
+static bool FitIntoNominalSize(const cv::Mat& still, int dpiX, int dpiY, const QString& file, cv::Size nominal, int jpegQuality) {
     qmWriteInfo(2, "(%s) ---ChaZhiHandle start----", kStep);
     if (still.empty() || (still.channels() != 1 && still.channels() != 3) || still.depth() != CV_8U) return false;
     if (nominal.width <= 0 || nominal.height <= 0) nominal = cv::Size(kDefaultNominalWidth, kDefaultNominalHeight);
@@ -37,6 +38,12 @@ bool ChaZhiHandle(const cv::Mat& still, int dpiX, int dpiY, const QString& file,
     const bool saved = image && qmSaveImage(image.get(), file, std::clamp(jpegQuality, 0, 100)) == QM_OK;
     qmWriteInfo(2, "(%s) ---ChaZhiHandle end----", kStep);
     return saved;
+}
+
+// The exception boundary: stills are finished on worker threads.
+bool ChaZhiHandle(const cv::Mat& still, int dpiX, int dpiY, const QString& file, cv::Size nominal, int jpegQuality) {
+    return engine::GuardEntry("ChaZhiHandle", false,
+                              [&] { return FitIntoNominalSize(still, dpiX, dpiY, file, nominal, jpegQuality); });
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/fonts/font_families.h"
 #include "imaging/log/qm_log.h"
 #include "pipeline/finishing/qm_image_ptr.h"
@@ -27,7 +28,7 @@ const std::string& PageNumberFamily() {
 
 }  // namespace
 
-bool DrawIndexToImage(QMIMAGE image, const QString& file, int pageNumber, int addPageIndex, int listRowCount) {
+static bool DrawPageNumber(QMIMAGE image, const QString& file, int pageNumber, int addPageIndex, int listRowCount) {
     if (addPageIndex < 1) return false;
     if (image == nullptr && file.isEmpty()) return false;
     QmImagePtr loaded;
@@ -61,6 +62,12 @@ int NextPageNumber(bool bookSelected, const std::vector<bool>& bookSplitFlags, i
     int number = 1;
     for (size_t i = 0; i < static_cast<size_t>(c - 1) && i < bookSplitFlags.size(); ++i) number += bookSplitFlags[i] ? 2 : 1;
     return number;
+}
+
+// The exception boundary: pages are finished on worker threads.
+bool DrawIndexToImage(QMIMAGE image, const QString& file, int pageNumber, int addPageIndex, int listRowCount) {
+    return engine::GuardEntry(kStep, false,
+                              [&] { return DrawPageNumber(image, file, pageNumber, addPageIndex, listRowCount); });
 }
 
 }  // namespace qm

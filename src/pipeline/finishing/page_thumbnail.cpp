@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/colour_mode.h"
 #include "pipeline/finishing/file_replace.h"
@@ -19,7 +20,7 @@ QString PageThumbnailFilePath(const QString& bookFolder, const QString& file) {
     return JoinPath(JoinPath(bookFolder, QStringLiteral("Processed/PXThumbnail")), QFileInfo(file).fileName());
 }
 
-bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
+static bool WriteThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
                    int listRowCount) {
     if (!QFileInfo(file).isFile()) return false;
     const QString target = PageThumbnailFilePath(bookFolder, file);
@@ -38,6 +39,14 @@ bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCod
     image->mat = scaled;
     DrawIndexToImage(image.get(), QString(), pageNumber, addPageIndex, listRowCount);
     return qmSaveImage(image.get(), target) == QM_OK;
+}
+
+// The exception boundary: pages are finished on worker threads.
+bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
+                   int listRowCount) {
+    return engine::GuardEntry("MakeThumbnail", false, [&] {
+        return WriteThumbnail(bookFolder, file, colourCode, pageNumber, addPageIndex, listRowCount);
+    });
 }
 
 }  // namespace qm

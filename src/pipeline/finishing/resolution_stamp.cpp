@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/log/qm_log.h"
 #include "imaging/qm/qm.h"
 #include "pipeline/finishing/qm_image_ptr.h"
@@ -35,7 +36,7 @@ bool IsJpegName(const QString& file) {
 
 }  // namespace
 
-bool ChangeDPI(const QString& file, int dpiX, int dpiY) {
+static bool StampResolution(const QString& file, int dpiX, int dpiY) {
     qmWriteInfo(2, "(%s) ---CDlg_ImgPreview::ChangeDPI  start ----", kStep);
     if (!QFileInfo(file).isFile()) return false;
     if (dpiX == 96 && dpiY == 96) return false;
@@ -52,6 +53,11 @@ bool ChangeDPI(const QString& file, int dpiX, int dpiY) {
     }
     qmWriteInfo(2, "(%s) ---CDlg_ImgPreview::ChangeDPI  end ----", kStep);
     return stamped;
+}
+
+// The exception boundary: pages are finished on worker threads.
+bool ChangeDPI(const QString& file, int dpiX, int dpiY) {
+    return engine::GuardEntry(kStep, false, [&] { return StampResolution(file, dpiX, dpiY); });
 }
 
 }  // namespace qm

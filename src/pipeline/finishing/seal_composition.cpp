@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/entry_guard.h"
 #include "imaging/log/qm_log.h"
 #include "pipeline/finishing/qm_image_ptr.h"
 
@@ -95,7 +96,7 @@ void BlendSeal(cv::Mat& page, const cv::Mat& seal, cv::Point at) {
     }
 }
 
-bool ImageSealComposition(const QString& file, const SealCompositionState& state) {
+static bool ComposeSeal(const QString& file, const SealCompositionState& state) {
     qmWriteInfo(2, "(%s) ---ImageSealComposition start----", kStep);
     if (state.imageMergeFlag || !state.sealEnabled || state.viewMode != 1) return false;
 
@@ -115,6 +116,11 @@ bool ImageSealComposition(const QString& file, const SealCompositionState& state
     }
     qmWriteInfo(2, "(%s) ---ImageSealComposition end----", kStep);
     return written;
+}
+
+// The exception boundary: captures are finished on worker threads.
+bool ImageSealComposition(const QString& file, const SealCompositionState& state) {
+    return engine::GuardEntry("ImageSealComposition", false, [&] { return ComposeSeal(file, state); });
 }
 
 }  // namespace qm

@@ -1,25 +1,183 @@
 #pragma once
 
+#include <QImage>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "controls/panel_widget.h"
+#include "library/paths/page_paths.h"
+#include "pipeline/pages/page_list_model.h"
+
+class QAbstractButton;
 
 namespace qm {
-class BookNode;
 
-// The page list of the selected book, on the right of the main window.
+class BookNode;
+class CDlg_ImgPreview;
+class FButton;
+class FListBox;
+class MainWindowHost;
+class ThumbnailCache;
+struct PageRecord;
+
+// The page list of the selected book, on the right of the main window: the list of
+// pages with their thumbnails, the buttons over it, the context menu, and the page-file
+// operations the other panels use (showing a page in the preview, removing a page with
+// its files, writing an edited view back). The rules live in PageListModel; this window
+// wires them to the buttons, the messages of its list control and the main window.
 class CDlg_FileList : public PanelWidget {
     Q_OBJECT
 public:
-    explicit CDlg_FileList(QWidget* parent = nullptr);
+    enum ControlId : int {
+        IdEdit = 1003,
+        IdLoadDir = 1004,
+        IdLoadFiles = 1005,
+        IdDelete = 1006,
+        IdCheck = 1007,
+        IdFlatten = 1008,
+        IdExport = 1009,
+        IdExportAll = 1010,
+        IdExportPart = 1011,
+        IdDoublePage = 1012,
+        IdSinglePage = 1013,
+        IdListView = 1014,
+        IdThumbnailView = 1015,
+        IdLoadFiles2 = 1016,
+        IdMoveTop = 1017,
+        IdMoveUp = 1018,
+        IdMoveDown = 1019,
+        IdMoveBottom = 1020,
+        IdOrderAdjust = 1021,
+    };
+    enum Command : int {
+        CmdShowInFolder = 1087,
+        CmdDeleteLeft = 1090,
+        CmdDeleteRight = 1091,
+        CmdExportImage = 2047,
+        CmdTickAll = 2048,
+        CmdUntickAll = 2049,
+        CmdBarcode = 2050,
+        CmdImportImage = 2051,
+        CmdExportOcr = 2052,
+    };
+    static constexpr int kThumbnailRowHeight = 170;
+    static constexpr int kListRowHeight = 50;
 
-    void ShowBook(BookNode* book) { m_book = book; }
-    BookNode* Book() const { return m_book; }
-    // Pages in the list.
-    int PageCount() const;
+    CDlg_FileList(MainWindowHost& host, QWidget* parent = nullptr);
+    ~CDlg_FileList() override;
+
+    void SetPreview(CDlg_ImgPreview* preview) { m_preview = preview; }
+
+    // The operations other panels use.
+    void SetBook(BookNode* book);
+    BookNode* Book() const { return m_model.Book(); }
+    int PageCount() const { return m_model.Count(); }
+    void ShowPage(PageRecord* page);
+    void SelectPreviousPage();
+    void SelectNextPage();
+    bool RemovePage(PageRecord* page);
+    bool DeletePageFiles(PageRecord* page);
+    bool SavePageEdit(int view, const QImage& bitmap);
+    bool RequireTickedPage(const QString& text);
+    void RefreshListButtons();
+    void SetSplitButtons(bool split);
     // Gets the list ready to receive a captured page.
     void PrepareNewPage() {}
 
+    // The captured stills (messages 2030 to 2033, capture modes 0 to 3). The capture
+    // pipeline takes them over; until then a still is only acknowledged.
+    void OnStill(int captureMode, quintptr still);
+
+    // A button's or a context command's action.
+    void OnButton(int id);
+    void OnCommand(int command);
+    // The context menu for `page` (or none): command ids (0 a separator) and whether
+    // each is enabled.
+    struct MenuItem {
+        int command = 0;
+        bool enabled = true;
+    };
+    std::vector<MenuItem> MenuFor(const PageRecord* page) const;
+
+    PageListModel& Model() { return m_model; }
+    FListBox* List() const { return m_list; }
+    ThumbnailCache* Thumbnails() const { return m_thumbnails; }
+    PageRecord* CurrentPage() const { return m_model.CurrentPage(); }
+    int CurrentPageId() const { return m_currentPageId; }
+    bool CheckAllState() const { return m_checkAll; }
+    QAbstractButton* Button(int id) const;
+    bool OrderAdjustOn() const;
+    const QString& ReportPath() const { return m_reportPath; }
+
+    // Replaceable in tests: the report file dialog (empty: cancelled), opening a file
+    // with the desktop's program, showing a file in the file manager, the context menu
+    // (returns the chosen command, 0 for none), and the load-files dialog (the files
+    // chosen, empty when cancelled).
+    std::function<QString()> chooseReportPath;
+    std::function<void(const QString&)> openFile;
+    std::function<void(const QString&)> showInFolder;
+    std::function<int(const std::vector<MenuItem>&, QPoint)> runMenu;
+    std::function<QStringList()> chooseFiles;
+    std::function<QString()> chooseFolder;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    BookNode* m_book = nullptr;
+    void CreateButtons();
+    FButton* AddButton(int id, const QString& folder, const QString& tipKey);
+    void PlaceControls();
+    void RefreshTips();
+    void SetCheckLook(bool allTicked);
+    void SetViewLook(bool thumbnails);
+    void SetListView(bool thumbnails);
+    void ApplyOrderAdjust(bool on);
+    void ShowExportButtons(bool show);
+    PageRecord* ValidRecord(quintptr wParam) const;
+
+    void OnRowClicked(PageRecord* page);
+    void OnRowTicked(PageRecord* page);
+    void OnRowDelete(PageRecord* page);
+    void OnContextMenu(PageRecord* page);
+    void OpenSelectedPage();
+    void SelectAndShow(PageRecord* page, bool firstOrLast, const char* boundaryText);
+    void AfterPagesRemoved(PageRecord* selected, bool nowEmpty);
+    void DeleteTicked();
+    void DeleteHalf(PageSide side);
+    void Move(int id);
+    void TickAll(bool tick);
+
+    // Jobs: each runs its work on a worker thread behind a modal progress dialog.
+    int RunWithProgress(const QString& label, const std::function<int(std::function<void(int, int)>)>& work);
+    void LoadFiles();
+    void LoadFolder();
+    void AfterLoad();
+    void FlattenTicked();
+    void MarkTickedPages(bool split, int kind);
+    void Barcode();
+    void ExportNotBuilt();
+
+    QString Text(const char* section, const char* key, const char* fallback = "") const;
+    bool Message(const QString& title, const QString& text, bool twoButtons = false);
+    bool Save();
+    QString Folder() const { return m_model.BookFolder(); }
+
+    MainWindowHost& m_host;
+    PageListModel m_model;
+    ThumbnailCache* m_thumbnails;
+    FListBox* m_list;
+    QPointer<CDlg_ImgPreview> m_preview;
+    std::map<int, FButton*> m_buttons;
+    int m_currentPageId = -1;
+    bool m_checkAll = true;
+    bool m_thumbnailView = true;
+    bool m_orderAdjust = false;
+    QString m_reportPath;
 };
 
 }  // namespace qm
