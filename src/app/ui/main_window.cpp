@@ -189,7 +189,7 @@ void CVelloraDlg::CreatePanels() {
         });
     // The page-list export jobs (modes 7 and 11) export the book the page list shows.
     ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
-                          [this] { m_model.SaveSettings(); });
+                          [this] { SaveSettings(); });
 }
 
 void CVelloraDlg::ConnectTreePanel() {
