@@ -183,7 +183,7 @@ void CVelloraDlg::CreatePanels() {
         hidden->hide();
     // The page-list export jobs (modes 7 and 11) export the book the page list shows.
     ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
-                          [this] { m_model.SaveSettings(); });
+                          [this] { SaveSettings(); });
     m_stillReceiver = new InterimStillReceiver(this);
     const ScanViewPanels scanView{this, m_camera, m_cameraScale, m_cameraSetting, m_scanOperator, m_autoScan};
     ConnectScanView(scanView);
