@@ -84,6 +84,11 @@ CDlg_Camera::~CDlg_Camera()
     }
 }
 
+bool CDlg_Camera::HasOpenCamera() const
+{
+    return m_device != 0 || qmGetDevCount(QM_DEVICE_VIDEO) > 0;
+}
+
 void CDlg_Camera::SetHost(MainWindowHost* host)
 {
     m_host = host;

@@ -63,7 +63,7 @@ void KeyDeviceHub::Stop()
 void KeyDeviceHub::CameraChanged()
 {
     CDlg_Camera* camera = m_panels.camera;
-    if (!camera->HasOpenCamera()) {
+    if (!camera->Device()) {
         m_keyIds = 0;
         m_device = 0;
         return;
