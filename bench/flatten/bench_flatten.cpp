@@ -2,6 +2,7 @@
 // truth. Prints "figure: <name> <value> <unit>" lines.
 //
 //   bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER] [--laser-scenes N] [--laser-only]
+//                 [--speed-only]
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "laser_section.h"
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/flatten.h"
+#include "imaging/engine/image_io.h"
 #include "imaging/engine/vistrel.h"
 #include "imaging/qm/qm.h"
 #include "imaging/scene/scene.h"
@@ -40,6 +42,7 @@ struct Args {
     bool speed = true, colour = true;
     int laserScenes = 8;
     bool laserOnly = false;
+    bool speedOnly = false;
 };
 
 void Figure(const std::string& name, double value, const char* unit) {
@@ -186,9 +189,12 @@ double MedianMs(int runs, F&& f) {
 }
 
 // Speed: from the JPEG on disk to both pages written as JPEG, against the codec floor
-// of the same run (decoding the source once and encoding the two pages once, with the
-// same codec the engine uses).
+// of the same run: decoding the source once and writing the two pages once through the
+// engine's own write path (temporary file, rename). The full-size scene; engine and floor
+// alternate, after a warm-up, so that both see the same state of the machine and the
+// disk cache, and the medians of many runs are compared.
 void MeasureSpeed(VistrelFlatOptions options) {
+    constexpr int kRuns = 9;
     BookSceneParams params = SceneParams(2);
     params.doublePage = true;
     const BookScene scene = renderBookScene(params);
@@ -207,18 +213,23 @@ void MeasureSpeed(VistrelFlatOptions options) {
         std::fprintf(stderr, "speed: the engine failed on the speed scene\n");
         return;
     }
-    QMIMAGE l = qmLoadImage(left.c_str()), r = qmLoadImage(right.c_str());
-    const std::string floorLeft = (dir / "floor_left.jpg").string(), floorRight = (dir / "floor_right.jpg").string();
-    const double codec = MedianMs(5, [&] {
-        QMIMAGE src = qmLoadImage(source.c_str());
-        qmSaveImage(l, floorLeft.c_str(), 92);
-        qmSaveImage(r, floorRight.c_str(), 92);
-        qmReleaseImage(src);
-    });
-    qmReleaseImage(l);
-    qmReleaseImage(r);
-    const double engine = MedianMs(5, [&] { Vistrel_AutoFlat(source, left, right, options); });
+    const auto l = ReadPageImage(left), r = ReadPageImage(right);
+    if (!l || !r) return;
+    const std::vector<PageFile> floorPages{{(dir / "floor_left.jpg").string(), l->bgr},
+                                           {(dir / "floor_right.jpg").string(), r->bgr}};
+    std::vector<double> codecMs, engineMs;
+    for (int i = 0; i <= kRuns; ++i) {
+        const double e = MedianMs(1, [&] { Vistrel_AutoFlat(source, left, right, options); });
+        const double c = MedianMs(1, [&] {
+            const auto decoded = ReadPageImage(source);
+            WritePageImages(floorPages, decoded ? decoded->dpiX : 96, decoded ? decoded->dpiY : 96);
+        });
+        if (i == 0) continue;  // warm-up
+        engineMs.push_back(e);
+        codecMs.push_back(c);
+    }
     fs::remove_all(dir);
+    const double codec = Median(codecMs), engine = Median(engineMs);
     Figure("speed_codec_floor_ms", codec, "ms");
     Figure("speed_flatten_ms", engine, "ms");
     Figure("speed_ratio_vs_codec", engine / codec, "x");
@@ -288,13 +299,18 @@ int main(int argc, char** argv) {
         else if (a == "--geometry-only") args.speed = args.colour = false;
         else if (a == "--laser-scenes" && i + 1 < argc) args.laserScenes = std::max(0, std::atoi(argv[++i]));
         else if (a == "--laser-only") args.laserOnly = true;
+        else if (a == "--speed-only") args.speedOnly = true;
         else {
             std::fprintf(stderr, "usage: bench-flatten [--scenes N] [--ocr-pages N] [--no-ocr] [--dump FOLDER] "
-                                 "[--laser-scenes N] [--laser-only]\n");
+                                 "[--laser-scenes N] [--laser-only] [--speed-only]\n");
             return 2;
         }
     }
     if (!args.dump.empty()) fs::create_directories(args.dump);
+    if (args.speedOnly) {
+        MeasureSpeed(VistrelFlatOptions{});
+        return 0;
+    }
     if (args.laserOnly) {
         qm::bench::MeasureLaser(std::max(1, args.laserScenes));
         return 0;
@@ -352,8 +368,8 @@ int main(int argc, char** argv) {
             gridMean.push_back(mean);
             gridMax.push_back(max);
             gridByKind[kind].push_back(mean);
-            std::fprintf(stderr, "scene %d page %zu (%s, %s): grid mean %.3f %% max %.3f %% lost %d\n", s, i, kind.c_str(),
-                         pageKindName(page.flat.spec.kind), mean, max, lost);
+            std::fprintf(stderr, "scene %d page %zu (%s, %s): grid mean %.3f %% max %.3f %% lost %d [%s]\n", s, i,
+                         kind.c_str(), pageKindName(page.flat.spec.kind), mean, max, lost, flat[i].model.c_str());
             if (!args.dump.empty())
                 cv::imwrite(args.dump + "/scene" + std::to_string(s) + "_" + std::to_string(i) + ".jpg", flat[i].image);
         }

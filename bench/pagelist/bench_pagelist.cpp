@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "controls/listbox/list_box.h"
-#include "library/paths/jpeg_codec.h"
+#include "imaging/codec/image_codec.h"
 #include "library/paths/page_paths.h"
 #include "library/tree/book_tree.h"
 #include "library_fixture.h"
@@ -163,10 +163,11 @@ void SelectFigure(const QString& dir) {
         QElapsedTimer timer;
         timer.start();
         for (const QString& file : files) {
-            std::FILE* f = std::fopen(QFile::encodeName(file).constData(), "rb");
-            auto image = DecodeJpegFile(f, longSide);
-            std::fclose(f);
-            if (!image) std::fprintf(stderr, "reference decode failed\n");
+            codec::CodecError error;
+            codec::DecodeOptions options;
+            options.minLongSide = longSide;
+            auto image = codec::ReadImageFile(QFile::encodeName(file).toStdString(), error, options);
+            if (!image) std::fprintf(stderr, "reference decode failed: %s\n", error.text.c_str());
         }
         return double(timer.nsecsElapsed()) / 1e6;
     };

@@ -23,7 +23,8 @@
 #include <turbojpeg.h>
 
 #include "library/paths/file_thumbnail.h"
-#include "library/paths/jpeg_codec.h"
+#include "imaging/codec/image_codec.h"
+#include "imaging/codec/jpeg_codec.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ int main() {
     double megabytes = 0;
     const cv::Mat base = makeBasePage();
     for (int i = 0; i < kPages; ++i) {
-        const auto jpeg = qm::EncodeJpeg(withNoise(base, i), 95, {300, 300});
+        std::string error;
+        const auto jpeg = qm::codec::EncodeJpeg(withNoise(base, i), 95, 300, 300, error);
         if (!jpeg) return 1;
         const QString path = dir.filePath(QString::asprintf("20250101_1200%02d_000.jpg", i));
         QFile out(path);
@@ -129,10 +131,10 @@ int main() {
             decode += cpuMs() - start;
 
             start = cpuMs();
-            std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-            const bool decoded = file && qm::DecodeJpegFile(file, qm::kFileThumbnailSide);
-            if (file) std::fclose(file);
-            if (!decoded) return 1;
+            std::string error;
+            if (!readFile(path, bytes) ||
+                !qm::codec::DecodeJpeg(bytes, qm::kFileThumbnailSide, qm::codec::kMaxImagePixels, error))
+                return 1;
             scaled += cpuMs() - start;
 
             start = cpuMs();

@@ -28,9 +28,7 @@ QString ControlText(const QString& section, const QString& key, const QString& f
         std::lock_guard lock(lookupMutex());
         lookup = currentLookup();
     }
-    if (!lookup) return fallback;
-    const QString text = lookup(section, key);
-    return text.isEmpty() ? fallback : text;
+    return lookup ? lookup(section, key, fallback) : fallback;
 }
 
 }  // namespace qm

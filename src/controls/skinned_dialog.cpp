@@ -97,6 +97,11 @@ void SkinnedDialog::SetTip(const QString& tip) {
     m_tip->SetText(m_tipText);
 }
 
+void SkinnedDialog::SetTipVisible(bool visible) {
+    m_tipPicture->setVisible(visible);
+    m_tip->setVisible(visible);
+}
+
 void SkinnedDialog::RenderBackground() {
     m_background = FCommonAPI::RenderDialogBackground(*this, m_backgroundPicture);
     update();

@@ -24,6 +24,8 @@ public:
     // Tip text; backslash-n pairs become line breaks.
     void SetTip(const QString& tip);
     QString Tip() const { return m_tipText; }
+    // Shows or hides the tip area (its picture and text); shown by default.
+    void SetTipVisible(bool visible);
 
     FButton* CloseButton() const { return m_close; }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/base/program_folder.h"
@@ -40,6 +41,10 @@ struct MainWindowFixture : ::testing::Test {
         // A capture without a book would open the book dialogs: none in these tests.
         window->runOutputFolderDialog = [] { return true; };
         window->runBookWizard = [] { return false; };
+        // The library lives in the test's folder, not in the documents folder of the
+        // account running the tests.
+        window->Model().settings.OutputDir = tmp.path() + "/library";
+        QDir().mkpath(window->Model().settings.OutputDir);
         window->resize(1400, 900);
         window->show();
         // Camera discovery reports its cameras on its own thread; wait for the first.
@@ -257,6 +262,152 @@ TEST_F(MainWindowFixture, LanguageChangeRefreshesTheTitleKeepsMissingWordsAndSav
     QFile config(tmp.path() + "/Config.xml");
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     EXPECT_TRUE(config.readAll().contains("<LanguageMode>Partial</LanguageMode>"));
+}
+
+namespace {
+
+// A main window started on a settings file of the test's choosing, its message boxes
+// recorded instead of shown.
+struct StartFixture : ::testing::Test {
+    QTemporaryDir tmp;
+    QString config = tmp.path() + "/Config.xml";
+    QStringList messages;
+    int folderDialogs = 0;
+
+    std::unique_ptr<CVelloraDlg> Start() {
+        auto started = std::make_unique<CVelloraDlg>();
+        started->showMessage = [this](const QString& title, const QString& text, bool) {
+            messages << title + "|" + text;
+            return true;
+        };
+        started->Initialise(config);
+        started->runOutputFolderDialog = [this] {
+            ++folderDialogs;
+            return false;  // cancelled
+        };
+        return started;
+    }
+    static QByteArray Library(const QString& outputDir) {
+        return QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Setting><LanguageMode>English</LanguageMode><OutputDir>%1</OutputDir><lastSelNode>b</lastSelNode>
+<Node name="Books" type="0" createTime="r"><Node name="Cat" type="1" createTime="c"><Node name="Book" type="2" createTime="b">
+<Node name="x/Source/p1.jpg" type="3"/><Node name="x/Source/p2.jpg" type="3"/></Node></Node></Node></Setting>)")
+            .arg(outputDir)
+            .toUtf8();
+    }
+    QByteArray Read() const {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool Write(const QByteArray& bytes) const {
+        QFile file(config);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+};
+
+}  // namespace
+
+// The operator hears of a failed save once, with the reason; later saves keep trying,
+// and once one succeeds a new failure is told again.
+TEST_F(MainWindowFixture, AFailedSaveIsToldOnceUntilASaveSucceeds) {
+    const QString config = tmp.path() + "/Config.xml";
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    messages.clear();
+    ASSERT_TRUE(QFile::remove(config));
+    EXPECT_FALSE(window->SaveModel());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("The library index cannot be saved")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("no longer exists"));
+    EXPECT_TRUE(messages[0].contains(config));
+    EXPECT_FALSE(window->SaveModel());
+    EXPECT_FALSE(window->SaveSettings());
+    window->ChangeLanguage("English");  // ends with a settings save
+    EXPECT_EQ(messages.size(), 1);
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(good);
+    file.close();
+    EXPECT_TRUE(window->SaveModel());
+    ASSERT_TRUE(QFile::remove(config));
+    EXPECT_FALSE(window->SaveModel());
+    EXPECT_EQ(messages.size(), 2);
+}
+
+// Config.xml in place but unreadable (a folder here, which fails for root too): told
+// once the window shows, left untouched, and no second message about saving.
+TEST_F(StartFixture, AnUnreadableSettingsFileIsToldAndLeftUntouched) {
+    ASSERT_TRUE(QDir().mkpath(config));
+    auto window = Start();
+    EXPECT_TRUE(messages.isEmpty()) << "told once the window is shown";
+    window->show();
+    window->RunStartupSteps();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("cannot be read")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("left untouched"));
+    EXPECT_EQ(folderDialogs, 0);
+    EXPECT_FALSE(window->SaveModel());
+    EXPECT_EQ(messages.size(), 1);
+    window.reset();
+    EXPECT_TRUE(QFileInfo(config).isDir());
+    EXPECT_EQ(QDir(tmp.path()).entryList({"Config.xml*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Config.xml"});
+}
+
+// A library on a disk that is not connected: its records survive the start and the
+// saves of this run, and the operator is told once that the folder cannot be found.
+TEST_F(StartFixture, AnUnreachableLibraryPrunesNothing) {
+    const QString unmounted = tmp.path() + "/media/disk/PXOutput Books";
+    ASSERT_TRUE(Write(Library(unmounted)));
+    auto window = Start();
+    BookNode* book = window->Model().tree.FindByCreateTime("b");
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(window->TreePanel()->SelectedNode(), book);
+    EXPECT_EQ(book->pages.size(), 2u);
+    window->RunStartupSteps();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("The library folder cannot be found")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(unmounted));
+    // No capture goes into the empty mount point.
+    EXPECT_FALSE(window->EnsureBookSelected());
+    EXPECT_FALSE(QFileInfo::exists(unmounted));
+    EXPECT_TRUE(window->SaveModel());
+    EXPECT_EQ(Read().count("type=\"3\""), 2);
+    window.reset();
+    EXPECT_EQ(Read().count("type=\"3\""), 2);
+}
+
+// A library folder written on Windows, a relative one or none: never used; the operator
+// is asked for the library folder, and nothing is captured until it is usable.
+TEST_F(StartFixture, AForeignOrRelativeLibraryFolderIsAskedFor) {
+    for (const QString& outputDir : {QString("C:\\Users\\op\\Documents\\PXOutput Books\\"), QString("PXOutput Books"),
+                                    QString()}) {
+        SCOPED_TRACE(outputDir.toStdString());
+        folderDialogs = 0;
+        messages.clear();
+        QByteArray text = Library(outputDir);
+        if (outputDir.isEmpty()) text.replace("<OutputDir></OutputDir>", "");
+        ASSERT_TRUE(Write(text));
+        auto window = Start();
+        window->RunStartupSteps();
+        EXPECT_EQ(folderDialogs, 1);
+        EXPECT_FALSE(window->EnsureBookSelected());
+        EXPECT_EQ(folderDialogs, 2);
+        EXPECT_EQ(window->Model().tree.FindByCreateTime("b")->pages.size(), 2u);
+        // Chosen: the library is found where the operator says.
+        const QString located = tmp.path() + "/located/";
+        window->runOutputFolderDialog = [&] {
+            window->Model().settings.OutputDir = located;
+            return true;
+        };
+        QDir().mkpath(located + "Books/Cat/Book/Source");
+        EXPECT_TRUE(window->EnsureBookSelected());
+        window.reset();
+        EXPECT_TRUE(Read().contains("<OutputDir>" + located.toUtf8() + "</OutputDir>"));
+        QDir(tmp.path() + "/located").removeRecursively();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/PXOutput Books"));
 }
 
 int main(int argc, char** argv) {

@@ -26,6 +26,14 @@ QProcessEnvironment ProgramEnvironment(const QString& dir) {
     return env;
 }
 
+// The runtime folder as a session has it: the user's own (0700). Qt does not use one
+// with wider permissions, and the program would then share its single-instance lock
+// with whatever else runs on the machine.
+void MakeRuntimeFolder(const QString& dir) {
+    QDir(dir).mkpath("runtime");
+    QFile::setPermissions(dir + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
     QElapsedTimer timer;
     timer.start();
@@ -40,10 +48,7 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
 
 TEST(ProgramProcess, SecondStartActivatesTheFirstAndSigtermSavesAndEnds) {
     QTemporaryDir tmp;
-    QDir(tmp.path()).mkpath("runtime");
-    // Qt refuses a runtime folder that others can read and falls back to a shared one,
-    // where another running copy of the program would answer as the first instance.
-    QFile::setPermissions(tmp.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    MakeRuntimeFolder(tmp.path());
     QDir(tmp.path()).mkpath("home");
     const QString config = tmp.path() + "/program/Config.xml";
 
@@ -88,4 +93,50 @@ TEST(ProgramProcess, SecondStartActivatesTheFirstAndSigtermSavesAndEnds) {
     pugi::xml_document doc;
     ASSERT_EQ(qm::LoadConfigDocument(config, doc), qm::ConfigLoadStatus::Ok);
     EXPECT_STREQ(doc.document_element().child("DPIX").text().get(), "400");
+}
+
+// A start-up message is open (here: the settings file was damaged and kept aside) when
+// the session ends: SIGTERM closes it, and the program saves and ends as usual.
+TEST(ProgramProcess, SigtermWithAStartupMessageOpenClosesItSavesAndEnds) {
+    QTemporaryDir tmp;
+    MakeRuntimeFolder(tmp.path());
+    QDir(tmp.path()).mkpath("home");
+    QDir(tmp.path()).mkpath("program");
+    const QString config = tmp.path() + "/program/Config.xml";
+    {
+        QFile broken(config);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("<Setting><Node name=\"Books\"");
+    }
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(tmp.path()));
+    program.start(QM_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    // The damaged file is moved aside and a new one written; then the message opens.
+    ASSERT_TRUE(WaitFor([&] {
+        return QFileInfo::exists(config) && !QDir(tmp.path() + "/program").entryList({"Config.xml.broken-*"}).isEmpty();
+    }, 60000)) << program.readAllStandardError().toStdString();
+    QThread::msleep(1500);
+    ASSERT_EQ(program.state(), QProcess::Running) << "the program waits at its message";
+
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("<DPIX>400</DPIX>"));
+    text.replace("<DPIX>400</DPIX>", "<DPIX>123</DPIX>");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    QElapsedTimer shutdown;
+    shutdown.start();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(15000)) << "SIGTERM left the program at its message";
+    EXPECT_LT(shutdown.elapsed(), 3000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    pugi::xml_document doc;
+    ASSERT_EQ(qm::LoadConfigDocument(config, doc), qm::ConfigLoadStatus::Ok);
+    EXPECT_STREQ(doc.document_element().child("DPIX").text().get(), "400") << "saved at the end";
 }

@@ -164,10 +164,9 @@ TEST_F(MessageBoxTest, ButtonWordsComeFromTheTextTable) {
         EXPECT_EQ(box.OkButton()->text(), "OK");
         EXPECT_EQ(box.CancelButton()->text(), "Cancel");
     }
-    SetControlTextLookup([](const QString& section, const QString& key) -> QString {
-        if (section != "MessageBox") return {};
-        if (key == "MBConfirm") return "确定";
-        return {};  // an empty entry keeps the built-in word
+    SetControlTextLookup([](const QString& section, const QString& key, const QString& fallback) -> QString {
+        if (section == "MessageBox" && key == "MBConfirm") return "确定";
+        return fallback;  // no words in the table: the built-in word
     });
     CDlg_MessageBox box;
     SetControlTextLookup({});

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -153,6 +154,29 @@ TEST_F(EntryGuardTest, WithoutAFaultTheCallsWorkAsBefore) {
     EXPECT_EQ(Vistrel_bw(Page(), dst, 35), 0);
     EXPECT_EQ(dst.type(), CV_8UC1);
     EXPECT_EQ(Log().find("failed"), std::string::npos);
+}
+
+// An input OpenCV itself refuses by throwing: an 8-bit snapshot with five channels,
+// which the page-turn detector passes on as if grey until OpenCV's mean refuses it.
+// Without the boundary this ends the program.
+TEST_F(EntryGuardTest, InputsThatMakeOpenCvThrowGiveTheFailureValue) {
+    cv::Mat fiveChannels(240, 320, CV_8UC(5));
+    std::memset(fiveChannels.data, 90, fiveChannels.total() * fiveChannels.elemSize());
+    bool answered = false;
+    std::thread worker([&] {
+        CurveDots dots;
+        unsigned char moved = 0;
+        float difference = 0;
+        Vistrel_AutoPage(nullptr, &moved, &difference, 1);
+        // The second snapshot is compared with the first.
+        answered = !Vistrel_SetCurveDotAuto(fiveChannels, true, dots) && dots.Empty() &&
+                   Vistrel_AutoPage(&fiveChannels, &moved, &difference, 0) == 0 &&
+                   Vistrel_AutoPage(&fiveChannels, &moved, &difference, 0) == 0;
+        Vistrel_AutoPage(nullptr, &moved, &difference, 1);
+    });
+    worker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_NE(Log().find("(Vistrel_AutoPage) failed: OpenCV error"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 
 #include "library/actions/folder_import.h"
 #include "library/actions/node_actions.h"
 #include "library/actions/node_naming.h"
 #include "library/actions/output_folder.h"
+#include "library/paths/book_folders.h"
 #include "library/paths/page_paths.h"
 #include "library/tree/book_tree.h"
 #include "library/tree/node_names.h"
@@ -180,7 +182,7 @@ TEST_F(Library, RenameMovesTheFolderAndNeverReplacesAnotherOne) {
     EXPECT_FALSE(QFileInfo::exists(tree.NodeFolderPath(cat) + "Atlas"));
     // The page is found in the book's new folder.
     EXPECT_TRUE(QFileInfo::exists(PageSourcePath(tree.NodeFolderPath(atlas), atlas->pages[0]->path)));
-    EXPECT_EQ(DropPagesWithMissingSources(tree, atlas), 0);
+    EXPECT_EQ(DropPagesWithMissingSources(tree, atlas).removed, 0);
 }
 
 TEST_F(Library, PagesWhoseSourceWasDeletedOutsideAreDropped) {
@@ -192,10 +194,115 @@ TEST_F(Library, PagesWhoseSourceWasDeletedOutsideAreDropped) {
     }
     QFile::remove(folder + "b.jpg");
     QFile::remove(folder + "c.jpg");
-    EXPECT_EQ(DropPagesWithMissingSources(tree, book), 2);
+    const MissingSourcesResult result = DropPagesWithMissingSources(tree, book);
+    EXPECT_EQ(result.removed, 2);
+    EXPECT_EQ(result.folder, BookFolderState::Present);
     ASSERT_EQ(book->pages.size(), 2u);
     EXPECT_EQ(book->pages[0]->baseName(), "a");
     EXPECT_EQ(book->pages[1]->baseName(), "d");
+}
+
+// An unmounted disk or a renamed folder looks like every page deleted: as long as the
+// library root or the book's folder is missing, no record is dropped.
+TEST_F(Library, PagesAreKeptWhileTheLibraryOrTheBookFolderIsMissing) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& bookFolder)> damage;
+        QString libraryRoot;  // the OutputDir the tree sees (empty: the real one)
+        BookFolderState state;
+        QString missing;  // relative to the book folder, or the root itself when "<root>"
+    };
+    const Case cases[] = {
+        {"library root unmounted", [](const QString&) {}, "/nonexistent-disk/PXOutput Books",
+         BookFolderState::LibraryMissing, "<root>"},
+        {"library root of another system", [](const QString&) {}, "C:\\Users\\op\\Books",
+         BookFolderState::LibraryMissing, "<root>"},
+        {"library root relative", [](const QString&) {}, "PXOutput Books", BookFolderState::LibraryMissing, "<root>"},
+        {"book folder renamed",
+         [](const QString& folder) { ASSERT_TRUE(QDir().rename(folder, folder.chopped(1) + " old")); }, "",
+         BookFolderState::BookFolderMissing, ""},
+        {"source folder gone", [](const QString& folder) { ASSERT_TRUE(QDir(folder + "Source").removeRecursively()); },
+         "", BookFolderState::BookFolderMissing, "Source"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outputDir = tmp.path() + "/out";
+        BookNode* book = CreateCategoryAndBook(tree, QString("History%1").arg(n++), "Atlas", kNow).book;
+        const QString folder = tree.NodeFolderPath(book);
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            Touch(folder + "Source/" + name);
+            tree.AddImage(name, book, "Atlas", true, false, false, 0, 1, 0, 0);
+        }
+        c.damage(folder);
+        if (!c.libraryRoot.isEmpty()) outputDir = c.libraryRoot;
+        const MissingSourcesResult result = DropPagesWithMissingSources(tree, book);
+        EXPECT_EQ(result.removed, 0);
+        EXPECT_EQ(book->pages.size(), 2u);
+        EXPECT_EQ(result.folder, c.state);
+        const QString missing = c.missing == "<root>" ? outputDir : folder + c.missing;
+        EXPECT_EQ(result.missingFolder, missing);
+    }
+}
+
+TEST_F(Library, UsableLibraryRootsAreAbsolutePathsOfThisSystem) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/op/Documents/PXOutput Books", true},
+        {"/media/disk/Books/", true},
+        {"", false},
+        {"PXOutput Books", false},
+        {"./Books", false},
+        {"C:\\Users\\op\\Documents\\PXOutput Books\\", false},
+        {"C:/Users/op/Books", false},
+        {"\\\\server\\share\\Books", false},
+        {":/resource", false},
+    };
+    for (const auto& [dir, usable] : cases) EXPECT_EQ(IsUsableLibraryRoot(QString::fromUtf8(dir)), usable) << dir;
+    // Nothing is made on disk for a tree whose root cannot be used.
+    outputDir = "relative-library";
+    BookTree relative{[] { return QStringLiteral("relative-library"); }};
+    BookNode* made = relative.CreateNode("Books", NodeRoot, nullptr, "r");
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(relative.IsFolderSafe(made));
+    EXPECT_FALSE(QFileInfo::exists("relative-library"));
+}
+
+// The index is saved without the node before the node's folder is deleted; when the
+// save fails, nothing is deleted.
+TEST_F(Library, RemovingANodeSavesTheIndexBeforeDeletingItsFolder) {
+    BookNode* book = CreateCategoryAndBook(tree, "History", "Atlas", kNow).book;
+    BookNode* category = book->parent;
+    const QString folder = tree.NodeFolderPath(book);
+    Touch(folder + "Source/a.jpg");
+
+    int saves = 0;
+    bool folderThereAtSave = false;
+    bool nodeGoneAtSave = false;
+    RemoveResult result = RemoveNodeSavedFirst(tree, book, [&] {
+        ++saves;
+        folderThereAtSave = QFileInfo::exists(folder + "Source/a.jpg");
+        nodeGoneAtSave = category->children.empty();
+        return false;  // the index cannot be written
+    });
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(folderThereAtSave);
+    EXPECT_TRUE(nodeGoneAtSave);
+    EXPECT_EQ(result.outcome, RemoveOutcome::NotSaved);
+    EXPECT_EQ(result.folder, folder);
+    EXPECT_TRUE(QFileInfo::exists(folder + "Source/a.jpg")) << "a failed save deletes nothing";
+
+    BookNode* second = tree.CreateNode("Maps", NodeBook, category, "m");
+    const QString secondFolder = tree.NodeFolderPath(second);
+    Touch(secondFolder + "Source/b.jpg");
+    result = RemoveNodeSavedFirst(tree, second, [&] {
+        folderThereAtSave = QFileInfo::exists(secondFolder + "Source/b.jpg");
+        return true;
+    });
+    EXPECT_TRUE(folderThereAtSave);
+    EXPECT_EQ(result.outcome, RemoveOutcome::Removed);
+    EXPECT_FALSE(QFileInfo::exists(secondFolder));
+    EXPECT_TRUE(category->children.empty());
+    EXPECT_TRUE(QFileInfo::exists(tree.NodeFolderPath(category)));
 }
 
 TEST_F(Library, FolderChecksBeforeAnImport) {
@@ -314,6 +421,11 @@ TEST_F(Library, ChosenOutputFolderGetsATimeStampedSubfolderWhenItHoldsALibrary) 
     for (const Case& c : cases)
         EXPECT_EQ(OutputDirForChoice(c.chosen, c.language, kNow), c.expected)
             << c.chosen.toStdString() << " " << c.language.toStdString();
+    // Locating a library that already has books: the folder holding its root folder is
+    // the library's and is taken as it is; any other folder is a new place as before.
+    EXPECT_EQ(OutputDirForChoice(english, "English", kNow, "Books"), english + "/");
+    EXPECT_EQ(OutputDirForChoice(english, "English", kNow, "书籍列表"), english + "/2026-03-04 102030/");
+    EXPECT_EQ(OutputDirForChoice(plain, "English", kNow, "Books"), plain + "/");
 }
 
 }  // namespace

@@ -276,6 +276,110 @@ TEST_F(TreePanelFixture, UnsafeNamesAreRefusedWithAMessage) {
     EXPECT_FALSE(QFileInfo::exists(Library() + "Books/Escape"));
 }
 
+// The index is saved without the node while its folder still exists; a failed save
+// deletes nothing and says so.
+TEST_F(TreePanelFixture, RemoveSavesTheIndexBeforeDeletingTheFolder) {
+    BookNode* cat = Node("History", NodeCategory, Root());
+    BookNode* atlas = Node("Atlas", NodeBook, cat);
+    BookNode* maps = Node("Maps", NodeBook, cat);
+    Page(atlas, "a.jpg");
+    Page(maps, "m.jpg");
+    Build();
+    const QString atlasPage = Library() + "Books/History/Atlas/Source/a.jpg";
+    const QString atlasTime = atlas->createTime;  // the node is gone when the save runs
+    QStringList savedWith;  // at each save: the folder's state and the book in the file
+    bool saveWorks = true;
+    TreePanelHost host;
+    host.saveModel = [&] {
+        const bool saved = saveWorks && model.SaveModel();
+        const auto reloaded = Reloaded();
+        savedWith << QString("%1 %2").arg(QFileInfo::exists(atlasPage) ? "folder" : "no-folder",
+                                          reloaded->tree.FindByCreateTime(atlasTime) ? "node" : "no-node");
+        return saved;
+    };
+    panel->Initialise(host);
+    panel->SelectNode(atlas);
+    answer = true;
+    messages.clear();
+    panel->OnCommand(CDlg_tree::CmdRemove);
+    EXPECT_EQ(savedWith, QStringList{"folder no-node"});
+    EXPECT_FALSE(QFileInfo::exists(Library() + "Books/History/Atlas"));
+    EXPECT_EQ(messages.size(), 1);  // only the question
+
+    saveWorks = false;
+    savedWith.clear();
+    messages.clear();
+    panel->SelectNode(maps);
+    panel->OnCommand(CDlg_tree::CmdRemove);
+    EXPECT_TRUE(cat->children.empty());
+    EXPECT_TRUE(QFileInfo::exists(Library() + "Books/History/Maps/Source/m.jpg")) << "nothing deleted";
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("Error|"));
+    EXPECT_TRUE(messages[1].contains("could not be saved")) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains(Library() + "Books/History/Maps/"));
+}
+
+// An unmounted disk or a renamed book folder is no reason to forget pages: the records
+// stay, in memory and in the file, and the operator is told once.
+TEST_F(TreePanelFixture, MissingLibraryOrBookFolderKeepsThePagesAndIsToldOnce) {
+    BookNode* cat = Node("History", NodeCategory, Root());
+    BookNode* atlas = Node("Atlas", NodeBook, cat);
+    Page(atlas, "a.jpg");
+    Page(atlas, "b.jpg");
+    ASSERT_TRUE(model.SaveModel());
+    Build();
+    const QString folder = Library() + "Books/History/Atlas";
+
+    ASSERT_TRUE(QDir().rename(folder, folder + " (renamed)"));
+    panel->SelectNode(atlas);
+    panel->SelectNode(cat);
+    panel->SelectNode(atlas);
+    EXPECT_EQ(atlas->pages.size(), 2u);
+    EXPECT_EQ(Reloaded()->tree.FindByCreateTime(atlas->createTime)->pages.size(), 2u);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("The folder of the book \"Atlas\" cannot be found")) << messages[0].toStdString();
+
+    // The whole library gone: an unmounted disk.
+    ASSERT_TRUE(QDir().rename(folder + " (renamed)", folder));
+    const QString library = model.settings.OutputDir;
+    ASSERT_TRUE(QDir().rename(library, tmp.path() + "/unmounted"));
+    messages.clear();
+    panel->SelectNode(cat);
+    panel->SelectNode(atlas);
+    panel->CheckLibraryFolder();
+    EXPECT_EQ(atlas->pages.size(), 2u);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("The library folder cannot be found")) << messages[0].toStdString();
+
+    // Back again: pages deleted outside the program leave the book as before.
+    ASSERT_TRUE(QDir().rename(tmp.path() + "/unmounted", library));
+    QFile::remove(folder + "/Source/a.jpg");
+    messages.clear();
+    panel->SelectNode(cat);
+    panel->SelectNode(atlas);
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(atlas->pages.size(), 1u);
+    EXPECT_EQ(atlas->pages[0]->baseName(), "b");
+}
+
+TEST_F(TreePanelFixture, NamesWithControlCharactersAreRefusedWithAMessage) {
+    BookNode* cat = Node("History", NodeCategory, Root());
+    BookNode* atlas = Node("Atlas", NodeBook, cat);
+    Build();
+    panel->SelectNode(cat);
+    const QString bad = QString("New") + QChar(0x01) + "Book";
+    EXPECT_EQ(panel->AddChildToSelected(bad, true), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("control characters")) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(QChar(0x01)));
+    panel->SelectNode(atlas);
+    messages.clear();
+    panel->FinishRename(QString("Atlas") + QChar(0xFFFE));
+    EXPECT_EQ(atlas->name, "Atlas");
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(Library() + "Books/History/Atlas"));
+}
+
 TEST_F(TreePanelFixture, DraggingTheRightEdgeResizesAndRemembersWidthsOver200) {
     Root();
     Build();
@@ -393,7 +497,7 @@ TEST_F(ImportFixture, FilesThatAreNoImagesAreReportedAndSkipped) {
     notes.close();
     Import(folder);
     EXPECT_EQ(cat->children[0]->pages.size(), 2u);
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
     EXPECT_TRUE(messages[0].contains("notes.txt"));
 }
 

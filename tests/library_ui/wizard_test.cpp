@@ -188,4 +188,35 @@ TEST_F(TreePanelFixture, OutputFolderDialogKeepsTheChoiceAndSavesItOnConfirm) {
     EXPECT_EQ(Reloaded()->settings.OutputDir, fresh + "/");
 }
 
+// A stored library folder of another system is not offered; the operator locates the
+// library by choosing the folder that holds its root folder, taken as it is.
+TEST_F(TreePanelFixture, OutputFolderDialogTakesOnlyAUsableFolderAndLocatesAnExistingLibrary) {
+    Root();  // the library has books: its root folder is "Books"
+    model.settings.OutputDir = "C:\\Users\\op\\Documents\\PXOutput Books";
+    const QString moved = tmp.path() + "/moved";
+    QDir().mkpath(moved + "/Books");
+    CDlg_SetOutputDir dialog(model);
+    int saves = 0;
+    dialog.saveModel = [&] { ++saves; return true; };
+    QString start = "unset";
+    dialog.chooseFolder = [&](const QString&, const QString& from) {
+        start = from;
+        return moved;
+    };
+    EXPECT_FALSE(dialog.ConfirmButton()->isEnabled());
+    dialog.OnConfirm();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(model.settings.OutputDir, "C:\\Users\\op\\Documents\\PXOutput Books");
+
+    dialog.OnBrowse();
+    EXPECT_EQ(start, "") << "the picker does not start in a foreign path";
+    EXPECT_EQ(dialog.KeptPath(), moved + "/");
+    EXPECT_TRUE(dialog.ConfirmButton()->isEnabled());
+    dialog.OnConfirm();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(model.settings.OutputDir, moved + "/");
+}
+
 }  // namespace

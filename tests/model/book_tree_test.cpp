@@ -4,10 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include "library/tree/book_tree.h"
 #include "core/settings/config_file.h"
+#include "library/paths/page_paths.h"
 #include "library/tree/node_names.h"
 #include "test_files.h"
 
@@ -284,4 +288,159 @@ TEST_F(TreeFixture, ClearTreeInFileRemovesOnlyTreeElements) {
     EXPECT_FALSE(saved.contains("<Node"));
     EXPECT_TRUE(saved.contains("<DPIX>300</DPIX>"));
     EXPECT_TRUE(saved.contains("<Custom a=\"1\""));
+}
+
+namespace {
+
+// A strict XML 1.0 reader: it refuses character references and characters that XML
+// does not allow, and bytes that are not UTF-8.
+bool IsWellFormedXml(const QByteArray& text) {
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) reader.readNext();
+    return !reader.hasError();
+}
+
+int Depth(const BookNode* node) {
+    int depth = 0;
+    while (!node->children.empty()) {
+        node = node->children.front().get();
+        ++depth;
+    }
+    return depth;
+}
+
+}  // namespace
+
+TEST(NodeNames, NamesWithControlOrInvalidCharactersAreRefusedForNewNodes) {
+    const QString bad[] = {QString("a") + QChar(0x01) + "b", "tab\there", "line\nbreak", "del\x7f",
+                           QString("c1") + QChar(0x85), QString("nonchar") + QChar(0xFFFE), QString(QChar(0xFFFF)),
+                           QString("broken") + QChar(0xFFFD), QString("x") + QChar(0xFDD0),
+                           QString("lone") + QChar(0xD800), QString(QChar(0xDC00)) + "lone"};
+    for (const QString& name : bad) {
+        EXPECT_TRUE(IsSafeNodeName(name)) << "a path-safe name, refused only for new nodes";
+        EXPECT_TRUE(HasUnstorableCharacters(name)) << name.toStdString();
+        EXPECT_FALSE(IsNewNodeName(name)) << name.toStdString();
+    }
+    const QString good[] = {"Books", "书籍列表", "Ünïcode café", QString::fromUtf8("emoji \xF0\x9F\x93\x96"), "a.b"};
+    for (const QString& name : good) EXPECT_TRUE(IsNewNodeName(name)) << name.toStdString();
+}
+
+TEST_F(TreeFixture, ControlCharacterNamesCannotBeMadeOrRenamedTo) {
+    BookNode* root = tree.CreateNode("Books", NodeRoot, nullptr, "r");
+    const QString bad = QString("Cat") + QChar(0x01);
+    EXPECT_EQ(tree.CreateNode(bad, NodeCategory, root, "c"), nullptr);
+    EXPECT_EQ(tree.AddNode(bad, NodeCategory, root, "c"), nullptr);
+    EXPECT_TRUE(root->children.empty());
+    BookNode* cat = tree.CreateNode("Cat", NodeCategory, root, "c");
+    EXPECT_FALSE(tree.RenameNode(cat, QString("Cat") + QChar(0xFFFE)));
+    EXPECT_EQ(cat->name, "Cat");
+    EXPECT_FALSE(QFileInfo::exists(outputDir + "/Books/Cat" + QChar(0x01)));
+}
+
+// Names with characters XML cannot hold, read from a file another program wrote: they
+// stay usable (they still name their folders), and every save is well-formed XML that
+// reads back to the same names.
+TEST_F(TreeFixture, StoredNamesXmlCannotHoldStayExactAndTheFileStaysWellFormed) {
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Setting><OutputDir>x</OutputDir>
+<Node name="Books" type="0" createTime="r" origin="scanner-2">
+  <Node name="Cat&#1;egory" type="1" createTime="c" color="red">
+    <Node name="Bo&#xFFFE;ok" type="2" createTime="b">
+      <Node name="/lib/Books/Cat&#1;egory/Bo&#xFFFE;ok/Source/a&#1;.jpg" type="3" Seal="0" PaperType="1" ScanPaperType="0" ColorMode="1" ItemType="0" ShenFenZhengType="0" rotation="90" note="checked &amp; fine"/>
+    </Node>
+    <Node name="Li@vre" type="2" createTime="l"/>
+  </Node>
+</Node></Setting>)";
+    xml.replace("Li@vre", "Li\xFFvre");  // a byte that is not UTF-8
+    ASSERT_TRUE(WriteFile(config, xml));
+    tree.LoadTree(config);
+    ASSERT_NE(tree.Root(), nullptr);
+    const QString category = QString("Cat") + QChar(0x01) + "egory";
+    const QString book = QString("Bo") + QChar(0xFFFE) + "ok";
+    const auto check = [&](const BookTree& t) {
+        const BookNode* cat = t.Root()->children.at(0).get();
+        EXPECT_EQ(cat->name, category);
+        EXPECT_EQ(cat->children.at(0)->name, book);
+        ASSERT_EQ(cat->children.at(0)->pages.size(), 1u);
+        EXPECT_EQ(cat->children.at(0)->pages[0]->path,
+                  "/lib/Books/" + category + "/" + book + "/Source/a" + QChar(0x01) + ".jpg");
+        EXPECT_EQ(cat->children.at(1)->nameBytes, std::string("Li\xFFvre"));
+        // The folder operations use the exact names.
+        EXPECT_EQ(t.NodeFolderPath(cat->children.at(0).get()), outputDir + "/Books/" + category + "/" + book + "/");
+        EXPECT_TRUE(t.IsFolderSafe(cat->children.at(0).get()));
+    };
+    check(tree);
+
+    ASSERT_TRUE(tree.SaveTree());
+    QByteArray saved = ReadFile(config);
+    EXPECT_TRUE(IsWellFormedXml(saved)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(R"(nameEscaped="Cat%01egory")"));
+    EXPECT_TRUE(saved.contains(R"(nameEscaped="Li%FFvre")"));
+    // Attributes this program does not use are written back once.
+    for (const char* kept : {R"(origin="scanner-2")", R"(color="red")", R"(rotation="90")",
+                             R"(note="checked &amp; fine")"})
+        EXPECT_EQ(saved.count(kept), 1) << kept;
+
+    BookTree reloaded{[this] { return outputDir; }};
+    reloaded.LoadTree(config);
+    ASSERT_NE(reloaded.Root(), nullptr);
+    check(reloaded);
+    ASSERT_TRUE(reloaded.SaveTree());
+    EXPECT_EQ(ReadFile(config), saved) << "a second round trip changes nothing";
+
+    // Renamed by another tool: the plain name wins over a stale escaped form.
+    QByteArray edited = saved;
+    edited.replace(R"(name="Cat�egory")", R"(name="Maps")");
+    ASSERT_TRUE(WriteFile(config, edited));
+    BookTree renamed{[this] { return outputDir; }};
+    renamed.LoadTree(config);
+    EXPECT_EQ(renamed.Root()->children.at(0)->name, "Maps");
+}
+
+// A file nesting books 10,000 levels deep: read, written and freed without recursion
+// (here on a thread with a small stack), and written without one indentation step per
+// level (which made a 0.7 MB file 200 MB).
+TEST_F(TreeFixture, TenThousandLevelsLoadOnASmallStackAndSaveAtBoundedSize) {
+    constexpr int kLevels = 10000;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Setting><Node name=\"Books\" type=\"0\" createTime=\"r\">";
+    for (int i = 0; i < kLevels; ++i) xml += "<Node name=\"n\" type=\"" + QByteArray(i == 0 ? "1" : "2") + "\" createTime=\"t" + QByteArray::number(i) + "\">";
+    xml += "<Node name=\"/p/Source/deep.jpg\" type=\"3\"/>";
+    for (int i = 0; i <= kLevels; ++i) xml += "</Node>";
+    xml += "</Setting>";
+    ASSERT_TRUE(WriteFile(config, xml));
+
+    int depth = 0;
+    bool saved = false;
+    size_t deepestPages = 0;
+    QThread* worker = QThread::create([&] {
+        BookTree deep{[this] { return outputDir; }};
+        deep.LoadTree(config);
+        if (!deep.Root()) return;
+        depth = Depth(deep.Root());
+        const BookNode* n = deep.Root();
+        while (!n->children.empty()) n = n->children.front().get();
+        deepestPages = n->pages.size();
+        saved = deep.SaveTree();
+        deep.LoadTree(config);  // frees the first tree, reads the written one
+        depth = std::min(depth, Depth(deep.Root()));
+    });
+    worker->setStackSize(512 * 1024);
+    worker->start();
+    ASSERT_TRUE(worker->wait(120000));
+    delete worker;
+    EXPECT_EQ(depth, kLevels);
+    EXPECT_EQ(deepestPages, 1u);
+    EXPECT_TRUE(saved);
+    const qint64 size = QFileInfo(config).size();
+    EXPECT_LT(size, 2 * xml.size()) << "written size " << size << " for " << xml.size() << " bytes read";
+    EXPECT_TRUE(IsWellFormedXml(ReadFile(config)));
+}
+
+// A shallow library keeps its indented layout.
+TEST_F(TreeFixture, OrdinaryLibrariesStayIndented) {
+    Load("<Setting><DPIX>1</DPIX></Setting>");
+    BookNode* root = tree.CreateNode("Books", NodeRoot, nullptr, "r");
+    tree.CreateNode("Book", NodeBook, tree.CreateNode("Cat", NodeCategory, root, "c"), "b");
+    ASSERT_TRUE(tree.SaveTree());
+    EXPECT_TRUE(ReadFile(config).contains("\n      <Node name=\"Book\"")) << ReadFile(config).toStdString();
 }

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <functional>
+#include <iostream>
 #include <pugixml.hpp>
 
 #include "library/model/app_model.h"
@@ -244,4 +247,152 @@ TEST_F(SettingsFixture, SaveInterruptedByAKillLeavesAParseableFile) {
         ASSERT_NE(tree.Root(), nullptr);
         EXPECT_EQ(tree.Root()->children[0]->children[0]->pages.size(), 3000u);
     }
+}
+
+namespace {
+
+bool IsWellFormedXml(const QByteArray& text) {
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) reader.readNext();
+    return !reader.hasError();
+}
+
+const QByteArray kLibrary = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Setting><DPIX>300</DPIX><OutputDir>/srv/library</OutputDir>
+<Node name="Books" type="0" createTime="r"><Node name="Cat" type="1" createTime="c"/></Node></Setting>)";
+
+}  // namespace
+
+// A Config.xml that exists but cannot be read is not a broken file: it is neither moved
+// aside nor replaced, and nothing of this run is saved over it, even once it becomes
+// readable again (this run never saw the library it holds). Unreadable here means a
+// folder in the file's place, which fails for root as well, and a file without read
+// permission, which root reads anyway and is tried only for other users.
+TEST_F(SettingsFixture, UnreadableFileIsLeftUntouchedAndNeverSavedOver) {
+    struct Case {
+        const char* what;
+        std::function<bool()> makeUnreadable;
+        std::function<void()> makeReadable;
+        std::function<QByteArray()> state;  // what "untouched" compares
+    };
+    const Case cases[] = {
+        {"a folder in the file's place",
+         [&] { return QDir().mkpath(config) && WriteFile(config + "/inside", "keep"); },
+         [] {},
+         [&] { return QFileInfo(config).isDir() ? ReadFile(config + "/inside") : QByteArray("changed"); }},
+        {"no read permission",
+         [&] {
+             if (geteuid() == 0) return false;
+             return WriteFile(config, kLibrary) && QFile::setPermissions(config, QFileDevice::WriteOwner);
+         },
+         [&] { QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner); },
+         [&] { return ReadFile(config); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config).removeRecursively();
+        QFile::remove(config);
+        if (!c.makeUnreadable()) {
+            std::cout << "[ skipped  ] " << c.what << ": root can read the file\n";
+            continue;
+        }
+        {
+            AppModel model;
+            const auto outcome = model.Load(config, env, tmp.path());
+            EXPECT_EQ(outcome.unreadableFile, config);
+            EXPECT_FALSE(outcome.unreadableReason.isEmpty());
+            EXPECT_TRUE(outcome.brokenFile.isEmpty());
+            EXPECT_TRUE(outcome.brokenFileKeptAs.isEmpty());
+            EXPECT_FALSE(outcome.generatedDefault);
+            EXPECT_EQ(model.tree.Root(), nullptr);
+            c.makeReadable();
+            const QByteArray before = c.state();
+            model.tree.CreateNode("Books", NodeRoot, nullptr, "r");
+            QString why;
+            EXPECT_FALSE(model.SaveModel(&why));
+            EXPECT_TRUE(why.contains("could not be read")) << why.toStdString();
+            EXPECT_FALSE(model.SaveSettings(&why));
+            EXPECT_EQ(c.state(), before);
+        }  // destruction saves too, and must not write either
+        const QStringList aside = QDir(tmp.path()).entryList({"Config.xml*"}, QDir::AllEntries | QDir::Hidden);
+        EXPECT_EQ(aside, QStringList{"Config.xml"});
+    }
+}
+
+// Every failed save says why, and leaves the file as it was.
+TEST_F(SettingsFixture, FailedSavesSayWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* reason;
+    };
+    const QByteArray garbage = "<Setting><Node";
+    const Case cases[] = {
+        {"deleted", [&] { QFile::remove(config); }, "no longer exists"},
+        {"replaced by a folder", [&] { QFile::remove(config); QDir().mkpath(config); }, "folder"},
+        {"made invalid", [&] { WriteFile(config, garbage); }, "no longer valid XML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config).removeRecursively();
+        QFile::remove(config);
+        AppModel model;
+        model.Load(config, env, tmp.path());
+        c.damage();
+        const QByteArray before = ReadFile(config);
+        QString why;
+        EXPECT_FALSE(model.SaveModel(&why));
+        EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+        why.clear();
+        EXPECT_FALSE(model.SaveSettings(&why));
+        EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+        EXPECT_EQ(ReadFile(config), before);
+        QDir(config).removeRecursively();
+        QFile::remove(config);
+    }
+}
+
+// When the first file cannot be written (its folder is not there), the run goes on with
+// the values of a new file, says why, and a later save writes the whole file once it can.
+TEST_F(SettingsFixture, AFirstFileThatCannotBeWrittenIsWrittenByALaterSave) {
+    const QString blocked = tmp.path() + "/program";
+    ASSERT_TRUE(WriteFile(blocked, "a file where the program folder should be"));
+    const QString path = blocked + "/Config.xml";
+    AppModel model;
+    const auto outcome = model.Load(path, env, tmp.path());
+    EXPECT_FALSE(outcome.generatedDefault);
+    EXPECT_FALSE(outcome.saveError.isEmpty());
+    EXPECT_EQ(model.settings.OutputDir, env.documentsDir + "/PXOutput Books");
+    BookNode* root = model.tree.AddNode("Books", NodeRoot, nullptr, "r");
+    model.tree.AddNode("Cat", NodeCategory, root, "c");
+    model.settings.DPIX = "321";
+    QString why;
+    EXPECT_FALSE(model.SaveModel(&why));
+    EXPECT_FALSE(why.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    ASSERT_TRUE(model.SaveModel(&why)) << why.toStdString();
+    AppModel reloaded;
+    reloaded.Load(path, env, tmp.path());
+    EXPECT_EQ(reloaded.settings.DPIX, "321");
+    EXPECT_EQ(reloaded.settings.ImageQuality, "95");  // the rest of a new file
+    ASSERT_NE(reloaded.tree.Root(), nullptr);
+    EXPECT_EQ(reloaded.tree.Root()->children.at(0)->name, "Cat");
+}
+
+// Values read with characters XML does not allow (here in settings and in elements the
+// program does not know) never make the written file unreadable.
+TEST_F(SettingsFixture, SavedFileIsWellFormedWhateverTheValuesHold) {
+    ASSERT_TRUE(WriteFile(config, R"(<?xml version="1.0" encoding="UTF-8"?>
+<Setting><ImageNamePrefix>Im&#1;age</ImageNamePrefix><Extra note="&#xFFFE;">t&#2;ext</Extra>
+<OutputDir>/srv/library</OutputDir></Setting>)"));
+    AppModel model;
+    model.Load(config, env, tmp.path());
+    EXPECT_EQ(model.settings.ImageNamePrefix, QString("Im") + QChar(0x01) + "age");
+    ASSERT_TRUE(model.SaveModel());
+    const QByteArray saved = ReadFile(config);
+    EXPECT_TRUE(IsWellFormedXml(saved)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<ImageNamePrefix>Im\xEF\xBF\xBD" "age</ImageNamePrefix>"));
+    EXPECT_TRUE(saved.contains("<OutputDir>/srv/library</OutputDir>"));
 }

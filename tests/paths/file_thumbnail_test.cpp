@@ -106,7 +106,7 @@ bool saveQImage(const QString& path, int w, int h, QImage::Format format, double
     return image.save(path, type, quality);
 }
 
-TEST(FileThumbnail, ScalesToTwoHundredKeepingFormatChannelsAndResolution) {
+TEST(FileThumbnail, ScalesToTwoHundredKeepingFormatGreyOrColourAndResolution) {
     const ThumbnailCase cases[] = {
         {"4000x3000 colour capture", "20250101_120000_000.jpg",
          [](const QString& p) { return saveQImage(p, 4000, 3000, QImage::Format_RGB32, 300, "JPEG"); },
@@ -120,9 +120,9 @@ TEST(FileThumbnail, ScalesToTwoHundredKeepingFormatChannelsAndResolution) {
         {"portrait BMP", "tall.bmp",
          [](const QString& p) { return saveQImage(p, 300, 600, QImage::Format_RGB888, 72, "BMP"); },
          100, 200, 3, 72, true},
-        {"PNG with alpha keeps it", "alpha.png",
+        {"PNG with alpha is laid on white", "alpha.png",
          [](const QString& p) { return saveQImage(p, 400, 400, QImage::Format_ARGB32, 96, "PNG"); },
-         200, 200, 4, 96, true},
+         200, 200, 3, 96, true},
         {"upper-case TIF, 16-bit, cm units", "deep.TIF",
          [](const QString& p) {
              cv::Mat m(500, 1000, CV_16UC3, cv::Scalar(0, 0, 65535));

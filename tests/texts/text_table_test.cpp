@@ -243,3 +243,15 @@ TEST(LineBreaks, BackslashNBecomesALineBreak) {
     };
     for (const Case& c : cases) EXPECT_EQ(qm::ExpandLineBreaks(c.stored, c.lineBreak), c.shown) << c.stored.toStdString();
 }
+
+// The one rule for words shown with a built-in fallback: the table's words when it has
+// them; the fallback for an empty or unknown entry.
+TEST_F(LanguageFileFixture, TextOrFallsBackOnlyWithoutWords) {
+    UiTexts texts;
+    texts.LoadLanguage(Write("Partial.xml", "<Language><MessageBox><Warning>Achtung</Warning><Error></Error>"
+                                            "</MessageBox></Language>"));
+    EXPECT_EQ(texts.TextOr("MessageBox", "Warning", "Warning"), "Achtung");
+    EXPECT_EQ(texts.TextOr("MessageBox", "Error", "Fehler?"), "Fehler?");  // an empty entry
+    EXPECT_EQ(texts.TextOr("NoSection", "NoKey", "built-in"), "built-in");
+    EXPECT_EQ(texts.TextOr("MessageBox", "Warning", ""), "Achtung");
+}

@@ -9,6 +9,7 @@
 #include "command_registry.h"
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/vistrel.h"
+#include "output_paths.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ int RunColour(int argc, char** argv) {
         std::fprintf(stderr, "quillmere-cli colour: unknown mode '%s' (gray, bw, seal, removebg)\n", mode.c_str());
         return 2;
     }
-    const auto image = qm::engine::ReadPageImage(in);
+    if (!qm::cli::CheckOutputs("colour", {in}, {out})) return 2;
+    std::string error;
+    const auto image = qm::engine::ReadPageImage(in, &error);
     if (!image) {
-        std::fprintf(stderr, "quillmere-cli colour: cannot read image '%s'\n", in.c_str());
+        std::fprintf(stderr, "quillmere-cli colour: cannot read image '%s': %s\n", in.c_str(), error.c_str());
         return 1;
     }
     cv::Mat result;
@@ -56,8 +59,8 @@ int RunColour(int argc, char** argv) {
         std::fprintf(stderr, "quillmere-cli colour: cannot convert '%s'\n", in.c_str());
         return 1;
     }
-    if (!qm::engine::WritePageImage(out, result, image->dpiX, image->dpiY)) {
-        std::fprintf(stderr, "quillmere-cli colour: cannot write '%s'; nothing written\n", out.c_str());
+    if (!qm::engine::WritePageImage(out, result, image->dpiX, image->dpiY, &error)) {
+        std::fprintf(stderr, "quillmere-cli colour: %s; nothing written\n", error.c_str());
         return 1;
     }
     return 0;

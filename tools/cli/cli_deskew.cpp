@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "command_registry.h"
+#include "imaging/codec/image_codec.h"
+#include "imaging/engine/image_io.h"
+#include "output_paths.h"
 #include "pipeline/deskew/deskew_file_step.h"
 #include "pipeline/deskew/document_detector.h"
-#include "imaging/qm/qm.h"
 
 namespace {
 
@@ -36,24 +36,18 @@ QString NumberedPath(const QString& out, int number) {
     return QStringLiteral("%1-%2.%3").arg(stem).arg(number).arg(ext);
 }
 
-bool WriteCut(const cv::Mat& frame, const qm::DetectedDocument& doc, int margin, const QString& path) {
+constexpr int kJpegQuality = 95;
+
+// The page cut out of the photo; empty (with the reason printed) when the cut fails.
+cv::Mat Cut(const cv::Mat& frame, const qm::DetectedDocument& doc, int margin, const QString& path) {
     cv::Mat page;
     const int result = qm::CutOutDocument(frame, doc.angle, doc.crop, margin, &page);
     if (result != 0) {
         std::fprintf(stderr, "deskew: %s: %s\n", path.toLocal8Bit().constData(),
                      result == 4 ? "the margin leaves nothing of the document" : "rotate and crop failed");
-        return false;
+        return {};
     }
-    QMIMAGE image = qmImageFromMat(page);
-    const int saved = image ? qmSaveImage(image, path, 95) : QM_ERR_ARGUMENT;
-    qmReleaseImage(image);
-    if (saved != QM_OK) {
-        std::fprintf(stderr, "deskew: cannot write %s: %s\n", path.toLocal8Bit().constData(), qmGetLastError());
-        return false;
-    }
-    std::printf("%s: %dx%d, angle %.2f deg\n", path.toLocal8Bit().constData(), page.cols, page.rows,
-                doc.angle * 180.0 / 3.14159265358979);
-    return true;
+    return page;
 }
 
 int RunDeskew(int argc, char** argv) {
@@ -84,20 +78,19 @@ int RunDeskew(int argc, char** argv) {
     }
     const std::string& in = positional[0];
     const QString out = QString::fromLocal8Bit(positional[1].c_str());
-    cv::Mat frame;
-    if (!QFileInfo(QString::fromLocal8Bit(in.c_str())).isFile()) {
-        std::fprintf(stderr, "deskew: no such file '%s'\n", in.c_str());
+    if (!multi && !qm::cli::CheckOutputs("deskew", {in}, {positional[1]})) return 2;
+    // The same loading path as the other commands: the extension must match the content,
+    // the file must be whole and within the pixel budget; the resolution is kept.
+    std::string error;
+    const auto photo = qm::engine::ReadPageImage(in, &error);
+    if (!photo) {
+        std::fprintf(stderr, "deskew: cannot read the image '%s': %s\n", in.c_str(), error.c_str());
         return 1;
     }
-    try {
-        frame = cv::imread(in, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-    }
-    if (frame.empty()) {
-        std::fprintf(stderr, "deskew: cannot read the image '%s'\n", in.c_str());
-        return 1;
-    }
+    const cv::Mat& frame = photo->bgr;
 
+    std::vector<qm::DetectedDocument> docs;
+    std::vector<QString> paths;
     if (!multi) {
         qm::DetectedDocument doc;
         const int result = qm::auto_rotate(frame, &doc.angle, &doc.corners, &doc.crop);
@@ -105,20 +98,41 @@ int RunDeskew(int argc, char** argv) {
             std::fprintf(stderr, "deskew: %s\n", DetectMessage(result));
             return 1;
         }
-        return WriteCut(frame, doc, margin, out) ? 0 : 1;
+        docs.push_back(doc);
+        paths.push_back(out);
+    } else {
+        const int result = qm::multiAutoRotate(frame, &docs);
+        if (result != qm::kDetectOk) {
+            std::fprintf(stderr, "deskew: %s\n", DetectMessage(result));
+            return 1;
+        }
+        for (size_t i = 0; i < docs.size(); ++i) paths.push_back(NumberedPath(out, static_cast<int>(i) + 1));
+        std::vector<std::string> outputs;
+        for (const QString& path : paths) outputs.emplace_back(path.toLocal8Bit().constData());
+        if (!qm::cli::CheckOutputs("deskew", {in}, outputs)) return 2;
     }
 
-    std::vector<qm::DetectedDocument> docs;
-    const int result = qm::multiAutoRotate(frame, &docs);
-    if (result != qm::kDetectOk) {
-        std::fprintf(stderr, "deskew: %s\n", DetectMessage(result));
+    // Every page that could be cut is written, all together or none.
+    std::vector<qm::codec::ImageToWrite> pages;
+    std::vector<size_t> written;
+    for (size_t i = 0; i < docs.size(); ++i) {
+        cv::Mat page = Cut(frame, docs[i], margin, paths[i]);
+        if (page.empty()) continue;
+        pages.push_back({paths[i].toLocal8Bit().constData(), page});
+        written.push_back(i);
+    }
+    qm::codec::CodecError writeError;
+    if (!pages.empty() && !qm::codec::WriteImageFiles(pages, photo->dpiX, photo->dpiY, kJpegQuality, writeError)) {
+        std::fprintf(stderr, "deskew: %s; nothing written\n", writeError.text.c_str());
         return 1;
     }
-    int written = 0;
-    for (size_t i = 0; i < docs.size(); ++i)
-        if (WriteCut(frame, docs[i], margin, NumberedPath(out, static_cast<int>(i) + 1))) ++written;
-    std::printf("%d\n", written);
-    return written == static_cast<int>(docs.size()) ? 0 : 1;
+    for (size_t k = 0; k < pages.size(); ++k) {
+        const qm::DetectedDocument& doc = docs[written[k]];
+        std::printf("%s: %dx%d, angle %.2f deg\n", pages[k].path.c_str(), pages[k].image.cols, pages[k].image.rows,
+                    doc.angle * 180.0 / 3.14159265358979);
+    }
+    if (multi) std::printf("%zu\n", pages.size());
+    return pages.size() == docs.size() ? 0 : 1;
 }
 
 const qm::cli::CommandRegistration registration("deskew", "deskew IN OUT [--multi] [--margin N]", RunDeskew);

@@ -8,6 +8,8 @@
 
 #include "command_registry.h"
 #include "imaging/engine/flatten.h"
+#include "imaging/engine/image_io.h"
+#include "output_paths.h"
 
 namespace {
 
@@ -46,6 +48,9 @@ int RunFlatten(int argc, char** argv) {
         return 2;
     }
     const std::string right = files.size() == 3 ? files[2] : std::string();
+    std::vector<std::string> outputs{files[1]};
+    if (!right.empty()) outputs.push_back(right);
+    if (!qm::cli::CheckOutputs("flatten", {files[0], options.laserPhoto}, outputs)) return 2;
     const auto run = qm::engine::FlattenFile(files[0], files[1], right, options);
     switch (run.status) {
     case qm::engine::FlatStatus::Ok:
@@ -57,9 +62,12 @@ int RunFlatten(int argc, char** argv) {
     case qm::engine::FlatStatus::BadArguments:
         std::fprintf(stderr, "quillmere-cli flatten: the output paths must differ\n");
         return 2;
-    case qm::engine::FlatStatus::Unreadable:
-        std::fprintf(stderr, "quillmere-cli flatten: cannot read image '%s'\n", files[0].c_str());
+    case qm::engine::FlatStatus::Unreadable: {
+        std::string error;
+        qm::engine::ReadPageImage(files[0], &error);  // for the reason only
+        std::fprintf(stderr, "quillmere-cli flatten: cannot read image '%s': %s\n", files[0].c_str(), error.c_str());
         return 1;
+    }
     case qm::engine::FlatStatus::NoBook:
         std::fprintf(stderr, "quillmere-cli flatten: no book page found in '%s'; nothing written\n", files[0].c_str());
         return 1;

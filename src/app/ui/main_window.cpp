@@ -25,9 +25,12 @@
 #include "controls/skin_path.h"
 #include "controls/static_label.h"
 #include "editing/ui/tool_panels.h"
+#include "jobs/runner/job_modes.h"
 #include "jobs/ui/dlg_batch_process.h"
-#include "library/tree/node_names.h"
+#include "library/actions/library_messages.h"
 #include "library/paths/book_folders.h"
+#include "jobs/ui/export_jobs.h"
+#include "library/tree/node_names.h"
 #include "library/paths/file_names.h"
 #include "library/ui/dlg_create_book_node.h"
 #include "library/ui/dlg_set_output_dir.h"
@@ -64,16 +67,73 @@ QString CVelloraDlg::Text(const char* section, const char* key) const {
 }
 
 bool CVelloraDlg::ShowMessage(const QString& title, const QString& text, bool twoButtons) {
+    if (m_startingUp && !twoButtons) {
+        // Found while the window is being built: told once the window is shown.
+        m_startupNotices.emplace_back(title, text);
+        return true;
+    }
     return showMessage ? showMessage(title, text, twoButtons) : false;
 }
 
-bool CVelloraDlg::SaveModel() { return m_model.SaveModel(); }
+bool CVelloraDlg::SaveModel() {
+    QString why;
+    const bool saved = m_model.SaveModel(&why);
+    NoteSaveResult(saved, why);
+    return saved;
+}
+
+bool CVelloraDlg::SaveSettings() {
+    QString why;
+    const bool saved = m_model.SaveSettings(&why);
+    NoteSaveResult(saved, why);
+    return saved;
+}
+
+void CVelloraDlg::NoteSaveResult(bool saved, const QString& why) {
+    if (saved) {
+        m_saveFailureReported = false;  // a later failure is news again
+        return;
+    }
+    AppLog::Global().Write("the library index could not be saved: %s", why.toUtf8().constData());
+    if (m_saveFailureReported) return;
+    m_saveFailureReported = true;
+    ShowMessage(m_model.texts.TextOr(QStringLiteral("MessageBox"), QStringLiteral("Error"), QStringLiteral("Error")),
+                SaveFailedMessage(m_model.SettingsPath(), why, m_model.settings.LanguageMode), false);
+}
+
+void CVelloraDlg::QueueLoadNotices(const AppModel::LoadOutcome& outcome) {
+    const QString warning =
+        m_model.texts.TextOr(QStringLiteral("MessageBox"), QStringLiteral("Warning"), QStringLiteral("Warning"));
+    const QString& language = m_model.settings.LanguageMode;
+    if (!outcome.unreadableFile.isEmpty()) {
+        ShowMessage(warning, UnreadableIndexMessage(outcome.unreadableFile, outcome.unreadableReason, language), false);
+        m_saveFailureReported = true;  // that message says the file is not saved over
+    }
+    if (!outcome.brokenFile.isEmpty())
+        ShowMessage(warning, BrokenIndexMessage(outcome.brokenFile, outcome.brokenFileKeptAs, language), false);
+    if (!outcome.saveError.isEmpty()) NoteSaveResult(false, outcome.saveError);
+}
+
+void CVelloraDlg::RunStartupSteps() {
+    m_startingUp = false;
+    const auto notices = std::exchange(m_startupNotices, {});
+    for (const auto& [title, text] : notices) {
+        if (m_closed) return;
+        ShowMessage(title, text, false);
+    }
+    if (m_closed || !m_model.SaveRefusedReason().isEmpty()) return;
+    if (!IsUsableLibraryRoot(m_model.settings.OutputDir) && runOutputFolderDialog) runOutputFolderDialog();
+}
 
 AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
     setWindowIcon(QIcon(SkinPath(QStringLiteral("logo.ico"))));
+    m_startingUp = true;
     const AppModel::LoadOutcome outcome = m_model.Load(configPath);
+    QueueLoadNotices(outcome);
     // The controls' own words (the message box buttons) come from the text table.
-    SetControlTextLookup([this](const QString& section, const QString& key) { return m_model.texts.Text(section, key); });
+    SetControlTextLookup([this](const QString& section, const QString& key, const QString& fallback) {
+        return m_model.texts.TextOr(section, key, fallback);
+    });
 
     AppLog& log = AppLog::Global();
     log.SetEnabled(TextToInt(m_model.settings.Log) != 0);
@@ -95,9 +155,11 @@ AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
         m_tree->SetRootLabel(Text("MainDialog", "RootName"));
     }));
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::MainWindowRepaint, [this] { update(); }));
-    m_languageRefresh.SetSaveSettings([this] { m_model.SaveSettings(); });
+    m_languageRefresh.SetSaveSettings([this] { SaveSettings(); });
     m_state.browseFlag = false;
     ShowScanViewAtStart();
+    m_tree->CheckLibraryFolder();
+    m_startingUp = false;
     return outcome;
 }
 
@@ -119,6 +181,9 @@ void CVelloraDlg::CreatePanels() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
                                                            m_waterMark, m_fillHole, m_batch, m_cropParams})
         hidden->hide();
+    // The page-list export jobs (modes 7 and 11) export the book the page list shows.
+    ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
+                          [this] { SaveSettings(); });
     m_stillReceiver = new InterimStillReceiver(this);
     const ScanViewPanels scanView{this, m_camera, m_cameraScale, m_cameraSetting, m_scanOperator, m_autoScan};
     ConnectScanView(scanView);
@@ -179,15 +244,23 @@ void CVelloraDlg::ConnectTreePanel() {
     host.setViewMode = [this](int mode) { m_state.viewMode = mode; };
     host.prepareImportedCapture = [this] { m_state.imageMergeFlag = false; };
     host.saveModel = [this] { return SaveModel(); };
+    m_tree->showMessage = [this](const QString& title, const QString& text, bool twoButtons) {
+        return ShowMessage(title, text, twoButtons);
+    };
     m_tree->Initialise(host);
 
-    // The output folder is offered only while the library is empty: moving the output
-    // folder under an existing library would leave its books unreachable.
+    // The output folder is offered while the library is empty, and whenever the stored
+    // one cannot be used on this system (then the library's books are located with it).
+    // Otherwise moving the output folder under an existing library would leave its books
+    // unreachable. True when the library root is usable afterwards.
     runOutputFolderDialog = [this] {
-        if (m_model.tree.Root()) return true;
+        const bool usable = IsUsableLibraryRoot(m_model.settings.OutputDir);
+        if (m_model.tree.Root() && usable) return true;
         CDlg_SetOutputDir dialog(m_model, this);
-        dialog.exec();
-        return true;
+        dialog.saveModel = [this] { return SaveModel(); };
+        if (!usable) dialog.SetReason(UnusableOutputDirMessage(m_model.settings.OutputDir, m_model.settings.LanguageMode));
+        if (dialog.exec() == QDialog::Accepted && m_model.tree.Root()) m_tree->RefreshSelection();
+        return IsUsableLibraryRoot(m_model.settings.OutputDir);
     };
     runBookWizard = [this] {
         CDlg_CreateBookNode wizard(*m_tree, m_model, this);
@@ -381,6 +454,7 @@ void CVelloraDlg::ActivateFromSecondInstance() {
 
 void CVelloraDlg::closeEvent(QCloseEvent* event) {
     // Stop the devices before the window goes; the model saves when it is destroyed.
+    m_closed = true;
     if (m_keys) m_keys->Stop();
     if (m_camera) m_camera->Stop();
     event->accept();

@@ -49,10 +49,21 @@ public:
     // operator about a damaged settings file.
     AppModel::LoadOutcome Initialise(const QString& configPath);
 
+    // The start-up steps that need the shown window: tells what the start found (a
+    // damaged or unreadable settings file, a library index that could not be written, a
+    // library folder that cannot be found), then asks for the library folder when the
+    // stored one cannot be used here. Stops as soon as the window is closed (a session
+    // ending while a message is open).
+    void RunStartupSteps();
+    // Messages that wait for RunStartupSteps (title, text).
+    const std::vector<std::pair<QString, QString>>& StartupNotices() const { return m_startupNotices; }
+
     // Services for the panels (MainWindowHost).
     AppModel& Model() override { return m_model; }
     const ViewState& State() const override { return m_state; }
     bool SaveModel() override;
+    // Writes the settings only (a language change); a failure is reported as for SaveModel.
+    bool SaveSettings() override;
     bool ShowMessage(const QString& title, const QString& text, bool twoButtons) override;
     bool EnsureBookSelected() override;
     bool EnterScanView() override;
@@ -145,6 +156,9 @@ private:
     void SelectNeighbourPage(int step);
     bool CoversWorkArea() const;
     QString Text(const char* section, const char* key) const;
+    // Tells the operator about a failed save, once until a save succeeds again.
+    void NoteSaveResult(bool saved, const QString& why);
+    void QueueLoadNotices(const AppModel::LoadOutcome& outcome);
 
     AppModel m_model;
     ViewState m_state;
@@ -155,6 +169,10 @@ private:
     bool m_bottomPictureHidden = false;
     int m_colourCode = 1;
     QString m_ocrProgressText;
+    bool m_saveFailureReported = false;
+    bool m_startingUp = true;  // one-button messages wait for RunStartupSteps
+    bool m_closed = false;
+    std::vector<std::pair<QString, QString>> m_startupNotices;
 
     LanguageRefreshList m_languageRefresh;
     std::vector<LanguageRefreshList::Registration> m_refreshRegistrations;

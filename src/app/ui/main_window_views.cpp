@@ -1,5 +1,6 @@
 // The view switches of the main window: scan view, browse view and the special modes.
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLabel>
 
 #include "app/ui/control_ids.h"
@@ -9,6 +10,8 @@
 #include "controls/static_label.h"
 #include "editing/ui/tool_panels.h"
 #include "jobs/ui/dlg_batch_process.h"
+#include "library/actions/library_messages.h"
+#include "library/paths/book_folders.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -324,9 +327,24 @@ void CVelloraDlg::EnableAssist(int processType) {
 }
 
 bool CVelloraDlg::EnsureBookSelected() {
+    bool folderAsked = false;
+    // Pages are written below the library root: a stored one that cannot be used here
+    // (another system's path, a relative one, none) is asked for first.
+    if (!IsUsableLibraryRoot(m_model.settings.OutputDir)) {
+        folderAsked = true;
+        if (!runOutputFolderDialog || !runOutputFolderDialog()) return false;
+        if (!IsUsableLibraryRoot(m_model.settings.OutputDir)) return false;
+    }
+    // A library whose folder is gone (a disk not connected) takes no pages: they would
+    // land in an empty mount point.
+    if (m_model.tree.Root() && !QFileInfo(m_model.settings.OutputDir).isDir()) {
+        ShowMessage(m_model.texts.TextOr(QStringLiteral("MessageBox"), QStringLiteral("Warning"), QStringLiteral("Warning")),
+                    LibraryFolderMissingMessage(m_model.settings.OutputDir, m_model.settings.LanguageMode), false);
+        return false;
+    }
     const BookNode* selected = m_tree->SelectedNode();
     if (m_tree->ItemCount() == 0 || !selected || selected->type != NodeBook) {
-        if (m_state.firstRunFolderPrompt && runOutputFolderDialog) runOutputFolderDialog();
+        if (m_state.firstRunFolderPrompt && !folderAsked && runOutputFolderDialog) runOutputFolderDialog();
         if (!runBookWizard || !runBookWizard()) return false;
     }
     SetVisible(Control(IdStartScan), false);

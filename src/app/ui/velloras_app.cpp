@@ -1,5 +1,7 @@
 #include "app/ui/velloras_app.h"
 
+#include <QDialog>
+
 #include "core/base/program_folder.h"
 #include "app/instance/single_instance.h"
 #include "app/instance/unix_signals.h"
@@ -13,21 +15,16 @@ namespace {
 
 const char kInstanceKey[] = "vellora 201704071028";
 
-// The damaged settings file was moved aside: words outside the text table, in the
-// two languages of the program's own literals.
-QString BrokenFileMessage(const AppModel::LoadOutcome& outcome, const QString& languageMode) {
-    const bool chinese = languageMode == QStringLiteral("中文");
-    if (outcome.brokenFileKeptAs.isEmpty()) {
-        return chinese ? QStringLiteral("无法读取设置文件：\\n%1\\n本次运行的更改不会被保存。").arg(outcome.brokenFile)
-                       : QStringLiteral("The settings file could not be read:\\n%1\\nChanges made in this run "
-                                        "cannot be saved.")
-                             .arg(outcome.brokenFile);
+// Rejects every open dialog, the innermost first; each one's exec() then returns.
+void CloseModalDialogs() {
+    for (int guard = 0; guard < 64; ++guard) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) break;
+        dialog->reject();
     }
-    return chinese ? QStringLiteral("设置文件已损坏，已另存为：\\n%1\\n程序已使用新的设置文件继续运行。")
-                         .arg(outcome.brokenFileKeptAs)
-                   : QStringLiteral("The settings file was damaged and has been kept as:\\n%1\\nThe program "
-                                    "continues with a new settings file.")
-                         .arg(outcome.brokenFileKeptAs);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+    }
 }
 
 }  // namespace
@@ -50,6 +47,10 @@ int CVelloraApp::InitInstance() {
     bool terminated = false;
     connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, this, [&](int) {
         terminated = true;
+        // A modal box runs its own event loop, and before the main loop has started
+        // quit() does nothing: the boxes are closed one by one, so a session ending
+        // while a start-up message is open ends the program (which saves as usual).
+        CloseModalDialogs();
         if (m_mainWindow) m_mainWindow->close();
         quit();
     });
@@ -63,13 +64,12 @@ int CVelloraApp::InitInstance() {
     CVelloraDlg mainWindow;
     m_mainWindow = &mainWindow;
     connect(&instance, &SingleInstance::activationRequested, &mainWindow, &CVelloraDlg::ActivateFromSecondInstance);
-    const AppModel::LoadOutcome outcome = mainWindow.Initialise(WritablePath(QStringLiteral("Config.xml")));
+    mainWindow.Initialise(WritablePath(QStringLiteral("Config.xml")));
     mainWindow.show();
     connect(&mainWindow, &CVelloraDlg::closed, this, &QCoreApplication::quit);
-    if (!outcome.brokenFile.isEmpty() && mainWindow.showMessage) {
-        const QString title = mainWindow.Model().texts.Text(QStringLiteral("MessageBox"), QStringLiteral("Warning"));
-        mainWindow.showMessage(title, BrokenFileMessage(outcome, mainWindow.Model().settings.LanguageMode), false);
-    }
+    // Messages about the settings file and the library, then the library folder when
+    // the stored one cannot be used; a termination closes them (see above).
+    if (!terminated) mainWindow.RunStartupSteps();
     const int code = terminated ? 0 : exec();
     m_mainWindow = nullptr;
     return code;  // the main window is destroyed here, which saves the model

@@ -28,6 +28,9 @@ public:
     // Saves Config.xml; a failure is reported to the operator (once until a save
     // succeeds again) and returned.
     virtual bool SaveModel() = 0;
+    // Saves only the settings, reported like SaveModel; a host without its own does the
+    // whole save.
+    virtual bool SaveSettings() { return SaveModel(); }
     // The skinned message box over the main window; true when accepted.
     virtual bool ShowMessage(const QString& title, const QString& text, bool twoButtons) = 0;
     // Makes sure a book is selected before a capture (may run the book dialogs).

@@ -64,6 +64,14 @@ void AppSettings::ReadFrom(const pugi::xml_document& doc) {
 }
 
 void AppSettings::WriteInto(pugi::xml_document& doc) const {
+    // The library folder is the one value added when the file lacks it: the operator is
+    // asked for it when it is missing, and the answer must outlive the run.
+    pugi::xml_node top = doc.document_element();
+    if (!OutputDir.isEmpty() && !top.child("OutputDir")) {
+        pugi::xml_node firstNode = top.child("Node");
+        pugi::xml_node added = firstNode ? top.insert_child_before("OutputDir", firstNode) : top.append_child("OutputDir");
+        SetText(added, OutputDir);
+    }
     for (pugi::xml_node child : doc.document_element().children()) {
         if (child.type() != pugi::node_element) continue;
         const char* name = child.name();

@@ -78,7 +78,8 @@ struct AppSettings {
     // elements are skipped).
     void ReadFrom(const pugi::xml_document& doc);
     // Updates the known settings present in the document in place; absent ones are
-    // not created and BlankPaperCheck is never written.
+    // not created (except OutputDir, once it has a value) and BlankPaperCheck is never
+    // written.
     void WriteInto(pugi::xml_document& doc) const;
 };
 

@@ -1,9 +1,12 @@
 #include "core/settings/config_file.h"
 
+#include "core/base/atomic_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <string>
+
+#include "core/settings/xml_text.h"
 
 namespace qm {
 namespace {
@@ -30,18 +33,11 @@ ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc
     return ConfigLoadStatus::Ok;
 }
 
-bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc) {
+bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc, QString* error) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     StringWriter writer(text);
-    doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    doc.save(writer, ConfigIndent(doc), pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    return WriteFileAtomically(path, QByteArray::fromStdString(text), error);
 }
 
 }  // namespace qm

@@ -14,9 +14,12 @@ enum class ConfigLoadStatus { Ok, Missing, Unreadable, Malformed };
 ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc);
 
 // Writes `doc` to `path` as UTF-8 behind the standard declaration and CR LF. The write
-// goes to a temporary file in the same folder, is flushed to disk and then renamed over
-// the old file, so an interrupted save or a full disk leaves the previous file intact.
-bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc);
+// goes to a temporary file in the same folder, every write and the sync to disk are
+// checked, and only the complete file is renamed over the old one, so an interrupted save
+// or a full disk leaves the previous file byte for byte intact. A `path` that is a
+// symbolic link has its target replaced. False on failure, with the reason (file name,
+// system error and the step that failed) in `error` when given.
+bool SaveConfigDocument(const QString& path, const pugi::xml_document& doc, QString* error = nullptr);
 
 // QString <-> pugixml text (UTF-8).
 inline QString FromXml(const char* text) { return QString::fromUtf8(text); }

@@ -117,6 +117,11 @@ QString UiTexts::Text(const QString& section, const QString& key) const {
     return {};
 }
 
+QString UiTexts::TextOr(const QString& section, const QString& key, const QString& fallback) const {
+    const QString text = Text(section, key);
+    return text.isEmpty() ? fallback : text;
+}
+
 bool UiTexts::HasEntry(const QString& section, const QString& key) { return SlotsOf(section, key) != nullptr; }
 
 int UiTexts::EntryCount() { return static_cast<int>(TextCatalogue().size()); }

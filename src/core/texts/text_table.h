@@ -45,6 +45,10 @@ public:
     // that "AddStemple" does not have is read from "ScanOperator".
     QString Text(const QString& section, const QString& key) const;
 
+    // The entry (section, key), or `fallback` when the table has no words for it (an
+    // unknown or empty entry): the one rule for words shown with a built-in fallback.
+    QString TextOr(const QString& section, const QString& key, const QString& fallback) const;
+
     // True when (section, key) names an entry of the table (without the redirection).
     static bool HasEntry(const QString& section, const QString& key);
 

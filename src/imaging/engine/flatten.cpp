@@ -13,23 +13,81 @@
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/laser_profile.h"
 #include "imaging/engine/page_cleanup.h"
+#include "imaging/engine/line_measure.h"
+#include "imaging/engine/page_ladder.h"
 
 namespace qm::engine {
 
-std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline, const VistrelFlatOptions& options,
+namespace {
+
+// Lines of print a photo without a found outline must show to be taken as a page that
+// fills the frame.
+constexpr int kMinFramePrintLines = 3;
+
+// The page whose outline was not found fills the frame: its edges are the photo's.
+BookOutline FrameOutline(cv::Size size, bool split) {
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    BookOutline outline;
+    for (int i = 0; i <= 16; ++i) {
+        outline.top.emplace_back(w * i / 16.f, 0.f);
+        outline.bottom.emplace_back(w * i / 16.f, h);
+    }
+    if (split)
+        for (int i = 0; i <= 16; ++i) outline.gutter.emplace_back(0.5f * w, h * i / 16.f);
+    return outline;
+}
+
+}  // namespace
+
+std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* found, const VistrelFlatOptions& options,
                                    double scale, const LaserProfile* laser) {
     std::vector<FlattenedPage> pages;
+    const BookOutline outline = found ? *found : FrameOutline(bgr.size(), options.split);
     const PageCamera camera = DefaultCamera(bgr.size());
+    const SmallPhoto small = ShrinkPhoto(bgr, 1400);
+    // A photo without an outline is a page only when it shows print: an empty desk is
+    // no page.
+    if (!found) {
+        LineMeasureOptions measure;
+        measure.maxSide = 1 << 20;
+        if (MeasureTextLines(small.grey, measure).lines < kMinFramePrintLines) return {};
+    }
     const std::vector<PagePart> parts =
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
     for (PagePart part : parts) {
-        auto warp = BuildPageWarp(outline, part, camera, scale, laser);
-        if (!warp) return {};
-        RefineWithTextLines(bgr, *warp);
+        // The ladder of models, strongest first, each built at full size only when the
+        // stronger ones were found wanting (the judging itself is done on a small copy).
+        const std::vector<std::string> names = found ? std::vector<std::string>{"surface+print", "surface", "sheet", "cut"}
+                                                     : std::vector<std::string>{"frame"};
+        std::optional<PageWarp> surface;
+        bool surfaceBuilt = false;
+        auto build = [&](size_t index) -> std::optional<PageWarp> {
+            const std::string& name = names[index];
+            if (name == "surface+print" || name == "surface") {
+                if (!surfaceBuilt) surface = BuildPageWarp(outline, part, camera, scale, laser);
+                surfaceBuilt = true;
+                if (!surface || name == "surface") return surface;
+                PageWarp refined = *surface;  // shares the maps; the refinement makes new ones
+                if (!RefineWithTextLines(bgr, refined)) return std::nullopt;
+                return refined;
+            }
+            if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, scale);
+            if (name == "cut") return BuildCutWarp(outline, part, bgr.size(), scale);
+            return std::nullopt;
+        };
+        // The photo's own lines are judged on the page cut out of the small copy.
+        const std::optional<PageWarp> cut = found ? BuildCutWarp(outline, part, bgr.size(), small.scale)
+                                                  : BuildSheetWarp(outline, part, small.scale);
+        PageWarp warp;
+        const std::optional<ModelChoice> choice =
+            ClimbDownLadder(small, names, build, scale, warp, cut ? &*cut : nullptr);
+        if (!choice) return {};
+        if (choice->field) ApplyLineField(*choice->field, warp);
         FlattenedPage page;
         page.part = part;
-        cv::remap(bgr, page.image, warp->mapX, warp->mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        page.warp = std::move(*warp);
+        page.model = choice->name;
+        cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        page.warp = std::move(warp);
         page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
         if (options.removeFinger) RemoveFingers(page.image);
         if (options.removeEdge) {
@@ -43,6 +101,32 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& o
     return pages;
 }
 
+std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline, const VistrelFlatOptions& options,
+                                   double scale, const LaserProfile* laser) {
+    return FlattenPhoto(bgr, &outline, options, scale, laser);
+}
+
+std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFlatOptions& options, double scale,
+                                            const CurveDots* manualDots, const std::string& laserPhoto, bool* laserUsed) {
+    if (laserUsed) *laserUsed = false;
+    std::optional<BookOutline> outline;
+    if (manualDots) {
+        CurveDots dots = *manualDots;
+        dots.SetSplit(options.split);
+        outline = OutlineFromDots(dots);
+    } else {
+        outline = DetectBookOutline(bgr, options.split, true);
+    }
+    // No outline: a page filling the frame, flattened from its print alone. Operator's
+    // dots that describe no page are refused.
+    if (!outline && manualDots) return {};
+    // The laser photo of the same pose, where there is a usable one, measures the surface.
+    std::optional<LaserProfile> laser;
+    if (!laserPhoto.empty() && outline) laser = LaserProfileFromPhoto(laserPhoto, bgr, *outline);
+    if (laserUsed) *laserUsed = laser.has_value();
+    return FlattenPhoto(bgr, outline ? &*outline : nullptr, options, scale, laser ? &*laser : nullptr);
+}
+
 FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const std::string& rightOut,
                     const VistrelFlatOptions& options, double scale, const CurveDots* manualDots) {
     const auto start = std::chrono::steady_clock::now();
@@ -50,22 +134,12 @@ FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const
     const auto photo = ReadPageImage(source);
     if (!photo) return {FlatStatus::Unreadable};
 
-    std::optional<BookOutline> outline;
-    if (manualDots) {
-        CurveDots dots = *manualDots;
-        dots.SetSplit(options.split);
-        outline = OutlineFromDots(dots);
-    } else {
-        outline = DetectBookOutline(photo->bgr, options.split, true);
-    }
-    if (!outline) return {FlatStatus::NoBook};
-
-    // The laser photo of the same pose, where there is a usable one, measures the surface.
-    std::optional<LaserProfile> laser;
-    if (options.laser)
-        laser = LaserProfileFromPhoto(options.laserPhoto.empty() ? LaserPhotoBeside(source) : options.laserPhoto,
-                                      photo->bgr, *outline);
-    std::vector<FlattenedPage> pages = FlattenPhoto(photo->bgr, *outline, options, scale, laser ? &*laser : nullptr);
+    bool laserUsed = false;
+    std::vector<FlattenedPage> pages =
+        FlattenBookPhoto(photo->bgr, options, scale, manualDots,
+                         options.laser ? (options.laserPhoto.empty() ? LaserPhotoBeside(source) : options.laserPhoto)
+                                       : std::string(),
+                         &laserUsed);
     if (pages.empty()) return {FlatStatus::NoBook};
     std::vector<PageFile> files;
     if (pages.size() == 2) {
@@ -77,7 +151,7 @@ FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const
     }
     if (!WritePageImages(files, photo->dpiX, photo->dpiY)) return {FlatStatus::Unwritable};
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    return {FlatStatus::Ok, static_cast<int>(std::max<long long>(0, elapsed.count())), laser.has_value()};
+    return {FlatStatus::Ok, static_cast<int>(std::max<long long>(0, elapsed.count())), laserUsed};
 }
 
 }  // namespace qm::engine

@@ -1,77 +1,60 @@
 #include "imaging/engine/image_io.h"
 
-#include <filesystem>
-#include <random>
-
-#include "imaging/qm/qm.h"
+#include "imaging/codec/image_codec.h"
 #include "imaging/engine/paper_light.h"
 
 namespace qm::engine {
-namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary name next to the target that keeps the extension (it picks the format).
-fs::path TempNameFor(const fs::path& target) {
-    thread_local std::mt19937 random{std::random_device{}()};
-    return target.parent_path() /
-           ("." + target.stem().string() + ".part" + std::to_string(random() % 1000000) + target.extension().string());
-}
-
 constexpr int kJpegQuality = 92;
 
-bool Encode(const fs::path& file, const cv::Mat& image, int dpiX, int dpiY) {
-    QMIMAGE handle = qmImageFromMat(image, dpiX, dpiY);
-    if (!handle) return false;
-    const bool ok = qmSaveImage(handle, file.string().c_str(), kJpegQuality) == QM_OK;
-    qmReleaseImage(handle);
-    return ok;
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
 }
 
 }  // namespace
 
-std::optional<PageImage> ReadPageImage(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return std::nullopt;
-    QMIMAGE handle = qmLoadImage(path.c_str());
-    if (!handle) return std::nullopt;
+std::optional<PageImage> ReadPageImage(const std::string& path, std::string* error) {
+    codec::CodecError codecError;
+    auto image = codec::ReadImageFile(path, codecError);
+    if (!image) {
+        SetError(error, codecError.text);
+        return std::nullopt;
+    }
     PageImage page;
-    page.bgr = ToBgr(handle->mat);
-    page.dpiX = qmGetImageProperty(handle, QM_IMAGE_DPI_X);
-    page.dpiY = qmGetImageProperty(handle, QM_IMAGE_DPI_Y);
-    qmReleaseImage(handle);
-    if (page.bgr.empty()) return std::nullopt;
-    if (page.bgr.data == nullptr) return std::nullopt;
+    page.bgr = ToBgr(image->pixels);
+    if (image->dpiX > 0 && image->dpiY > 0) {
+        page.dpiX = image->dpiX;
+        page.dpiY = image->dpiY;
+    }
+    if (page.bgr.empty()) {
+        SetError(error, path + ": no picture");
+        return std::nullopt;
+    }
     return page;
 }
 
-bool WritePageImages(const std::vector<PageFile>& pages, int dpiX, int dpiY) {
-    std::vector<fs::path> temps;
-    auto discard = [&] {
-        std::error_code ec;
-        for (const auto& t : temps) fs::remove(t, ec);
-        return false;
-    };
+bool WritePageImages(const std::vector<PageFile>& pages, int dpiX, int dpiY, std::string* error) {
+    std::vector<codec::ImageToWrite> images;
+    images.reserve(pages.size());
     for (const auto& page : pages) {
-        if (page.path.empty() || page.image.empty()) return discard();
-        temps.push_back(TempNameFor(page.path));
-        if (!Encode(temps.back(), page.image, dpiX, dpiY)) return discard();
-    }
-    for (size_t i = 0; i < pages.size(); ++i) {
-        std::error_code ec;
-        fs::rename(temps[i], pages[i].path, ec);
-        if (ec) {
-            // Undo the pages already renamed: the caller sees no output at all.
-            for (size_t j = 0; j < i; ++j) fs::remove(pages[j].path, ec);
-            temps.erase(temps.begin(), temps.begin() + static_cast<long>(i));
-            return discard();
+        if (page.path.empty() || page.image.empty()) {
+            SetError(error, "a page without a file name or picture");
+            return false;
         }
+        images.push_back({page.path, page.image});
+    }
+    codec::CodecError codecError;
+    if (!codec::WriteImageFiles(images, dpiX, dpiY, kJpegQuality, codecError)) {
+        SetError(error, codecError.text);
+        return false;
     }
     return true;
 }
 
-bool WritePageImage(const std::string& path, const cv::Mat& image, int dpiX, int dpiY) {
-    return WritePageImages({PageFile{path, image}}, dpiX, dpiY);
+bool WritePageImage(const std::string& path, const cv::Mat& image, int dpiX, int dpiY, std::string* error) {
+    return WritePageImages({PageFile{path, image}}, dpiX, dpiY, error);
 }
 
 }  // namespace qm::engine

@@ -149,9 +149,109 @@ std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part,
     cv::Mat bx, by;
     cv::resize(gx, bx, big, 0, 0, cv::INTER_LINEAR);
     cv::resize(gy, by, big, 0, 0, cv::INTER_LINEAR);
+    // The maps are views into the enlarged ones: copying full-size maps costs as much
+    // as resampling the page.
     const cv::Rect roi(kGridStep / 2, kGridStep / 2, warp.size.width, warp.size.height);
-    warp.mapX = bx(roi).clone();
-    warp.mapY = by(roi).clone();
+    warp.mapX = bx(roi);
+    warp.mapY = by(roi);
+    return warp;
+}
+
+namespace {
+
+// Dense maps from a map computed on a coarse grid of output pixels.
+void FillFromGrid(PageWarp& warp, const cv::Mat& gx, const cv::Mat& gy, int step) {
+    const cv::Size big(gx.cols * step, gx.rows * step);
+    cv::Mat bx, by;
+    cv::resize(gx, bx, big, 0, 0, cv::INTER_LINEAR);
+    cv::resize(gy, by, big, 0, 0, cv::INTER_LINEAR);
+    const cv::Rect roi(step / 2, step / 2, warp.size.width, warp.size.height);
+    warp.mapX = bx(roi);
+    warp.mapY = by(roi);
+}
+
+}  // namespace
+
+std::optional<PageWarp> BuildSheetWarp(const BookOutline& outline, PagePart part, double scale) {
+    const auto edges = EdgesOf(outline, part);
+    if (!edges) return std::nullopt;
+    const cv::Point2f tl = edges->top.front(), tr = edges->top.back(), br = edges->bottom.back(),
+                      bl = edges->bottom.front();
+    const double width = 0.5 * (cv::norm(tr - tl) + cv::norm(br - bl)) * scale;
+    const double height = 0.5 * (cv::norm(bl - tl) + cv::norm(br - tr)) * scale;
+    if (width < 8 || height < 8) return std::nullopt;
+    PageWarp warp;
+    warp.size = cv::Size(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    const std::vector<cv::Point2f> from{{0, 0},
+                                        {float(warp.size.width), 0},
+                                        {float(warp.size.width), float(warp.size.height)},
+                                        {0, float(warp.size.height)}};
+    const cv::Mat H = cv::getPerspectiveTransform(from, std::vector<cv::Point2f>{tl, tr, br, bl});
+    const int gw = warp.size.width / kGridStep + 2, gh = warp.size.height / kGridStep + 2;
+    cv::Mat gx(gh, gw, CV_32F), gy(gh, gw, CV_32F);
+    const double* h = H.ptr<double>(0);
+    for (int r = 0; r < gh; ++r)
+        for (int c = 0; c < gw; ++c) {
+            const double x = c * kGridStep + 0.5, y = r * kGridStep + 0.5;
+            const double w = h[6] * x + h[7] * y + h[8];
+            if (std::abs(w) < 1e-9) return std::nullopt;
+            gx.at<float>(r, c) = static_cast<float>((h[0] * x + h[1] * y + h[2]) / w);
+            gy.at<float>(r, c) = static_cast<float>((h[3] * x + h[4] * y + h[5]) / w);
+        }
+    FillFromGrid(warp, gx, gy, kGridStep);
+    return warp;
+}
+
+PageWarp FrameWarp(cv::Size imageSize, double scale) {
+    PageWarp warp;
+    warp.size = cv::Size(std::max(1, static_cast<int>(std::lround(imageSize.width * scale))),
+                         std::max(1, static_cast<int>(std::lround(imageSize.height * scale))));
+    warp.mapX.create(warp.size, CV_32F);
+    warp.mapY.create(warp.size, CV_32F);
+    const double sx = double(imageSize.width) / warp.size.width, sy = double(imageSize.height) / warp.size.height;
+    for (int r = 0; r < warp.size.height; ++r) {
+        float* mx = warp.mapX.ptr<float>(r);
+        float* my = warp.mapY.ptr<float>(r);
+        for (int c = 0; c < warp.size.width; ++c) {
+            mx[c] = static_cast<float>((c + 0.5) * sx - 0.5);
+            my[c] = static_cast<float>((r + 0.5) * sy - 0.5);
+        }
+    }
+    return warp;
+}
+
+std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale) {
+    const auto edges = EdgesOf(outline, part);
+    if (!edges) return std::nullopt;
+    std::vector<cv::Point2f> all = edges->top;
+    all.insert(all.end(), edges->bottom.begin(), edges->bottom.end());
+    // Turned by the page's own axis (the book's axis), cropped to what it covers.
+    const cv::Point2f axis = outline.Axis();
+    const cv::Point2f down(-axis.y, axis.x);
+    float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+    for (const cv::Point2f& p : all) {
+        u0 = std::min(u0, Dot(p, axis));
+        u1 = std::max(u1, Dot(p, axis));
+        v0 = std::min(v0, Dot(p, down));
+        v1 = std::max(v1, Dot(p, down));
+    }
+    if (u1 - u0 < 8 || v1 - v0 < 8) return std::nullopt;
+    PageWarp warp;
+    warp.size = cv::Size(std::max(1, static_cast<int>(std::lround((u1 - u0) * scale))),
+                         std::max(1, static_cast<int>(std::lround((v1 - v0) * scale))));
+    warp.mapX.create(warp.size, CV_32F);
+    warp.mapY.create(warp.size, CV_32F);
+    const double su = (u1 - u0) / warp.size.width, sv = (v1 - v0) / warp.size.height;
+    for (int r = 0; r < warp.size.height; ++r) {
+        float* mx = warp.mapX.ptr<float>(r);
+        float* my = warp.mapY.ptr<float>(r);
+        const double v = v0 + (r + 0.5) * sv;
+        for (int c = 0; c < warp.size.width; ++c) {
+            const double u = u0 + (c + 0.5) * su;
+            mx[c] = static_cast<float>(std::clamp(u * axis.x + v * down.x, -0.5, imageSize.width - 0.5));
+            my[c] = static_cast<float>(std::clamp(u * axis.y + v * down.y, -0.5, imageSize.height - 0.5));
+        }
+    }
     return warp;
 }
 

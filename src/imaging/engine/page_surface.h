@@ -40,6 +40,15 @@ struct PageWarp {
 std::optional<PageWarp> BuildPageWarp(const BookOutline& outline, PagePart part, const PageCamera& camera,
                                       double scale = 1.0, const LaserProfile* laser = nullptr);
 
+// The milder models, for pages whose surface cannot be trusted: the page's four corners
+// mapped to a rectangle (a flat sheet seen in perspective), and the whole photo as it is
+// (a page filling the frame).
+std::optional<PageWarp> BuildSheetWarp(const BookOutline& outline, PagePart part, double scale = 1.0);
+PageWarp FrameWarp(cv::Size imageSize, double scale = 1.0);
+// The mildest of all: the page's outline cut out of the photo by a turn and a crop
+// alone, which straighten nothing and bend nothing.
+std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale = 1.0);
+
 // The page's boundary in source pixels: head and foot from outer edge to gutter
 // (left to right in the photo).
 struct PageEdges {

@@ -85,12 +85,16 @@ const char* qmGetLastError();
 // Loads jpg/jpeg, png, bmp, tif/tiff, chosen by the extension, which must agree with
 // the file's content. The resolution recorded in the file is kept (QM_DEFAULT_DPI when
 // the file has none). Grey files load as 1 channel, everything else as BGR. flags: 0.
+// Files are read through the image codec (imaging/codec): a truncated file, content of
+// another format than the extension names, or more than 100 megapixels (checked from the
+// header before decoding; QM_ERR_TOO_LARGE) is refused.
 QMIMAGE qmLoadImage(const char* path, int flags = 0);
 QMIMAGE qmLoadImage(const QString& path, int flags = 0);
 // Saves by the extension (jpg/jpeg, png, bmp, tif/tiff) with the image's resolution
 // written into the file. jpegQuality 1..100 for JPEG, 0 for QM_DEFAULT_JPEG_QUALITY.
-// The file is written to a temporary name first and renamed, so a failed save never
-// leaves a broken file in place of a good one.
+// The file is written to a temporary name first (every write and the sync checked) and
+// renamed when complete, so a failed save (QM_ERR_FILE, e.g. a full disk) leaves the
+// previous file byte for byte as it was.
 int qmSaveImage(QMIMAGE image, const char* path, int jpegQuality = 0);
 int qmSaveImage(QMIMAGE image, const QString& path, int jpegQuality = 0);
 

@@ -1,16 +1,15 @@
 // Image handles: creation, properties, files.
-#include "imaging/qm/image_file_format.h"
+#include "imaging/codec/image_codec.h"
 #include "imaging/qm/qm.h"
 #include "imaging/qm/qm_error.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <QFile>
-#include <QSaveFile>
-
-#include <limits>
 
 using namespace qm::detail;
+
+static_assert(QM_MAX_IMAGE_SIDE == qm::codec::kMaxImageSide, "the handle API and the codec share the side limit");
 
 namespace {
 
@@ -24,20 +23,27 @@ int resolvedDpi(int dpi)
     return dpi > 0 && dpi <= 65535 ? dpi : QM_DEFAULT_DPI;
 }
 
+int statusOf(const qm::codec::CodecError& error)
+{
+    switch (error.kind) {
+    case qm::codec::CodecFailure::File: return QM_ERR_FILE;
+    case qm::codec::CodecFailure::TooLarge: return QM_ERR_TOO_LARGE;
+    case qm::codec::CodecFailure::Argument: return QM_ERR_ARGUMENT;
+    case qm::codec::CodecFailure::Format:
+    case qm::codec::CodecFailure::None: break;
+    }
+    return QM_ERR_FORMAT;
+}
+
 QMIMAGE loadImage(const QString& path)
 {
-    const std::string utf8 = path.toStdString();
-    const ImageFileType byName = imageTypeFromPath(utf8);
-    if (byName == ImageFileType::Unknown)
-        return failNull("unsupported file extension: " + utf8);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failNull("cannot open " + utf8 + ": " + file.errorString().toStdString());
-    if (file.size() > qint64(std::numeric_limits<int>::max()))
-        return failNull("file too large: " + utf8);
-    const QByteArray data = file.readAll();
-    return qm::detail::loadImageBytes(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), byName, utf8);
+    qm::codec::CodecError error;
+    auto image = qm::codec::ReadImageFile(QFile::encodeName(path).toStdString(), error);
+    if (!image) {
+        fail(statusOf(error), error.text);
+        return nullptr;
+    }
+    return new qmImageObject{std::move(image->pixels), resolvedDpi(image->dpiX), resolvedDpi(image->dpiY)};
 }
 
 int saveImage(QMIMAGE image, const QString& path, int jpegQuality)
@@ -46,50 +52,16 @@ int saveImage(QMIMAGE image, const QString& path, int jpegQuality)
         return fail(QM_ERR_ARGUMENT, "no image to save");
     if (jpegQuality < 0 || jpegQuality > 100)
         return fail(QM_ERR_ARGUMENT, "JPEG quality must be 0 to 100");
-    const std::string utf8 = path.toStdString();
-    std::vector<uint8_t> encoded;
-    std::string reason;
-    if (!encodeImage(imageTypeFromPath(utf8), image->mat, image->dpiX, image->dpiY,
-                     jpegQuality == 0 ? QM_DEFAULT_JPEG_QUALITY : jpegQuality, encoded, reason))
-        return fail(QM_ERR_FORMAT, utf8 + ": " + reason);
-    // Written to a temporary file and renamed on commit: a full disk or a crash never
+    // Written to a temporary file and renamed when complete: a full disk or a crash never
     // leaves a half-written file in place of the previous one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QM_ERR_FILE, "cannot write " + utf8 + ": " + file.errorString().toStdString());
-    if (file.write(reinterpret_cast<const char*>(encoded.data()), qint64(encoded.size())) !=
-            qint64(encoded.size()) ||
-        !file.commit())
-        return fail(QM_ERR_FILE, "cannot write " + utf8 + ": " + file.errorString().toStdString());
+    qm::codec::CodecError error;
+    if (!qm::codec::WriteImageFile(QFile::encodeName(path).toStdString(), image->mat, image->dpiX, image->dpiY,
+                                   jpegQuality == 0 ? QM_DEFAULT_JPEG_QUALITY : jpegQuality, error))
+        return fail(statusOf(error), error.text);
     return QM_OK;
 }
 
 }  // namespace
-
-QMIMAGE qm::detail::loadImageBytes(std::span<const uint8_t> bytes, ImageFileType expected, const std::string& label)
-{
-    if (bytes.empty())
-        return failNull("empty file: " + label);
-    const ImageFileType byContent = imageTypeFromContent(bytes);
-    if (byContent != expected)
-        return failNull(label + " does not hold " + imageTypeName(expected) + " data (found " + imageTypeName(byContent) +
-                        ")");
-    ImageHeader header;
-    std::string reason;
-    if (!readImageHeader(expected, bytes, header, reason))
-        return failNull(label + ": " + reason);
-    if (header.width > QM_MAX_IMAGE_SIDE || header.height > QM_MAX_IMAGE_SIDE) {
-        fail(QM_ERR_TOO_LARGE,
-             label + ": image larger than " + std::to_string(QM_MAX_IMAGE_SIDE) + " pixels on a side");
-        return nullptr;
-    }
-    cv::Mat mat = decodeImage(expected, bytes, header, reason);
-    if (mat.empty())
-        return failNull(label + ": " + reason);
-    if (!validSize(mat.cols, mat.rows))
-        return failNull(label + ": image larger than the limit");
-    return new qmImageObject{std::move(mat), resolvedDpi(header.dpiX), resolvedDpi(header.dpiY)};
-}
 
 QMIMAGE qmLoadImage(const QString& path, int /*flags*/)
 {

@@ -3,7 +3,6 @@
 // camera's frames are repeated and a fast camera's dropped, so the video plays at the
 // real speed.
 #include "imaging/qm/device_manager.h"
-#include "imaging/qm/image_file_format.h"
 #include "imaging/qm/qm.h"
 #include "imaging/qm/qm_error.h"
 

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <opencv2/imgcodecs.hpp>
+#include <cstdint>
+#include <vector>
 
+#include "core/base/atomic_file.h"
+#include "imaging/codec/image_codec.h"
 #include "library/actions/node_naming.h"
 #include "library/paths/book_folders.h"
 #include "library/paths/file_names.h"
@@ -41,7 +44,7 @@ ImportCheck CheckFolderImport(const ImportFolderListing& listing, const BookNode
     if (listing.name == QLatin1String(kProcessedFolder)) return ImportCheck::ProcessedFolder;
     if (!selected) return ImportCheck::NothingSelected;
     if (HasChildNamed(selected, listing.name)) return ImportCheck::NameTaken;
-    if (!IsSafeNodeName(listing.name)) return ImportCheck::UnsafeName;
+    if (!IsNewNodeName(listing.name)) return ImportCheck::UnsafeName;
     return ImportCheck::Ok;
 }
 
@@ -71,24 +74,23 @@ FolderImportResult RunFolderImport(const ImportFolderListing& listing, const Fol
 bool StoreImportedPage(BookTree& tree, BookNode* book, const QString& file, int jpegQuality) {
     if (!book || book->type != NodeBook || !tree.IsFolderSafe(book)) return false;
     if (!QFileInfo(file).isFile()) return false;
-    const cv::Mat image = cv::imread(QFile::encodeName(file).toStdString(), cv::IMREAD_COLOR);
-    if (image.empty()) return false;
+    // Any supported image, whatever its name says; its resolution goes with it.
+    codec::CodecError error;
+    const auto image = codec::ReadImageFile(QFile::encodeName(file).toStdString(), error, {}, codec::TypeFrom::Content);
+    if (!image) return false;
+    std::vector<std::uint8_t> jpeg;
+    if (!codec::EncodeImage(codec::ImageFileType::Jpeg, image->pixels, image->dpiX, image->dpiY,
+                            std::clamp(jpegQuality, 1, 100), jpeg, error))
+        return false;
     const QString bookFolder = tree.NodeFolderPath(book);
     const QString sourceFolder = JoinPath(bookFolder, QLatin1String(kSourceFolder));
     if (!CreateBookFolders(bookFolder)) return false;
     const QString sourcePath = NewCaptureFilePath(sourceFolder);
-    const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, std::clamp(jpegQuality, 1, 100)};
-    try {
-        if (!cv::imwrite(QFile::encodeName(sourcePath).toStdString(), image, params)) return false;
-    } catch (const cv::Exception&) {
-        return false;
-    }
     const QString processedPath = PageProcessedPath(bookFolder, sourcePath, PageSide::Whole);
-    QFile::remove(processedPath);
-    if (!QFile::copy(sourcePath, processedPath)) {
-        QFile::remove(sourcePath);
+    // The source and its processed copy are written together, whole or not at all.
+    if (!WriteFilesAtomically({{QFile::encodeName(sourcePath).toStdString(), jpeg},
+                               {QFile::encodeName(processedPath).toStdString(), jpeg}}))
         return false;
-    }
     tree.AddImage(sourcePath, book, book->name, false, false, false, 2, 1, 0, 0);
     return true;
 }

@@ -57,9 +57,11 @@ FolderImportResult RunFolderImport(const ImportFolderListing& listing, const Fol
                                    const std::atomic<bool>& stop);
 
 // The page hand-off used until the capture pipeline takes imported files: reads `file`
-// as an image (a file that is not one is refused), writes it as a JPEG of `jpegQuality`
-// under a new capture name into the book's "Source" folder, puts the same picture as the
-// processed page into "Processed", and records the page as a kept-source colour page.
+// through the image codec (any supported format whatever its name; a file that is not
+// one, or is damaged or above the pixel budget, is refused), writes it as a JPEG of
+// `jpegQuality` with the file's resolution under a new capture name into the book's
+// "Source" folder and the same file as the processed page into "Processed" (both
+// atomically, together or neither), and records the page as a kept-source colour page.
 bool StoreImportedPage(BookTree& tree, BookNode* book, const QString& file, int jpegQuality);
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace qm {
@@ -45,8 +46,36 @@ enum class RenameOutcome {
 // folder that already exists is never merged into or replaced.
 RenameOutcome RenameNodeAndFolder(BookTree& tree, BookNode* node, const QString& newName);
 
+enum class RemoveOutcome {
+    Removed,    // out of the tree, the index saved, the folder deleted (or there was none)
+    NotSaved,   // out of the tree, but the index could not be saved: the folder is kept
+    FilesLeft,  // out of the tree and saved, but files of the folder could not be deleted
+};
+struct RemoveResult {
+    RemoveOutcome outcome = RemoveOutcome::Removed;
+    QString folder;  // the node's folder
+};
+// Removes a category or book: takes the node out of the tree, saves through `save`, and
+// only then deletes the node's folder with everything in it. A saved index never names
+// pages that are already gone, and a failed save deletes nothing.
+RemoveResult RemoveNodeSavedFirst(BookTree& tree, BookNode* node, const std::function<bool()>& save);
+
+// Whether the folders a book's pages live in are there.
+enum class BookFolderState {
+    Present,
+    LibraryMissing,     // the library root is missing or unusable (an unmounted disk)
+    BookFolderMissing,  // the book's folder or its "Source" folder is missing
+};
+struct MissingSourcesResult {
+    int removed = 0;                               // page records dropped
+    BookFolderState folder = BookFolderState::Present;
+    QString missingFolder;                         // the folder that is not there
+};
 // Removes the pages of `book` whose source image no longer exists (deleted outside the
-// program); the other pages keep their order. Returns how many were removed.
-int DropPagesWithMissingSources(BookTree& tree, BookNode* book);
+// program); the other pages keep their order. Only when the library root and the book's
+// "Source" folder are there: a missing folder means an unmounted disk or a renamed
+// folder, not deleted pages, and then every record is kept. A book without pages is
+// not looked at (a new book has no "Source" folder until its first page).
+MissingSourcesResult DropPagesWithMissingSources(BookTree& tree, BookNode* book);
 
 }  // namespace qm

@@ -46,6 +46,7 @@ QDateTime FreeCreateMoment(const BookTree& tree, QDateTime now) {
 NameProblem CheckChildName(const BookNode* parent, const QString& name, const BookNode* except) {
     if (name.trimmed().isEmpty()) return NameProblem::Empty;
     if (!IsSafeNodeName(name)) return NameProblem::Unsafe;
+    if (HasUnstorableCharacters(name)) return NameProblem::BadCharacter;
     if (HasChildNamed(parent, name, except)) return NameProblem::Duplicate;
     return NameProblem::Ok;
 }
@@ -61,6 +62,16 @@ QString NameProblemMessage(NameProblem problem, const QString& name, const QStri
                        : QStringLiteral("The name \"%1\" cannot be used: a name must not contain \"/\" "
                                         "and must not be \".\" or \"..\".")
                              .arg(name);
+    case NameProblem::BadCharacter: {
+        // The refused characters are shown as U+FFFD: printed as they are they would be
+        // invisible or break the message.
+        QString shown;
+        for (const QChar c : name) shown += HasUnstorableCharacters(QString(c)) && !c.isSurrogate() ? QChar(0xFFFD) : c;
+        return chinese ? QStringLiteral("名称“%1”不可用：名称不能包含控制字符或无效字符（显示为 �）。").arg(shown)
+                       : QStringLiteral("The name \"%1\" cannot be used: a name must not contain control "
+                                        "characters or invalid characters (shown as �).")
+                             .arg(shown);
+    }
     case NameProblem::Duplicate:
         return chinese ? QStringLiteral("名称“%1”已存在，请使用其他名称。").arg(name)
                        : QStringLiteral("\"%1\" already exists here. Please choose another name.").arg(name);

@@ -32,7 +32,7 @@ int ChildTypeFor(const BookNode* parent);
 QDateTime FreeCreateMoment(const BookTree& tree, QDateTime now);
 
 // Why a typed node name cannot be used, or Ok.
-enum class NameProblem { Ok, Empty, Unsafe, Duplicate };
+enum class NameProblem { Ok, Empty, Unsafe, BadCharacter, Duplicate };
 NameProblem CheckChildName(const BookNode* parent, const QString& name, const BookNode* except = nullptr);
 
 // The message shown for a refused name, in the language of `languageMode`.

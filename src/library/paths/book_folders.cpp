@@ -7,6 +7,8 @@
 
 namespace qm {
 
+bool IsUsableLibraryRoot(const QString& outputDir) { return outputDir.startsWith(QLatin1Char('/')); }
+
 QStringList BookFixedFolders(const QString& bookFolder) {
     if (bookFolder.isEmpty()) return {};
     const QString source = JoinPath(bookFolder, QString::fromLatin1(kSourceFolder));

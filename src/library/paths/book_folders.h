@@ -11,6 +11,12 @@ inline constexpr char kProcessedFolder[] = "Processed";
 inline constexpr char kThumbnailFolder[] = "PXThumbnail";
 inline constexpr char kLaserSourceFolder[] = "LaserSource";
 
+// True when `outputDir` (the setting OutputDir) can be the library root here: an
+// absolute path of this system. Empty or relative values, and paths of another system
+// ("C:\Users\...", "\\server\share" from a file written on Windows), would make the
+// library resolve against whatever folder the program was started in.
+bool IsUsableLibraryRoot(const QString& outputDir);
+
 // The four fixed folders of a book in creation order: "Source", "Source/PXThumbnail",
 // "Processed", "Processed/PXThumbnail". Empty for an empty book folder.
 QStringList BookFixedFolders(const QString& bookFolder);

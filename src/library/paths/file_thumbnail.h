@@ -11,8 +11,10 @@ inline constexpr int kFileThumbnailSide = 200;
 QString FileThumbnailPath(const QString& imagePath);
 
 // Writes the thumbnail of the image file at `imagePath` to FileThumbnailPath: the image
-// scaled so its longer side is 200 pixels (smaller images are enlarged), with the
-// source's channels and resolution (DPI). The encoder follows the file's extension,
+// scaled so its longer side is 200 pixels (smaller images are enlarged), grey or colour
+// as the source (8 bits, alpha laid on white), with its resolution (DPI). The file is
+// read through the image codec, so its header checks and pixel budget apply; its
+// content may be of any supported format. The encoder follows the file's extension,
 // case-insensitively: jpg/jpeg -> JPEG, png, bmp, tif/tiff -> TIFF; any other extension
 // writes nothing. The "PXThumbnail" folder is created when missing, and the file is
 // replaced atomically, so a failure never leaves a broken thumbnail.

@@ -2,10 +2,10 @@
 
 #include "library/paths/book_folders.h"
 
+#include <algorithm>
+
 namespace qm {
 namespace {
-
-QString fileName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 QString kindFolder(PageFolderKind kind) {
     return kind == PageFolderKind::Source ? QString::fromLatin1(kSourceFolder) : QString::fromLatin1(kProcessedFolder);
@@ -20,8 +20,29 @@ QString pageFile(const QString& bookFolder, const QString& folder, const QString
 
 }  // namespace
 
+QString PathFileName(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+QString PathBaseName(const QString& path) {
+    // One backward scan up to the last separator: a library load calls this per page.
+    const QChar* const data = path.constData();
+    qsizetype end = path.size(), i = path.size();
+    bool dotSeen = false;
+    for (; i > 0; --i) {
+        const char16_t c = data[i - 1].unicode();
+        if (c == u'/' || c == u'\\') break;
+        if (c == u'.' && !dotSeen) {
+            end = i - 1;
+            dotSeen = true;
+        }
+    }
+    return QString(data + i, end - i);
+}
+
 PageFileName SplitPageFileName(const QString& pagePath) {
-    const QString file = fileName(pagePath);
+    const QString file = PathFileName(pagePath);
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) return {file, {}};
     return {file.left(dot), file.mid(dot)};

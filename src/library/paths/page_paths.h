@@ -10,6 +10,16 @@ enum class PageSide { Whole, Left, Right };
 // The two page folders inside a book folder.
 enum class PageFolderKind { Source, Processed };
 
+// File names of stored paths. Both '/' and '\' separate folders: page records of a
+// library moved from Windows carry paths like "C:\Books\Source\a.jpg", and the
+// program's own file names never contain a backslash.
+
+// The file name part of a path, after the last separator.
+QString PathFileName(const QString& path);
+
+// The file name of a path without folder and extension ("a/b/c.jpg" -> "c").
+QString PathBaseName(const QString& path);
+
 // The name parts of a page file: base name B and extension E ("" or starting with '.').
 // The extension is taken from the file name only, so a dot in a folder name never
 // counts.

@@ -1,5 +1,6 @@
 #include "library/tree/book_node.h"
 
+#include "library/paths/page_paths.h"
 #include "library/tree/node_names.h"
 
 #include <algorithm>
@@ -7,6 +8,18 @@
 namespace qm {
 
 QString PageRecord::baseName() const { return PathBaseName(path); }
+
+BookNode::~BookNode() {
+    // Children are moved onto one list and freed there after their own children were
+    // taken off, so no destructor runs deeper than one level.
+    std::vector<std::unique_ptr<BookNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<BookNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->children) pending.push_back(std::move(child));
+        node->children.clear();
+    }
+}
 
 int BookNode::NextPageId() const {
     int next = 0;

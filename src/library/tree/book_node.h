@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qm {
@@ -13,6 +14,13 @@ enum NodeType : int {
     NodeCategory = 1,
     NodeBook = 2,  // a book, or a book inside a book (a chapter)
     NodePage = 3,  // page records live in the book's page list, never as tree nodes
+};
+
+// An attribute of a stored node or page that this program does not use, kept as read
+// (UTF-8) so that a save writes it back: other tools may have put it there.
+struct StoredAttribute {
+    std::string name;
+    std::string value;
 };
 
 // One page of a book: its source image path and how it was captured.
@@ -39,6 +47,10 @@ struct PageRecord {
     bool current = false;
     bool hovered = false;
 
+    // Stored data this program does not interpret, written back as found.
+    std::vector<StoredAttribute> otherAttributes;
+    std::string pathBytes;  // the stored path's bytes when they were not UTF-8; else empty
+
     // The file name of `path` without folder and extension. Derived on demand rather
     // than stored: a record's path never changes after it is made, and a library load
     // then makes one string per page instead of two.
@@ -49,6 +61,8 @@ struct PageRecord {
 class BookNode {
 public:
     BookNode() = default;
+    // Frees the subtree without recursion: a stored tree may nest very deeply.
+    ~BookNode();
     BookNode(const BookNode&) = delete;
     BookNode& operator=(const BookNode&) = delete;
 
@@ -59,6 +73,9 @@ public:
     QString name;
     QString createTime;  // identity of the node
     int scrollPosition = 0;  // the page list's last scroll offset for this book; not stored
+    // Stored data this program does not interpret, written back as found.
+    std::vector<StoredAttribute> otherAttributes;
+    std::string nameBytes;  // the stored name's bytes when they were not UTF-8; else empty
 
     // The id a new page record of this book gets: one more than the largest, 0 first.
     int NextPageId() const;

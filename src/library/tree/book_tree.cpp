@@ -6,7 +6,9 @@
 
 #include "library/paths/book_folders.h"
 #include "core/settings/config_file.h"
+#include "core/settings/xml_text.h"
 #include "library/tree/folder_ops.h"
+#include "library/paths/page_paths.h"
 #include "library/tree/node_names.h"
 
 namespace qm {
@@ -35,6 +37,7 @@ bool BookTree::SaveTree() {
     pugi::xml_document doc;
     if (LoadConfigDocument(m_filePath, doc) != ConfigLoadStatus::Ok) return false;
     WriteTreeInto(doc);
+    MakeDocumentWellFormed(doc);
     return SaveConfigDocument(m_filePath, doc);
 }
 
@@ -44,11 +47,12 @@ bool BookTree::ClearTreeInFile() {
     if (LoadConfigDocument(m_filePath, doc) != ConfigLoadStatus::Ok) return false;
     pugi::xml_node top = doc.document_element();
     while (pugi::xml_node node = top.child("Node")) top.remove_child(node);
+    MakeDocumentWellFormed(doc);
     return SaveConfigDocument(m_filePath, doc);
 }
 
 BookNode* BookTree::AddNode(const QString& name, int type, BookNode* parent, const QString& createTime) {
-    if (!IsSafeNodeName(name)) return nullptr;
+    if (!IsNewNodeName(name)) return nullptr;
     auto node = std::make_unique<BookNode>();
     node->name = name;
     node->type = type;
@@ -88,7 +92,7 @@ bool BookTree::RemoveNode(BookNode* node, BookNode* parent, bool deleteFiles) {
 }
 
 bool BookTree::RenameNode(BookNode* node, const QString& newName) {
-    if (!node || !IsSafeNodeName(newName)) return false;
+    if (!node || !IsNewNodeName(newName)) return false;
     node->name = newName;
     return true;
 }
@@ -108,6 +112,7 @@ QString BookTree::SourcePathFor(const BookNode* node, const QString& file) const
 }
 
 bool BookTree::IsFolderSafe(const BookNode* node) const {
+    if (!IsUsableLibraryRoot(OutputDir())) return false;
     for (const BookNode* n = node; n; n = n->parent) {
         if (!IsSafeNodeName(n->name)) return false;
     }

@@ -42,7 +42,7 @@ public:
 
     // Makes a node under `parent` (the root when there is none) and creates its folder;
     // a book also gets its fixed subfolders. Folder errors are ignored. Returns null,
-    // creating nothing, when `name` is not a safe folder name.
+    // creating nothing, when `name` is not a name for a new node (IsNewNodeName).
     BookNode* CreateNode(const QString& name, int type, BookNode* parent, const QString& createTime);
     // The same without touching the disk.
     BookNode* AddNode(const QString& name, int type, BookNode* parent, const QString& createTime);
@@ -51,15 +51,17 @@ public:
     // keeps the folders, and empties the tree. False when a file could not be deleted;
     // the node is removed from the tree anyway.
     bool RemoveNode(BookNode* node, BookNode* parent, bool deleteFiles);
-    // Replaces the name when the new name is a safe folder name; the caller moves the folder.
+    // Replaces the name when the new name is a name for a new node (IsNewNodeName); the
+    // caller moves the folder.
     bool RenameNode(BookNode* node, const QString& newName);
 
     // OutputDir with a trailing '/', then each node name from the root down, each with '/'.
     QString NodeFolderPath(const BookNode* node) const;
     // NodeFolderPath(node) + "Source/" + the file name part of `file`.
     QString SourcePathFor(const BookNode* node, const QString& file) const;
-    // True when every name from the root down to `node` is a safe folder name, so that
-    // the node's folder lies inside the library root. Folder operations need this.
+    // True when the library root is usable (IsUsableLibraryRoot) and every name from the
+    // root down to `node` is a safe folder name, so that the node's folder lies inside
+    // the library root. Folder operations need this.
     bool IsFolderSafe(const BookNode* node) const;
 
     // Appends a page record whose path is SourcePathFor(book, file).

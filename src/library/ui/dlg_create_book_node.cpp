@@ -39,23 +39,23 @@ CDlg_CreateBookNode::CDlg_CreateBookNode(CDlg_tree& tree, AppModel& model, QWidg
       m_bookEdit(new QLineEdit(this)),
       m_chapterLabel(MakeLabel(IdChapterLabel, QString())),
       m_chapterCount(new QSpinBox(this)),
-      m_create(MakeTextButton(IdCreate, Text("Wizard", "ButtonCreate", "Confirm"))),
-      m_cancel(MakeTextButton(IdCancel, Text("Wizard", "ButtonCancel", "Cancel"))) {
+      m_create(MakeTextButton(IdCreate, m_model.texts.TextOr("Wizard", "ButtonCreate", "Confirm"))),
+      m_cancel(MakeTextButton(IdCancel, m_model.texts.TextOr("Wizard", "ButtonCancel", "Cancel"))) {
     setObjectName(QStringLiteral("CDlg_CreateBookNode"));
     showMessage = [this](const QString& title, const QString& text) { CDlg_MessageBox::Show(this, text, title, false); };
     setStyleSheet(EditStyle());
-    SetTitle(Text("Wizard", "Caption", "Create wizard"));
+    SetTitle(m_model.texts.TextOr("Wizard", "Caption", "Create wizard"));
 
     const int labelX = 24, editX = 130, rowTop = 120, rowGap = 40, editWidth = kWidth - editX - 28;
-    FStatic* categoryLabel = MakeLabel(IdLabelCategory, Text("Wizard", "LabelCategoryName", "CategoryName"));
-    FStatic* bookLabel = MakeLabel(IdLabelBook, Text("Wizard", "LabelBookName", "BookName"));
+    FStatic* categoryLabel = MakeLabel(IdLabelCategory, m_model.texts.TextOr("Wizard", "LabelCategoryName", "CategoryName"));
+    FStatic* bookLabel = MakeLabel(IdLabelBook, m_model.texts.TextOr("Wizard", "LabelBookName", "BookName"));
     categoryLabel->setGeometry(labelX, rowTop, editX - labelX - 6, 26);
     bookLabel->setGeometry(labelX, rowTop + rowGap, editX - labelX - 6, 26);
     m_categoryEdit->setProperty("controlId", int(IdCategoryEdit));
     m_bookEdit->setProperty("controlId", int(IdBookEdit));
     m_categoryEdit->setGeometry(editX, rowTop, editWidth, 26);
     m_bookEdit->setGeometry(editX, rowTop + rowGap, editWidth, 26);
-    m_chapterLabel->SetText(Text("Wizard", "Num", "Num"));
+    m_chapterLabel->SetText(m_model.texts.TextOr("Wizard", "Num", "Num"));
     m_chapterLabel->setGeometry(labelX, rowTop + 2 * rowGap, editX - labelX - 6, 26);
     m_chapterCount->setProperty("controlId", int(IdChapterCount));
     m_chapterCount->setRange(1, 100);
@@ -68,8 +68,8 @@ CDlg_CreateBookNode::CDlg_CreateBookNode(CDlg_tree& tree, AppModel& model, QWidg
 
     // The state of the tree panel decides what the wizard offers.
     const BookNode* selected = m_tree.SelectedNode();
-    const QString categoryBase = Text("Wizard", "DefaultCategoryName", kFallbackCategoryName);
-    const QString bookBase = Text("Wizard", "DefaultBookName", kFallbackBookName);
+    const QString categoryBase = m_model.texts.TextOr("Wizard", "DefaultCategoryName", kFallbackCategoryName);
+    const QString bookBase = m_model.texts.TextOr("Wizard", "DefaultBookName", kFallbackBookName);
     const QString defaultCategory = NewCategoryName(m_model.tree, categoryBase);
     m_categoryEdit->setText(defaultCategory);
     m_bookEdit->setText(bookBase);
@@ -78,20 +78,20 @@ CDlg_CreateBookNode::CDlg_CreateBookNode(CDlg_tree& tree, AppModel& model, QWidg
         SetTip(QString::fromLatin1(kWelcomeTip));
     } else if (!selected) {
         m_state = State::NoSelection;
-        SetTip(Text("Wizard", "WizardTooltip_Default"));
+        SetTip(m_model.texts.Text("Wizard", "WizardTooltip_Default"));
     } else if (selected->type == NodeRoot) {
         m_state = State::RootSelected;
-        SetTip(Text("Wizard", "WizardTooltip_Root"));
+        SetTip(m_model.texts.Text("Wizard", "WizardTooltip_Root"));
     } else if (selected->type == NodeCategory) {
         m_state = State::CategorySelected;
-        SetTip(Text("Wizard", "WizardTooltip_Category"));
+        SetTip(m_model.texts.Text("Wizard", "WizardTooltip_Category"));
         m_categoryEdit->setText(selected->name);
         m_categoryEdit->setEnabled(false);
         // A second book of the same name would share the first one's folder.
         m_bookEdit->setText(FirstFreeChildName(selected, bookBase));
     } else {
         m_state = State::BookSelected;
-        SetTip(Text("Wizard", "WizardTooltip_Book"));
+        SetTip(m_model.texts.Text("Wizard", "WizardTooltip_Book"));
         m_categoryEdit->setText(selected->parent ? selected->parent->name : QString());
         m_categoryEdit->setEnabled(false);
         m_bookEdit->setText(selected->name);
@@ -103,11 +103,6 @@ CDlg_CreateBookNode::CDlg_CreateBookNode(CDlg_tree& tree, AppModel& model, QWidg
     m_create->setFocus(Qt::OtherFocusReason);
 }
 
-QString CDlg_CreateBookNode::Text(const char* section, const char* key, const char* fallback) const {
-    const QString text = m_model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
 bool CDlg_CreateBookNode::EditsUsable() {
     const QString categoryName = m_categoryEdit->text();
     const QString bookName = m_bookEdit->text();
@@ -116,7 +111,7 @@ bool CDlg_CreateBookNode::EditsUsable() {
     const NameProblem problem = categoryProblem != NameProblem::Ok ? categoryProblem : CheckChildName(nullptr, bookName);
     if (problem == NameProblem::Ok) return true;
     if (showMessage)
-        showMessage(Text("MessageBox", "Warning", "Warning"),
+        showMessage(m_model.texts.TextOr("MessageBox", "Warning", "Warning"),
                     NameProblemMessage(problem, categoryProblem != NameProblem::Ok ? categoryName : bookName,
                                        m_model.settings.LanguageMode));
     return false;
@@ -139,7 +134,7 @@ void CDlg_CreateBookNode::OnCreate() {
         // The root first, named by the language's root name, then category and book.
         if (!EditsUsable()) return;
         if (!m_model.tree.Root() &&
-            !CreateRootNode(m_model.tree, Text("MainDialog", "RootName", "Books"), QDateTime::currentDateTime()))
+            !CreateRootNode(m_model.tree, m_model.texts.TextOr("MainDialog", "RootName", "Books"), QDateTime::currentDateTime()))
             return;
         created = CreateCategoryAndBookFromEdits();
         break;
@@ -148,7 +143,7 @@ void CDlg_CreateBookNode::OnCreate() {
     case State::CategorySelected: created = m_tree.AddChildToSelected(m_bookEdit->text(), true) != nullptr; break;
     case State::BookSelected: {
         BookNode* book = m_tree.SelectedNode();
-        const auto chapters = AddChapters(m_model.tree, book, Text("MainDialog", "Chapter", "Chapter"),
+        const auto chapters = AddChapters(m_model.tree, book, m_model.texts.TextOr("MainDialog", "Chapter", "Chapter"),
                                           m_chapterCount->value(), QDateTime::currentDateTime());
         if (chapters.empty()) return;
         m_tree.Reload();
@@ -158,7 +153,7 @@ void CDlg_CreateBookNode::OnCreate() {
     }
     }
     if (!created) return;
-    m_model.SaveModel();
+    m_tree.SaveModel();  // a failure is reported by the main window
     accept();
 }
 

@@ -50,7 +50,6 @@ public:
     std::function<void(const QString&, const QString&)> showMessage;
 
 private:
-    QString Text(const char* section, const char* key, const char* fallback = "") const;
     bool EditsUsable();
     bool CreateCategoryAndBookFromEdits();
 

@@ -6,6 +6,8 @@
 #include "library/model/app_model.h"
 #include "controls/button.h"
 #include "library/actions/output_folder.h"
+#include "library/paths/book_folders.h"
+#include "library/tree/book_node.h"
 
 namespace qm {
 namespace {
@@ -21,10 +23,10 @@ CDlg_SetOutputDir::CDlg_SetOutputDir(AppModel& model, QWidget* parent)
       m_path(model.settings.OutputDir),
       m_pathEdit(new QLineEdit(this)),
       m_browse(MakeTextButton(IdBrowse, QStringLiteral("..."))),
-      m_confirm(MakeTextButton(IdCreate, Text("Setting", "ButtonConfirm", "Confirm"))) {
+      m_confirm(MakeTextButton(IdCreate, m_model.texts.TextOr("Setting", "ButtonConfirm", "Confirm"))) {
     setObjectName(QStringLiteral("CDlg_SetOutputDir"));
-    SetTitle(Text("Wizard", "Caption_SetOutputDir", "Create wizard"));
-    SetTip(Text("Wizard", "WizardTooltip_SetOutputDir"));
+    SetTitle(m_model.texts.TextOr("Wizard", "Caption_SetOutputDir", "Create wizard"));
+    SetTip(m_model.texts.Text("Wizard", "WizardTooltip_SetOutputDir"));
     setStyleSheet(QStringLiteral("QLineEdit { background: rgb(70,70,74); color: white; border: 1px solid "
                                  "rgb(110,110,116); padding: 2px; font-family: Tahoma; font-size: 10pt; }"));
     m_pathEdit->setProperty("controlId", int(IdPathEdit));
@@ -39,24 +41,30 @@ CDlg_SetOutputDir::CDlg_SetOutputDir(AppModel& model, QWidget* parent)
     chooseFolder = [this](const QString& title, const QString& start) {
         return QFileDialog::getExistingDirectory(this, title, start);
     };
+    saveModel = [this] { return m_model.SaveModel(); };
+    m_confirm->setEnabled(IsUsableLibraryRoot(m_path));
 }
 
-QString CDlg_SetOutputDir::Text(const char* section, const char* key, const char* fallback) const {
-    const QString text = m_model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
+void CDlg_SetOutputDir::SetReason(const QString& text) { SetTip(text); }
 
 void CDlg_SetOutputDir::OnBrowse() {
     if (!chooseFolder) return;
-    const QString chosen = chooseFolder(Text("Tooltip", "ChooseDstDir", "Choose Dest Directory"), m_path);
+    const QString start = IsUsableLibraryRoot(m_path) ? m_path : QString();
+    const QString chosen = chooseFolder(m_model.texts.TextOr("Tooltip", "ChooseDstDir", "Choose Dest Directory"), start);
     if (chosen.isEmpty()) return;
-    m_path = OutputDirForChoice(chosen, m_model.settings.LanguageMode, QDateTime::currentDateTime());
+    // A library that already has books is being located: the folder that holds its root
+    // folder is taken as it is.
+    const BookNode* root = m_model.tree.Root();
+    m_path = OutputDirForChoice(chosen, m_model.settings.LanguageMode, QDateTime::currentDateTime(),
+                                root ? root->name : QString());
     m_pathEdit->setText(m_path);
+    m_confirm->setEnabled(IsUsableLibraryRoot(m_path));
 }
 
 void CDlg_SetOutputDir::OnConfirm() {
+    if (!IsUsableLibraryRoot(m_path)) return;
     m_model.settings.OutputDir = m_path;
-    m_model.SaveModel();
+    if (saveModel) saveModel();
     accept();
 }
 

@@ -11,8 +11,9 @@ namespace qm {
 class AppModel;
 class FButton;
 
-// The output-folder dialog of a fresh start: the operator picks the folder that holds
-// the library before the first book is made.
+// The output-folder dialog: the operator picks the folder that holds the library, before
+// the first book is made, or when the stored one cannot be used on this system (a path
+// of another system, a relative path, none at all). Confirm takes only a usable folder.
 class CDlg_SetOutputDir : public SkinnedDialog {
     Q_OBJECT
 public:
@@ -26,14 +27,19 @@ public:
 
     // "..." (1002): asks for a folder and keeps the output folder made from it.
     void OnBrowse();
-    // Confirm (1006): stores the kept path as OutputDir, saves, closes.
+    // Confirm (1006): stores the kept path as OutputDir, saves, closes; nothing happens
+    // while the kept path is not usable (IsUsableLibraryRoot).
     void OnConfirm();
+
+    // Tells why the folder is asked for (shown as the dialog's tip).
+    void SetReason(const QString& text);
 
     // The folder picker; replaceable in tests. An empty answer is a cancel.
     std::function<QString(const QString& title, const QString& start)> chooseFolder;
+    // Saves the model (the main window's save, which reports a failure); replaceable.
+    std::function<bool()> saveModel;
 
 private:
-    QString Text(const char* section, const char* key, const char* fallback = "") const;
 
     AppModel& m_model;
     QString m_path;

@@ -21,6 +21,7 @@
 #include "controls/message_box.h"
 #include "controls/tree_scroll_bar.h"
 #include "library/actions/folder_import.h"
+#include "library/actions/library_messages.h"
 #include "library/actions/node_actions.h"
 #include "library/actions/node_naming.h"
 #include "library/paths/book_folders.h"
@@ -109,17 +110,12 @@ CDlg_tree::CDlg_tree(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
 
 CDlg_tree::~CDlg_tree() = default;
 
-QString CDlg_tree::Text(const char* section, const char* key, const char* fallback) const {
-    const QString text = m_model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
 bool CDlg_tree::Message(const QString& title, const QString& text, bool twoButtons) {
     return showMessage ? showMessage(title, text, twoButtons) : false;
 }
 
 void CDlg_tree::RefuseName(int problem, const QString& name) {
-    Message(Text("MessageBox", "Warning", "Warning"),
+    Message(m_model.texts.TextOr("MessageBox", "Warning", "Warning"),
             NameProblemMessage(static_cast<NameProblem>(problem), name, m_model.settings.LanguageMode), false);
 }
 
@@ -162,19 +158,28 @@ void CDlg_tree::Fill() {
 QTreeWidgetItem* CDlg_tree::AddItem(BookNode* node, QTreeWidgetItem* parentItem) {
     const bool settingLabel = m_settingLabel;
     m_settingLabel = true;
-    auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
-    item->setText(0, node->name);
-    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    // The root's label is not editable: every book folder lies inside the root's folder.
-    if (node->type == NodeCategory || node->type == NodeBook) flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
-    for (const auto& child : node->children) {
-        if (child->type == NodeIgnored || child->type == NodePage) continue;
-        AddItem(child.get(), item);
+    QTreeWidgetItem* first = nullptr;
+    // Depth first with a list of its own: a stored tree may nest deeper than recursion allows.
+    std::vector<std::pair<BookNode*, QTreeWidgetItem*>> pending{{node, parentItem}};
+    while (!pending.empty()) {
+        auto [current, parent] = pending.back();
+        pending.pop_back();
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+        if (!first) first = item;
+        item->setText(0, current->name);
+        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(current)));
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // The root's label is not editable: every book folder lies inside the root's folder.
+        if (current->type == NodeCategory || current->type == NodeBook) flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        // Children are taken from the back of the list, so they go on in reverse.
+        for (auto it = current->children.rbegin(); it != current->children.rend(); ++it) {
+            if ((*it)->type == NodeIgnored || (*it)->type == NodePage) continue;
+            pending.emplace_back(it->get(), item);
+        }
     }
     m_settingLabel = settingLabel;
-    return item;
+    return first;
 }
 
 QTreeWidgetItem* CDlg_tree::ItemOf(const BookNode* node) const {
@@ -256,8 +261,11 @@ void CDlg_tree::HandleSelection() {
 
     Call(m_host.showPreview, browsing);
     Call(m_host.showCameraPanels, !browsing);
-    // Pages whose source image was deleted outside the program leave the book first.
-    if (DropPagesWithMissingSources(m_model.tree, node) > 0) Save();
+    // Pages whose source image was deleted outside the program leave the book first;
+    // while the book's folder or the whole library is missing, every record stays.
+    const MissingSourcesResult sources = DropPagesWithMissingSources(m_model.tree, node);
+    if (sources.removed > 0) Save();
+    TellMissingFolder(sources, *node);
     Call(m_host.showPageList, node, true);
     if (node->pages.empty()) {
         m_lastPagePaths.clear();
@@ -305,7 +313,7 @@ void CDlg_tree::ShowContextMenu(const QPoint& pos) {
             continue;
         }
         for (const auto& [command, key] : kTexts)
-            if (command == id) menu.addAction(Text("TreeMenu", key).trimmed())->setData(id);
+            if (command == id) menu.addAction(m_model.texts.Text("TreeMenu", key).trimmed())->setData(id);
     }
     if (QAction* chosen = menu.exec(m_tree->viewport()->mapToGlobal(pos))) OnCommand(chosen->data().toInt());
 }
@@ -329,11 +337,12 @@ void CDlg_tree::CreateCategory() {
     BookNode* root = tree.Root();
     QTreeWidgetItem* rootItem = ItemOf(root);
     if (!root || !rootItem) return;
-    const QString categoryName = NewCategoryName(tree, Text("Wizard", "DefaultCategoryName", kFallbackCategoryName));
-    const QString bookName = Text("Wizard", "DefaultBookName", kFallbackBookName);
+    const QString categoryName = NewCategoryName(tree, m_model.texts.TextOr("Wizard", "DefaultCategoryName", kFallbackCategoryName));
+    const QString bookName = m_model.texts.TextOr("Wizard", "DefaultBookName", kFallbackBookName);
     const CategoryAndBook made = CreateCategoryAndBook(tree, categoryName, bookName, QDateTime::currentDateTime());
     if (!made.category || !made.book) {
-        RefuseName(int(NameProblem::Unsafe), made.category ? bookName : categoryName);
+        const QString refused = made.category ? bookName : categoryName;
+        RefuseName(int(CheckChildName(nullptr, refused)), refused);
         return;
     }
     QTreeWidgetItem* categoryItem = AddItem(made.category, rootItem);
@@ -346,8 +355,8 @@ void CDlg_tree::CreateCategory() {
 void CDlg_tree::CreateSubNode() {
     BookNode* node = SelectedNode();
     if (!node || (node->type != NodeCategory && node->type != NodeBook)) return;
-    const QString base = node->type == NodeBook ? Text("Wizard", "AddNewFolder", "New Folder")
-                                                : Text("Wizard", "DefaultBookName", kFallbackBookName);
+    const QString base = node->type == NodeBook ? m_model.texts.TextOr("Wizard", "AddNewFolder", "New Folder")
+                                                : m_model.texts.TextOr("Wizard", "DefaultBookName", kFallbackBookName);
     if (AddChildToSelected(FirstFreeChildName(node, base), true)) StartRename();
 }
 
@@ -410,7 +419,7 @@ void CDlg_tree::FinishRename(const QString& text) {
     Call(m_host.clearPreviewImages);
     if (RenameNodeAndFolder(m_model.tree, node, text) != RenameOutcome::Renamed) {
         setLabel(oldName);
-        Message(Text("MessageBox", "Error", "Error"), Text("MessageBox", "FailToRename", "Fail To Rename"), false);
+        Message(m_model.texts.TextOr("MessageBox", "Error", "Error"), m_model.texts.TextOr("MessageBox", "FailToRename", "Fail To Rename"), false);
         return;
     }
     setLabel(node->name);
@@ -422,20 +431,67 @@ void CDlg_tree::RemoveSelected() {
     QTreeWidgetItem* item = m_tree->currentItem();
     BookNode* node = NodeOf(item);
     if (!node || !node->parent || (node->type != NodeCategory && node->type != NodeBook)) return;
-    const QString text = Text("MessageBox", "RemoveAllImageUnderNode") + item->text(0) + u'\n' +
-                         Text("MessageBox", "Click_Tooltip") + u'\n' + Text("MessageBox", "CannotRestore");
-    if (!Message(Text("MessageBox", "Warning", "Warning"), text, true)) return;
+    const QString text = m_model.texts.Text("MessageBox", "RemoveAllImageUnderNode") + item->text(0) + u'\n' +
+                         m_model.texts.Text("MessageBox", "Click_Tooltip") + u'\n' + m_model.texts.Text("MessageBox", "CannotRestore");
+    if (!Message(m_model.texts.TextOr("MessageBox", "Warning", "Warning"), text, true)) return;
     Call(m_host.clearPreviewImages);
     Call(m_host.showPageList, nullptr, false);
+    const QString name = node->name;
     m_ready = false;
     delete item;  // the item goes first: nothing may point at the node once it is destroyed
-    m_model.tree.RemoveNode(node, node->parent, true);
+    // The index is saved without the node before its folder is deleted.
+    const RemoveResult removed = RemoveNodeSavedFirst(m_model.tree, node, [this] { return Save(); });
     m_ready = true;
     HandleSelection();
-    Save();
+    const QString& language = m_model.settings.LanguageMode;
+    if (removed.outcome == RemoveOutcome::NotSaved && !removed.folder.isEmpty())
+        Message(m_model.texts.TextOr("MessageBox", "Error", "Error"),
+                RemoveNotSavedMessage(name, removed.folder, language), false);
+    else if (removed.outcome == RemoveOutcome::FilesLeft)
+        Message(m_model.texts.TextOr("MessageBox", "Error", "Error"),
+                RemoveFilesLeftMessage(name, removed.folder, language), false);
+}
+
+void CDlg_tree::CheckLibraryFolder() {
+    const QString root = m_model.tree.NodeFolderPath(nullptr);
+    if (!m_model.tree.Root() || !IsUsableLibraryRoot(root) || QFileInfo(root).isDir()) return;
+    if (m_toldMissing.contains(root)) return;
+    m_toldMissing.insert(root);
+    Message(m_model.texts.TextOr("MessageBox", "Warning", "Warning"),
+            LibraryFolderMissingMessage(root, m_model.settings.LanguageMode), false);
+}
+
+void CDlg_tree::TellMissingFolder(const MissingSourcesResult& sources, const BookNode& book) {
+    const QString root = m_model.tree.NodeFolderPath(nullptr);
+    const QString folder = m_model.tree.NodeFolderPath(&book);
+    if (sources.folder == BookFolderState::Present) {
+        // Found again: a later loss is told again.
+        m_toldMissing.remove(root);
+        m_toldMissing.remove(folder);
+        m_toldMissing.remove(JoinPath(folder, QString::fromLatin1(kSourceFolder)));
+        return;
+    }
+    if (m_toldMissing.contains(sources.missingFolder)) return;
+    m_toldMissing.insert(sources.missingFolder);
+    const QString& language = m_model.settings.LanguageMode;
+    const QString text = sources.folder == BookFolderState::LibraryMissing
+                             ? LibraryFolderMissingMessage(sources.missingFolder, language)
+                             : BookFolderMissingMessage(book.name, sources.missingFolder, language);
+    Message(m_model.texts.TextOr("MessageBox", "Warning", "Warning"), text, false);
 }
 
 void CDlg_tree::ImportFolder() {
+    // Pages are written below the library root: it must be this system's folder and
+    // be there (not a disk that is not connected).
+    const QString root = m_model.tree.NodeFolderPath(nullptr);
+    if (!IsUsableLibraryRoot(root) || !QFileInfo(root).isDir()) {
+        const QString& language = m_model.settings.LanguageMode;
+        Message(m_model.texts.TextOr("MessageBox", "Warning", "Warning"),
+                IsUsableLibraryRoot(root) ? LibraryFolderMissingMessage(root, language)
+                                          : UnusableOutputDirMessage(root, language),
+                false);
+        return;
+    }
     const QString path = chooseImportFolder ? chooseImportFolder() : QString();
     if (path.isEmpty()) return;
     m_stopImport = false;
@@ -451,10 +507,10 @@ void CDlg_tree::ImportFolder() {
     case ImportCheck::ProcessedFolder: return;
     case ImportCheck::NothingSelected:
     case ImportCheck::NameTaken:
-        Message(Text("MessageBox", "Warning", "Warning"), Text("MessageBox", "FailToImportDir", "Fail To Import dir"),
+        Message(m_model.texts.TextOr("MessageBox", "Warning", "Warning"), m_model.texts.TextOr("MessageBox", "FailToImportDir", "Fail To Import dir"),
                 false);
         return;
-    case ImportCheck::UnsafeName: RefuseName(int(NameProblem::Unsafe), listing.name); return;
+    case ImportCheck::UnsafeName: RefuseName(int(CheckChildName(nullptr, listing.name)), listing.name); return;
     }
 
     const int savedViewMode = m_host.viewMode ? m_host.viewMode() : ViewBrowse;
@@ -493,7 +549,7 @@ void CDlg_tree::ImportFolder() {
     if (!result.failed.isEmpty()) {
         QStringList names;
         for (const QString& file : result.failed) names << QFileInfo(file).fileName();
-        Message(Text("MessageBox", "Warning", "Warning"),
+        Message(m_model.texts.TextOr("MessageBox", "Warning", "Warning"),
                 QStringLiteral("%1 file(s) could not be read as images and were not imported:\n%2")
                     .arg(result.failed.size())
                     .arg(names.mid(0, 10).join(u'\n')),

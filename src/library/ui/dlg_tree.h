@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -14,6 +15,7 @@ namespace qm {
 class AppModel;
 class BookNode;
 class CScrollBarTree;
+struct MissingSourcesResult;
 
 // The category and book tree on the left of the main window: shows the book tree, creates,
 // renames, removes and opens categories and books, imports a folder as a book, and tells
@@ -76,6 +78,11 @@ public:
     static std::vector<int> MenuCommandsFor(const BookNode* node);
     // Ends a label edit of the selected item with `text` (an empty text changes nothing).
     void FinishRename(const QString& text);
+    // Tells the operator once when the library has books but its folder (OutputDir)
+    // cannot be found, as after a start with the library's disk not connected.
+    void CheckLibraryFolder();
+    // Saves the model through the main window, which reports a failure; false then.
+    bool SaveModel() { return Save(); }
     // The folder import of command 1109, run with a progress window.
     void ImportFolder();
 
@@ -122,10 +129,11 @@ private:
     void StartRename();
     void RemoveSelected();
     void OnItemChanged(QTreeWidgetItem* item);
-    QString Text(const char* section, const char* key, const char* fallback = "") const;
     bool Message(const QString& title, const QString& text, bool twoButtons);
     void RefuseName(int problem, const QString& name);
     bool Save();
+    // Tells the operator once that the library or a book's folder cannot be found.
+    void TellMissingFolder(const MissingSourcesResult& sources, const BookNode& book);
     void SetPanelWidth(int width);
 
     AppModel& m_model;
@@ -140,6 +148,7 @@ private:
     int m_preferredWidth = 270;
     int m_rememberedWidth = 270;
     QStringList m_lastPagePaths;
+    QSet<QString> m_toldMissing;  // missing folders the operator was told about
 };
 
 }  // namespace qm

@@ -17,7 +17,7 @@
 namespace qm {
 
 QString PageThumbnailFilePath(const QString& bookFolder, const QString& file) {
-    return JoinPath(JoinPath(bookFolder, QStringLiteral("Processed/PXThumbnail")), QFileInfo(file).fileName());
+    return PageThumbnailPath(bookFolder, file, PageFolderKind::Processed, PageSide::Whole);
 }
 
 static bool WriteThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,

@@ -4,19 +4,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
-#include "library/paths/jpeg_codec.h"
+#include "imaging/codec/image_codec.h"
 
 namespace qm {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // A plain loop rather than cv::cvtColor: OpenCV spreads the conversion over its thread
 // pool, whose hand-offs cost far more than the work on a busy machine.
@@ -42,24 +35,20 @@ DecodedImage DecodeImageFile(const QString& path, int minLongSide) {
         out.missing = true;
         return out;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file) {
-        out.error = QStringLiteral("cannot open %1").arg(path);
+    codec::CodecError error;
+    codec::DecodeOptions options;
+    options.minLongSide = minLongSide;
+    if (auto decoded = codec::ReadImageFile(QFile::encodeName(path).toStdString(), error, options,
+                                            codec::TypeFrom::Content)) {
+        out.image = ToQImage(decoded->pixels);
+        out.fullSize = QSize(decoded->fullSize.width, decoded->fullSize.height);
         return out;
     }
-    std::uint8_t magic[3] = {};
-    const std::size_t got = std::fread(magic, 1, sizeof magic, file.get());
-    if (IsJpegData(magic, got)) {
-        std::rewind(file.get());
-        std::string error;
-        if (auto jpeg = DecodeJpegFile(file.get(), minLongSide, &error)) {
-            out.image = ToQImage(jpeg->pixels);
-            out.fullSize = QSize(jpeg->fullSize.width, jpeg->fullSize.height);
-            return out;
-        }
-        // CMYK and other JPEGs libjpeg declines here go through the reader below.
+    if (error.kind == codec::CodecFailure::TooLarge) {
+        out.error = QString::fromStdString(error.text);
+        return out;
     }
-    file.reset();
+    // CMYK and other files the codec declines here go through Qt's reader.
     QImageReader reader(path);
     reader.setAutoTransform(false);
     const QSize full = reader.size();

@@ -400,14 +400,14 @@ void CDlg_FileList::OnCommand(int command) {
     case CmdExportImage:
         if (!RequireTickedPage(QString())) return;
         m_host.Model().settings.ExportType = QStringLiteral("0");
-        m_host.Model().SaveSettings();
-        ExportNotBuilt();
+        m_host.SaveSettings();
+        RunExportDialog();
         break;
     case CmdImportImage: LoadFiles(); break;
     case CmdExportOcr:
         m_host.Model().settings.ExportType = QStringLiteral("2");
-        m_host.Model().SaveSettings();
-        ExportNotBuilt();
+        m_host.SaveSettings();
+        RunExportDialog();
         break;
     case CmdTickAll: TickAll(true); break;
     case CmdUntickAll: TickAll(false); break;
@@ -425,10 +425,10 @@ void CDlg_FileList::OnButton(int id) {
     case IdLoadDir: LoadFolder(); break;
     case IdDelete: DeleteTicked(); break;
     case IdCheck: TickAll(m_checkAll); break;
-    case IdExport: ExportNotBuilt(); break;
-    case IdExportAll: ExportNotBuilt(); break;
+    case IdExport: RunExportDialog(); break;
+    case IdExportAll: RunExportJob(true); break;
     case IdExportPart:
-        if (RequireTickedPage(QString())) ExportNotBuilt();
+        if (RequireTickedPage(QString())) RunExportJob(false);
         break;
     case IdFlatten:
         if (RequireTickedPage(QString())) FlattenTicked();
@@ -450,7 +450,7 @@ void CDlg_FileList::OnButton(int id) {
     case IdOrderAdjust:
         ApplyOrderAdjust(!m_orderAdjust);
         m_host.Model().settings.OrderAdjust = QString::asprintf("%d", m_orderAdjust ? 1 : 0);
-        m_host.Model().SaveSettings();
+        m_host.SaveSettings();
         break;
     default: break;  // 1003 Edit has no visible effect
     }

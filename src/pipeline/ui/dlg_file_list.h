@@ -160,7 +160,10 @@ private:
     void FlattenTicked();
     void MarkTickedPages(bool split, int kind);
     void Barcode();
-    void ExportNotBuilt();
+    // The export dialog (command 1009 and the context menu), and the export job of the
+    // ticked pages (mode 7) or of every page (mode 11) in the waiting window.
+    void RunExportDialog();
+    void RunExportJob(bool allPages);
 
     QString Text(const char* section, const char* key, const char* fallback = "") const;
     bool Message(const QString& title, const QString& text, bool twoButtons = false);

@@ -54,11 +54,6 @@ int CDlg_FileList::RunWithProgress(const QString& label,
     return result.load();
 }
 
-void CDlg_FileList::ExportNotBuilt() {
-    Message(Text("MessageBox", "Tooltip"),
-            QStringLiteral("Export is not available in this build yet."));
-}
-
 void CDlg_FileList::LoadFiles() {
     BookNode* book = m_model.Book();
     if (!book || !chooseFiles) return;

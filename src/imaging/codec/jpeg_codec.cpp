@@ -1,8 +1,9 @@
-#include "library/paths/jpeg_codec.h"
+#include "imaging/codec/jpeg_codec.h"
 
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 #include <jpeglib.h>
 
-namespace qm {
+namespace qm::codec {
 namespace {
 
 // libjpeg reports fatal errors through error_exit, which must not return: it jumps back
@@ -28,14 +29,7 @@ void onError(j_common_ptr info) {
     std::longjmp(err->jump, 1);
 }
 
-void onMessage(j_common_ptr) {}  // warnings (e.g. a truncated file) are not printed
-
-void setError(std::string* error, const char* message) {
-    if (error) *error = message;
-}
-
-// The same limit OpenCV's decoders apply by default: larger headers are damaged or hostile.
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+void onMessage(j_common_ptr) {}  // warnings are not printed
 
 struct Decompressor {
     jpeg_decompress_struct info{};
@@ -58,25 +52,26 @@ unsigned scaleNumerator(unsigned width, unsigned height, int minLongSide) {
     if (minLongSide <= 0) return 8;
     const unsigned longSide = std::max(width, height);
     for (unsigned n = 1; n < 8; ++n)
-        if ((longSide * n + 7) / 8 >= unsigned(minLongSide)) return n;
+        if ((std::uint64_t(longSide) * n + 7) / 8 >= unsigned(minLongSide)) return n;
     return 8;
 }
 
-// Reads from `file` when given, else from the memory block.
-bool startDecode(Decompressor& d, const std::uint8_t* data, std::size_t size, std::FILE* file, int minLongSide) {
+bool readHeader(Decompressor& d, std::span<const std::uint8_t> bytes) {
     if (setjmp(d.err.jump)) return false;
     jpeg_create_decompress(&d.info);
     d.created = true;
-    if (file)
-        jpeg_stdio_src(&d.info, file);
-    else
-        jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+    jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d.info, TRUE);
+    return true;
+}
+
+bool startDecode(Decompressor& d, int minLongSide, std::uint64_t maxPixels) {
+    if (setjmp(d.err.jump)) return false;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK) {
         std::snprintf(d.err.message, sizeof d.err.message, "CMYK JPEG");
         return false;
     }
-    if (std::uint64_t(d.info.image_width) * d.info.image_height > kMaxPixels) {
+    if (std::uint64_t(d.info.image_width) * d.info.image_height > maxPixels) {
         std::snprintf(d.err.message, sizeof d.err.message, "JPEG of %ux%u pixels is too large", d.info.image_width,
                       d.info.image_height);
         return false;
@@ -106,10 +101,10 @@ bool readRows(Decompressor& d, std::uint8_t* pixels, std::size_t stride) {
     return true;
 }
 
-Resolution densityToDpi(int unit, double x, double y) {
-    if (unit == 1) return {x, y};
-    if (unit == 2) return {x * 2.54, y * 2.54};
-    return {};
+int densityToDpi(int unit, double value) {
+    if (unit == 1) return int(std::lround(value));
+    if (unit == 2) return int(std::lround(value * 2.54));
+    return 0;
 }
 
 struct Compressor {
@@ -130,7 +125,7 @@ struct Compressor {
     }
 };
 
-bool compress(Compressor& c, const cv::Mat& image, int quality, Resolution dpi) {
+bool compress(Compressor& c, const cv::Mat& image, int quality, int dpiX, int dpiY) {
     if (setjmp(c.err.jump)) return false;
     jpeg_create_compress(&c.info);
     c.created = true;
@@ -141,11 +136,11 @@ bool compress(Compressor& c, const cv::Mat& image, int quality, Resolution dpi) 
     c.info.in_color_space = image.channels() == 1 ? JCS_GRAYSCALE : image.channels() == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
     jpeg_set_defaults(&c.info);
     jpeg_set_quality(&c.info, std::clamp(quality, 1, 100), TRUE);
-    if (dpi.Known()) {
+    if (dpiX > 0 && dpiY > 0) {
         c.info.write_JFIF_header = TRUE;
         c.info.density_unit = 1;
-        c.info.X_density = UINT16(std::clamp(std::lround(dpi.x), 1L, 65535L));
-        c.info.Y_density = UINT16(std::clamp(std::lround(dpi.y), 1L, 65535L));
+        c.info.X_density = UINT16(std::clamp(dpiX, 1, 65535));
+        c.info.Y_density = UINT16(std::clamp(dpiY, 1, 65535));
     }
     jpeg_start_compress(&c.info, TRUE);
     JSAMPROW row;
@@ -157,64 +152,81 @@ bool compress(Compressor& c, const cv::Mat& image, int quality, Resolution dpi) 
     return true;
 }
 
+// The example luminance table of the JPEG standard (Annex K), in natural order: the
+// table every common encoder scales by its quality setting.
+constexpr int kStandardLuminance[64] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
+    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55, 64,
+    81, 104, 113, 92, 49, 64,  78,  87,  103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+
 }  // namespace
 
-bool IsJpegData(const std::uint8_t* data, std::size_t size) {
-    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-}
-
-namespace {
-
-std::optional<JpegImage> decode(const std::uint8_t* data, std::size_t size, std::FILE* file, int minLongSide,
-                                std::string* error) {
-    Decompressor d;
-    if (!startDecode(d, data, size, file, minLongSide)) {
-        setError(error, d.err.message);
+std::optional<JpegPicture> DecodeJpeg(std::span<const std::uint8_t> bytes, int minLongSide, std::uint64_t maxPixels,
+                                      std::string& error) {
+    if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
+        error = "not JPEG data";
         return std::nullopt;
     }
-    JpegImage out;
+    if (bytes.size() > ULONG_MAX) {
+        error = "JPEG data too large";
+        return std::nullopt;
+    }
+    Decompressor d;
+    if (!readHeader(d, bytes) || !startDecode(d, minLongSide, maxPixels)) {
+        error = d.err.message;
+        return std::nullopt;
+    }
+    JpegPicture out;
     out.fullSize = cv::Size(int(d.info.image_width), int(d.info.image_height));
     out.pixels.create(int(d.info.output_height), int(d.info.output_width),
                       d.info.output_components == 1 ? CV_8UC1 : CV_8UC3);
     if (!readRows(d, out.pixels.data, out.pixels.step)) {
-        setError(error, d.err.message);
+        error = d.err.message;
         return std::nullopt;
     }
-    if (d.info.saw_JFIF_marker) out.dpi = densityToDpi(d.info.density_unit, d.info.X_density, d.info.Y_density);
+    if (d.info.saw_JFIF_marker) {
+        out.dpiX = densityToDpi(d.info.density_unit, d.info.X_density);
+        out.dpiY = densityToDpi(d.info.density_unit, d.info.Y_density);
+    }
     return out;
 }
 
-}  // namespace
-
-std::optional<JpegImage> DecodeJpeg(const std::uint8_t* data, std::size_t size, int minLongSide,
-                                       std::string* error) {
-    if (!IsJpegData(data, size)) {
-        setError(error, "not JPEG data");
-        return std::nullopt;
-    }
-    return decode(data, size, nullptr, minLongSide, error);
-}
-
-std::optional<JpegImage> DecodeJpegFile(std::FILE* file, int minLongSide, std::string* error) {
-    if (!file) {
-        setError(error, "no file");
-        return std::nullopt;
-    }
-    return decode(nullptr, 0, file, minLongSide, error);
-}
-
-std::optional<std::vector<std::uint8_t>> EncodeJpeg(const cv::Mat& image, int quality, Resolution dpi,
-                                                    std::string* error) {
-    if (image.empty() || image.depth() != CV_8U || (image.channels() != 1 && image.channels() != 3 && image.channels() != 4)) {
-        setError(error, "JPEG needs an 8-bit image with 1, 3 or 4 channels");
+std::optional<std::vector<std::uint8_t>> EncodeJpeg(const cv::Mat& image, int quality, int dpiX, int dpiY,
+                                                    std::string& error) {
+    if (image.empty() || image.depth() != CV_8U ||
+        (image.channels() != 1 && image.channels() != 3 && image.channels() != 4)) {
+        error = "JPEG needs an 8-bit image with 1, 3 or 4 channels";
         return std::nullopt;
     }
     Compressor c;
-    if (!compress(c, image, quality, dpi)) {
-        setError(error, c.err.message);
+    if (!compress(c, image, quality, dpiX, dpiY)) {
+        error = c.err.message;
         return std::nullopt;
     }
     return std::vector<std::uint8_t>(c.buffer, c.buffer + c.bufferSize);
 }
 
-}  // namespace qm
+int EstimateJpegQuality(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes.size() > ULONG_MAX) return 0;
+    Decompressor d;
+    if (!readHeader(d, bytes)) return 0;
+    const JQUANT_TBL* table = d.info.quant_tbl_ptrs[0];
+    if (!table) return 0;
+    int best = 0;
+    long bestError = LONG_MAX;
+    for (int quality = 1; quality <= 100; ++quality) {
+        const long scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+        long error = 0;
+        for (int i = 0; i < 64; ++i) {
+            const long expected = std::clamp((kStandardLuminance[i] * scale + 50) / 100, 1L, 255L);
+            error += std::labs(long(table->quantval[i]) - expected);
+        }
+        if (error <= bestError) {  // ties go to the higher quality: a re-encode loses no more
+            bestError = error;
+            best = quality;
+        }
+    }
+    return best;
+}
+
+}  // namespace qm::codec

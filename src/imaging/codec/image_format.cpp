@@ -1,16 +1,15 @@
-#include "imaging/qm/image_file_format.h"
-
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include "imaging/codec/image_format.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-namespace qm::detail {
+namespace qm::codec {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
@@ -75,7 +74,9 @@ bool readJpegHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& rea
         }
         const uint8_t* seg = &b[pos + 4];
         const size_t segLen = length - 2;
-        if (marker == 0xE0 && segLen >= 12 && std::memcmp(seg, "JFIF\0", 5) == 0) {
+        // A JFIF segment holds at least 14 bytes (as libjpeg requires); a shorter one is
+        // not read as JFIF by libjpeg either.
+        if (marker == 0xE0 && segLen >= 14 && std::memcmp(seg, "JFIF\0", 5) == 0) {
             const int unit = seg[7];
             const int x = be16(seg + 8), y = be16(seg + 10);
             if (unit == 1) {
@@ -117,21 +118,6 @@ bool readJpegHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& rea
     return false;
 }
 
-// Sets the JFIF density of an encoded JPEG, inserting a JFIF segment when missing.
-void writeJpegDensity(std::vector<uint8_t>& jpeg, int dpiX, int dpiY)
-{
-    if (jpeg.size() >= 20 && jpeg[2] == 0xFF && jpeg[3] == 0xE0 && std::memcmp(&jpeg[6], "JFIF\0", 5) == 0) {
-        jpeg[13] = 1;
-        putBe16(&jpeg[14], uint32_t(dpiX));
-        putBe16(&jpeg[16], uint32_t(dpiY));
-        return;
-    }
-    uint8_t app0[18] = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
-    putBe16(&app0[12], uint32_t(dpiX));
-    putBe16(&app0[14], uint32_t(dpiY));
-    jpeg.insert(jpeg.begin() + 2, std::begin(app0), std::end(app0));
-}
-
 // ---- PNG -----------------------------------------------------------------------
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -167,18 +153,6 @@ bool readPngHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& reas
     return false;
 }
 
-void writePngDensity(std::vector<uint8_t>& png, int dpiX, int dpiY)
-{
-    uint8_t chunk[21];
-    putBe32(chunk, 9);
-    std::memcpy(chunk + 4, "pHYs", 4);
-    putBe32(chunk + 8, pixelsPerMetreFromDpi(dpiX));
-    putBe32(chunk + 12, pixelsPerMetreFromDpi(dpiY));
-    chunk[16] = 1;  // metres
-    putBe32(chunk + 17, uint32_t(crc32(crc32(0, nullptr, 0), chunk + 4, 13)));
-    png.insert(png.begin() + 33, std::begin(chunk), std::end(chunk));  // right after IHDR
-}
-
 // ---- BMP -----------------------------------------------------------------------
 
 bool readBmpHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& reason)
@@ -207,14 +181,6 @@ bool readBmpHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& reas
         return false;
     }
     return true;
-}
-
-void writeBmpDensity(std::vector<uint8_t>& bmp, int dpiX, int dpiY)
-{
-    if (bmp.size() >= 54 && le32(&bmp[14]) >= 40) {
-        putLe32(&bmp[38], pixelsPerMetreFromDpi(dpiX));
-        putLe32(&bmp[42], pixelsPerMetreFromDpi(dpiY));
-    }
 }
 
 // ---- TIFF ----------------------------------------------------------------------
@@ -276,48 +242,18 @@ bool readTiffHeader(std::span<const uint8_t> b, ImageHeader& h, std::string& rea
     return true;
 }
 
-// ---- decoding ------------------------------------------------------------------
+// ---- resolution edits ----------------------------------------------------------
 
-// Makes any decoded image 8-bit grey or BGR; transparent pixels are laid on white.
-cv::Mat normalise(cv::Mat m, std::string& reason)
+bool validDpi(int dpi) { return dpi >= 1 && dpi <= 65535; }
+
+void putPngChunkCrc(uint8_t* chunk, size_t dataLength)
 {
-    if (m.depth() == CV_16U)
-        m.convertTo(m, CV_8U, 1.0 / 257.0);
-    else if (m.depth() != CV_8U) {
-        reason = "unsupported sample depth";
-        return {};
-    }
-    switch (m.channels()) {
-    case 1:
-    case 3:
-        return m;
-    case 2: {
-        cv::Mat grey;
-        cv::extractChannel(m, grey, 0);
-        return grey;
-    }
-    case 4: {
-        cv::Mat bgr(m.size(), CV_8UC3);
-        for (int y = 0; y < m.rows; ++y) {
-            const auto* s = m.ptr<cv::Vec4b>(y);
-            auto* d = bgr.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < m.cols; ++x) {
-                const int a = s[x][3];
-                for (int c = 0; c < 3; ++c)
-                    d[x][c] = uint8_t((s[x][c] * a + 255 * (255 - a) + 127) / 255);
-            }
-        }
-        return bgr;
-    }
-    default:
-        reason = "unsupported number of channels";
-        return {};
-    }
+    putBe32(chunk + 8 + dataLength, uint32_t(crc32(crc32(0, nullptr, 0), chunk + 4, uInt(4 + dataLength))));
 }
 
 }  // namespace
 
-ImageFileType imageTypeFromPath(std::string_view path)
+ImageFileType ImageTypeFromPath(std::string_view path)
 {
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of('/');
@@ -337,7 +273,7 @@ ImageFileType imageTypeFromPath(std::string_view path)
     return ImageFileType::Unknown;
 }
 
-ImageFileType imageTypeFromContent(std::span<const uint8_t> b)
+ImageFileType ImageTypeFromContent(std::span<const uint8_t> b)
 {
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
         return ImageFileType::Jpeg;
@@ -351,7 +287,7 @@ ImageFileType imageTypeFromContent(std::span<const uint8_t> b)
     return ImageFileType::Unknown;
 }
 
-const char* imageTypeName(ImageFileType type)
+const char* ImageTypeName(ImageFileType type)
 {
     switch (type) {
     case ImageFileType::Jpeg: return "JPEG";
@@ -363,7 +299,7 @@ const char* imageTypeName(ImageFileType type)
     return "unknown";
 }
 
-bool readImageHeader(ImageFileType type, std::span<const uint8_t> bytes, ImageHeader& header,
+bool ReadImageHeader(ImageFileType type, std::span<const uint8_t> bytes, ImageHeader& header,
                      std::string& reason)
 {
     header = {};
@@ -378,72 +314,84 @@ bool readImageHeader(ImageFileType type, std::span<const uint8_t> bytes, ImageHe
     return false;
 }
 
-cv::Mat decodeImage(ImageFileType type, std::span<const uint8_t> bytes, const ImageHeader& header,
-                    std::string& reason)
+bool SetJpegDensity(std::vector<uint8_t>& jpeg, int dpiX, int dpiY)
 {
-    // JPEG and grey PNG are read with the orientation of their EXIF data applied; the
-    // others natively so that grey stays grey and alpha can be laid on white.
-    int flags = cv::IMREAD_UNCHANGED;
-    if (type == ImageFileType::Jpeg)
-        flags = header.channels == 1 ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR;
-    else if (type == ImageFileType::Png && header.channels == 1)
-        flags = cv::IMREAD_GRAYSCALE;
-    cv::Mat decoded;
-    try {
-        const cv::Mat buffer(1, int(bytes.size()), CV_8U, const_cast<uint8_t*>(bytes.data()));
-        decoded = cv::imdecode(buffer, flags);
-    } catch (const cv::Exception& e) {
-        reason = std::string("corrupt image data: ") + e.what();
-        return {};
-    }
-    if (decoded.empty()) {
-        reason = std::string("corrupt or unsupported ") + imageTypeName(type) + " data";
-        return {};
-    }
-    return normalise(decoded, reason);
-}
-
-bool encodeImage(ImageFileType type, const cv::Mat& image, int dpiX, int dpiY, int jpegQuality,
-                 std::vector<uint8_t>& out, std::string& reason)
-{
-    std::vector<int> params;
-    const char* ext = nullptr;
-    switch (type) {
-    case ImageFileType::Jpeg:
-        ext = ".jpg";
-        params = {cv::IMWRITE_JPEG_QUALITY, std::clamp(jpegQuality, 1, 100)};
-        break;
-    case ImageFileType::Png:
-        ext = ".png";
-        params = {cv::IMWRITE_PNG_COMPRESSION, 3};
-        break;
-    case ImageFileType::Bmp: ext = ".bmp"; break;
-    case ImageFileType::Tiff:
-        ext = ".tiff";
-        params = {cv::IMWRITE_TIFF_RESUNIT, 2, cv::IMWRITE_TIFF_XDPI, dpiX, cv::IMWRITE_TIFF_YDPI, dpiY};
-        break;
-    case ImageFileType::Unknown:
-        reason = "unsupported file extension (use jpg, jpeg, png, bmp, tif or tiff)";
+    if (!validDpi(dpiX) || !validDpi(dpiY) || jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
         return false;
-    }
-    try {
-        std::vector<uchar> encoded;
-        if (!cv::imencode(ext, image, encoded, params)) {
-            reason = "the image could not be encoded";
-            return false;
+    // Look for a JFIF segment among the markers before the first scan.
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
+        const uint8_t marker = jpeg[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
         }
-        out.assign(encoded.begin(), encoded.end());
-    } catch (const cv::Exception& e) {
-        reason = std::string("the image could not be encoded: ") + e.what();
-        return false;
+        if (marker == 0xDA || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x01)
+            break;
+        const size_t length = be16(&jpeg[pos + 2]);
+        if (length < 2 || pos + 2 + length > jpeg.size())
+            return false;
+        if (marker == 0xE0 && length - 2 >= 5 && std::memcmp(&jpeg[pos + 4], "JFIF\0", 5) == 0) {
+            if (length - 2 < 14)
+                return false;  // a damaged JFIF segment: a second one would leave two answers
+            uint8_t* seg = &jpeg[pos + 4];
+            seg[7] = 1;  // dots per inch
+            putBe16(seg + 8, uint32_t(dpiX));
+            putBe16(seg + 10, uint32_t(dpiY));
+            return true;
+        }
+        pos += 2 + length;
     }
-    if (type == ImageFileType::Jpeg)
-        writeJpegDensity(out, dpiX, dpiY);
-    else if (type == ImageFileType::Png)
-        writePngDensity(out, dpiX, dpiY);
-    else if (type == ImageFileType::Bmp)
-        writeBmpDensity(out, dpiX, dpiY);
+    uint8_t app0[18] = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    putBe16(&app0[12], uint32_t(dpiX));
+    putBe16(&app0[14], uint32_t(dpiY));
+    jpeg.insert(jpeg.begin() + 2, std::begin(app0), std::end(app0));
     return true;
 }
 
-}  // namespace qm::detail
+bool SetPngDensity(std::vector<uint8_t>& png, int dpiX, int dpiY)
+{
+    constexpr size_t kAfterIhdr = 8 + 8 + 13 + 4;
+    if (!validDpi(dpiX) || !validDpi(dpiY) || png.size() < kAfterIhdr ||
+        std::memcmp(png.data(), kPngSignature, 8) != 0 || be32(&png[8]) != 13 || std::memcmp(&png[12], "IHDR", 4) != 0)
+        return false;
+    size_t pos = kAfterIhdr;
+    while (pos + 12 <= png.size()) {
+        const uint32_t length = be32(&png[pos]);
+        if (length > png.size() - pos - 12)
+            break;
+        const uint8_t* type = &png[pos + 4];
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(type, "pHYs", 4) == 0) {
+            if (length != 9)
+                return false;  // a damaged pHYs chunk: a second one would leave two answers
+            putBe32(&png[pos + 8], pixelsPerMetreFromDpi(dpiX));
+            putBe32(&png[pos + 12], pixelsPerMetreFromDpi(dpiY));
+            png[pos + 16] = 1;  // metres
+            putPngChunkCrc(&png[pos], 9);
+            return true;
+        }
+        pos += 12 + length;
+    }
+    uint8_t chunk[21];
+    putBe32(chunk, 9);
+    std::memcpy(chunk + 4, "pHYs", 4);
+    putBe32(chunk + 8, pixelsPerMetreFromDpi(dpiX));
+    putBe32(chunk + 12, pixelsPerMetreFromDpi(dpiY));
+    chunk[16] = 1;
+    putPngChunkCrc(chunk, 9);
+    png.insert(png.begin() + kAfterIhdr, std::begin(chunk), std::end(chunk));
+    return true;
+}
+
+bool SetBmpDensity(std::vector<uint8_t>& bmp, int dpiX, int dpiY)
+{
+    if (!validDpi(dpiX) || !validDpi(dpiY) || bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || le32(&bmp[14]) < 40)
+        return false;
+    putLe32(&bmp[38], pixelsPerMetreFromDpi(dpiX));
+    putLe32(&bmp[42], pixelsPerMetreFromDpi(dpiY));
+    return true;
+}
+
+}  // namespace qm::codec

@@ -1,0 +1,175 @@
+#include "imaging/engine/line_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace qm::engine {
+namespace {
+
+// Powers of the column across the page (1...4: the middle column stays put) times
+// powers of the row (0...degreeY), in coordinates of -1...1 over the page.
+constexpr int kDegreeX = 4;
+
+int TermCount(int degreeY) { return kDegreeX * (degreeY + 1); }
+
+void Terms(double u, double v, int degreeY, double* out) {
+    double um = 1;
+    for (int m = 1; m <= kDegreeX; ++m) {
+        um *= u;
+        double vn = 1;
+        for (int n = 0; n <= degreeY; ++n) {
+            *out++ = um * vn;
+            vn *= v;
+        }
+    }
+}
+
+struct Sample {
+    double u, v, y;  // normalised position, measured row (pixels)
+    int line;
+};
+
+}  // namespace
+
+double LineField::ShiftAt(double x, double y) const {
+    x = std::clamp(x, covered.x, covered.x + covered.width);
+    y = std::clamp(y, covered.y, covered.y + covered.height);
+    const double u = 2 * x / size.width - 1, v = 2 * y / size.height - 1;
+    double terms[kDegreeX * 4];
+    Terms(u, v, degreeY, terms);
+    double d = 0;
+    for (int t = 0; t < coefficients.rows; ++t) d += coefficients.at<double>(t) * terms[t];
+    return d;
+}
+
+std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageSize) {
+    if (measure.detail.size() < 5 || measure.charHeight <= 0 || pageSize.width < 32 || pageSize.height < 32)
+        return std::nullopt;
+    const double toPage = 1.0 / measure.scale;
+    const double charH = measure.charHeight * toPage;
+    std::vector<Sample> samples;
+    int lineIndex = 0;
+    for (const MeasuredLine& line : measure.detail) {
+        for (const cv::Point2f& c : line.centres) {
+            const double x = c.x * toPage, y = c.y * toPage;
+            samples.push_back({2 * x / pageSize.width - 1, 2 * y / pageSize.height - 1, y, lineIndex});
+        }
+        ++lineIndex;
+    }
+    const int lines = lineIndex;
+    // Few lines: only a bend that changes linearly down the page can be told.
+    const int degreeY = lines >= 10 ? 2 : 1;
+    const int terms = TermCount(degreeY);
+    std::vector<uchar> use(samples.size(), 1);
+    cv::Mat solution;
+    double rms = 0;
+    int kept = 0;
+    for (int round = 0; round < 3; ++round) {
+        kept = static_cast<int>(std::count(use.begin(), use.end(), 1));
+        if (kept < 3 * (terms + lines)) return std::nullopt;
+        cv::Mat A = cv::Mat::zeros(kept, terms + lines, CV_64F), b(kept, 1, CV_64F);
+        int r = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (!use[i]) continue;
+            double* row = A.ptr<double>(r);
+            Terms(samples[i].u, samples[i].v, degreeY, row);
+            row[terms + samples[i].line] = 1;
+            b.at<double>(r) = samples[i].y;
+            ++r;
+        }
+        if (!cv::solve(A, b, solution, cv::DECOMP_QR)) return std::nullopt;
+        // Residuals of every sample: those far off (a descender bin, a neighbouring
+        // line's ink) are left out of the next round.
+        std::vector<double> residuals(samples.size()), absKept;
+        double t[kDegreeX * 4];
+        for (size_t i = 0; i < samples.size(); ++i) {
+            Terms(samples[i].u, samples[i].v, degreeY, t);
+            double fitted = solution.at<double>(terms + samples[i].line);
+            for (int k = 0; k < terms; ++k) fitted += solution.at<double>(k) * t[k];
+            residuals[i] = samples[i].y - fitted;
+            if (use[i]) absKept.push_back(std::abs(residuals[i]));
+        }
+        std::nth_element(absKept.begin(), absKept.begin() + absKept.size() / 2, absKept.end());
+        const double sigma = 1.4826 * absKept[absKept.size() / 2];
+        const double cut = std::max(3 * sigma, 0.3 * charH);
+        rms = 0;
+        kept = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            use[i] = std::abs(residuals[i]) <= cut;
+            if (use[i]) {
+                rms += residuals[i] * residuals[i];
+                ++kept;
+            }
+        }
+        rms = std::sqrt(rms / std::max(1, kept)) / charH;
+    }
+    // The print disagrees with one smooth bend: the field is not to be trusted.
+    if (kept < 0.7 * samples.size() || rms > 0.2) return std::nullopt;
+
+    LineField field;
+    field.size = pageSize;
+    field.degreeY = degreeY;
+    field.coefficients = solution.rowRange(0, terms).clone();
+    field.fitResidual = rms;
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (!use[i]) continue;
+        const double x = (samples[i].u + 1) * 0.5 * pageSize.width;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, samples[i].y);
+        y1 = std::max(y1, samples[i].y);
+    }
+    field.covered = cv::Rect2d(x0, y0, x1 - x0, y1 - y0);
+    // The lines must span the page to say how it bends.
+    if (field.covered.width < 0.4 * pageSize.width || field.covered.height < 0.3 * pageSize.height) return std::nullopt;
+
+    // A field that would fold the page (rows crossing) or stretch it is no bend of paper.
+    const int grid = 24;
+    for (int j = 0; j <= grid; ++j)
+        for (int i = 0; i <= grid; ++i) {
+            const double x = field.covered.x + field.covered.width * i / grid;
+            const double y = field.covered.y + field.covered.height * j / grid;
+            const double d = field.ShiftAt(x, y);
+            field.largestShift = std::max(field.largestShift, std::abs(d));
+            const double dy = (field.ShiftAt(x, y + 0.02 * pageSize.height) - d) / (0.02 * pageSize.height);
+            if (dy < -0.5 || dy > 0.5) return std::nullopt;
+        }
+    if (field.largestShift > 0.12 * pageSize.height) return std::nullopt;
+    return field;
+}
+
+void ApplyLineField(const LineField& field, PageWarp& warp) {
+    const double sx = double(field.size.width) / warp.size.width, sy = double(field.size.height) / warp.size.height;
+    // The field is smooth: computed on a coarse grid and interpolated.
+    constexpr int kStep = 8;
+    const int gw = warp.size.width / kStep + 2, gh = warp.size.height / kStep + 2;
+    cv::Mat coarse(gh, gw, CV_32F);
+    for (int r = 0; r < gh; ++r)
+        for (int c = 0; c < gw; ++c)
+            coarse.at<float>(r, c) = static_cast<float>(field.ShiftAt(c * kStep * sx, r * kStep * sy) / sy);
+    cv::Mat shift;
+    const cv::Size big(gw * kStep, gh * kStep);
+    cv::resize(coarse, shift, big, 0, 0, cv::INTER_LINEAR);
+    shift = shift(cv::Rect(kStep / 2, kStep / 2, warp.size.width, warp.size.height));
+    cv::Mat gridX(warp.size, CV_32F), gridY(warp.size, CV_32F);
+    for (int row = 0; row < warp.size.height; ++row) {
+        float* gx = gridX.ptr<float>(row);
+        float* gy = gridY.ptr<float>(row);
+        const float* s = shift.ptr<float>(row);
+        for (int col = 0; col < warp.size.width; ++col) {
+            gx[col] = static_cast<float>(col);
+            gy[col] = static_cast<float>(row) + s[col];
+        }
+    }
+    cv::Mat newX, newY;
+    cv::remap(warp.mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::remap(warp.mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    warp.mapX = newX;
+    warp.mapY = newY;
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,163 @@
+#include "imaging/engine/line_measure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace qm::engine {
+namespace {
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const size_t n = v.size();
+    std::nth_element(v.begin(), v.begin() + n / 2, v.end());
+    const double upper = v[n / 2];
+    if (n % 2) return upper;
+    return 0.5 * (upper + *std::max_element(v.begin(), v.begin() + n / 2));
+}
+
+cv::Mat GreyOf(const cv::Mat& image) {
+    cv::Mat grey;
+    if (image.channels() == 3) cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    else if (image.channels() == 4) cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
+    else grey = image;
+    if (grey.depth() != CV_8U) grey.convertTo(grey, CV_8U);
+    return grey;
+}
+
+}  // namespace
+
+LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& options) {
+    LineMeasure result;
+    if (image.empty()) return result;
+    cv::Mat grey = GreyOf(image);
+    cv::Mat mask = options.mask;
+    const double s = double(options.maxSide) / std::max(grey.cols, grey.rows);
+    if (s < 1) {
+        cv::resize(grey, grey, {}, s, s, cv::INTER_AREA);
+        if (!mask.empty()) cv::resize(mask, mask, grey.size(), 0, 0, cv::INTER_NEAREST);
+        result.scale = s;
+    }
+    const int h = grey.rows, w = grey.cols;
+    if (h < 16 || w < 16) return result;
+    const int block = std::max(15, (std::min(h, w) / 40) | 1);
+    cv::Mat ink;
+    cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, 15);
+    if (!mask.empty()) ink &= mask;
+
+    // Character-like components; their median height is the size of the print.
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    std::vector<uchar> plausible(n, 0);
+    std::vector<double> heights;
+    for (int i = 1; i < n; ++i) {
+        const int cw = stats.at<int>(i, cv::CC_STAT_WIDTH), ch = stats.at<int>(i, cv::CC_STAT_HEIGHT),
+                  area = stats.at<int>(i, cv::CC_STAT_AREA);
+        if (ch >= 4 && ch <= h / 15.0 && cw <= 4 * ch && area >= 12 && area <= 0.9 * cw * ch) {
+            plausible[i] = 1;
+            heights.push_back(ch);
+        }
+    }
+    if (heights.size() < 20) return result;
+    const double charH = Median(heights);
+    result.charHeight = charH;
+    std::vector<uchar> keep(n, 0);
+    for (int i = 1; i < n; ++i) {
+        const int cw = stats.at<int>(i, cv::CC_STAT_WIDTH), ch = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        keep[i] = plausible[i] && ch <= 3 * charH && ch >= 0.3 * charH && cw <= 3 * charH;
+    }
+    cv::Mat chars(grey.size(), CV_8U);
+    for (int y = 0; y < h; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uchar* c = chars.ptr<uchar>(y);
+        for (int x = 0; x < w; ++x) c[x] = keep[l[x]] ? 255 : 0;
+    }
+
+    // Characters joined along the row: one blob per line of print.
+    const int k = std::max(3, static_cast<int>(std::nearbyint(1.5 * charH)));
+    cv::Mat blobs, blobLabels, blobStats;
+    cv::morphologyEx(chars, blobs, cv::MORPH_CLOSE, cv::Mat::ones(1, k, CV_8U));
+    const int nb = cv::connectedComponentsWithStats(blobs, blobLabels, blobStats, centroids, 8, CV_32S);
+
+    const int bw = std::max(2, static_cast<int>(std::nearbyint(charH)));
+    const int nbins = w / bw + 1;
+    // Only blobs long and flat enough are followed.
+    std::vector<int> slot(nb, -1);
+    int used = 0;
+    for (int b = 1; b < nb; ++b) {
+        const int bwid = blobStats.at<int>(b, cv::CC_STAT_WIDTH), bhei = blobStats.at<int>(b, cv::CC_STAT_HEIGHT);
+        if (bwid < options.minLengthChars * charH || bhei > 0.25 * bwid + 4 * charH) continue;
+        slot[b] = used++;
+    }
+    if (used == 0) return result;
+    std::vector<double> cnt(size_t(used) * nbins, 0), sy(cnt.size(), 0), syy(cnt.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* c = chars.ptr<uchar>(y);
+        const int* l = blobLabels.ptr<int>(y);
+        for (int x = 0; x < w; ++x) {
+            if (!c[x] || slot[l[x]] < 0) continue;
+            const size_t key = size_t(slot[l[x]]) * nbins + x / bw;
+            cnt[key] += 1;
+            sy[key] += y;
+            syy[key] += double(y) * y;
+        }
+    }
+
+    std::vector<double> residuals, angles;
+    const double minCount = std::max(3.0, 0.1 * charH);
+    for (int b = 1; b < nb; ++b) {
+        if (slot[b] < 0) continue;
+        const size_t base = size_t(slot[b]) * nbins;
+        std::vector<double> xs, ys, sds;
+        for (int i = 0; i < nbins; ++i) {
+            const double c = cnt[base + i];
+            if (c < minCount) continue;
+            const double my = sy[base + i] / c;
+            xs.push_back((i + 0.5) * bw);
+            ys.push_back(my);
+            sds.push_back(std::sqrt(std::max(0.0, syy[base + i] / c - my * my)));
+        }
+        if (xs.size() < 6) continue;
+        if (Median(sds) > 0.6 * charH) continue;  // two lines of print merged into one blob
+        double mx = 0, my = 0;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            mx += xs[i];
+            my += ys[i];
+        }
+        mx /= xs.size();
+        my /= xs.size();
+        double sxx = 0, sxy = 0;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            sxx += (xs[i] - mx) * (xs[i] - mx);
+            sxy += (xs[i] - mx) * (ys[i] - my);
+        }
+        const double a = sxx > 0 ? sxy / sxx : 0, c0 = my - a * mx;
+        double r = 0;
+        for (size_t i = 0; i < xs.size(); ++i) r += std::abs(ys[i] - (a * xs[i] + c0));
+        r /= xs.size() * charH;
+        residuals.push_back(r);
+        angles.push_back(std::atan(a) * 180.0 / CV_PI);
+        if (options.keepDetail) {
+            MeasuredLine line;
+            line.slope = a;
+            line.intercept = c0;
+            line.residual = r;
+            for (size_t i = 0; i < xs.size(); ++i) line.centres.emplace_back(float(xs[i]), float(ys[i]));
+            result.detail.push_back(std::move(line));
+        }
+    }
+    if (residuals.empty()) return result;
+    const double medianAngle = Median(angles);
+    double sumR = 0, sumA = 0;
+    for (size_t i = 0; i < residuals.size(); ++i) {
+        sumR += residuals[i];
+        sumA += std::abs(angles[i] - medianAngle);
+    }
+    result.lines = static_cast<int>(residuals.size());
+    result.residual = sumR / residuals.size();
+    result.slopeSpreadDeg = sumA / residuals.size();
+    return result;
+}
+
+}  // namespace qm::engine
