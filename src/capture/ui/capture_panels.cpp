@@ -334,7 +334,7 @@ void CDlg_CameraSetting::ApplyExposurePreset(int id)
 
 void CDlg_CameraSetting::Save()
 {
-    m_panels.host->Model().SaveSettings();
+    m_panels.host->SaveSettings();
 }
 
 // ---- Scan operator panel ------------------------------------------------------------------------
@@ -415,7 +415,7 @@ void CDlg_ScanOperator::Connect(const ScanViewPanels& panels)
             m_panels.settings->LoadFromSettings();
         }
         m_panels.camera->SetTrackerShown(on);
-        m_panels.host->Model().SaveSettings();
+        m_panels.host->SaveSettings();
     });
     connect(Control(IdPreview), &QAbstractButton::clicked, this, [this] { m_panels.camera->ArmStreamStill(4); });
     connect(Control(IdAutoScan), &QAbstractButton::clicked, this, &CDlg_ScanOperator::StartPageTurnScanning);

@@ -496,7 +496,7 @@ void CDlg_Camera::SaveTracker()
     s.Top = QString::number(m_tracker.top());
     s.Right = QString::number(m_tracker.left() + m_tracker.width());
     s.Bottom = QString::number(m_tracker.top() + m_tracker.height());
-    m_host->Model().SaveSettings();
+    m_host->SaveSettings();
 }
 
 void CDlg_Camera::mousePressEvent(QMouseEvent* e)

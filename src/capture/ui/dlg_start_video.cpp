@@ -87,7 +87,7 @@ void CDlg_StartVideo::Store()
     s.FrameRate = QString::number(m_frameRate->value());
     s.CompressionRatio = QString::number(m_compression->value());
     s.SavePath = m_folder->text();
-    m_panels.host->Model().SaveSettings();
+    m_panels.host->SaveSettings();
 }
 
 }  // namespace qm

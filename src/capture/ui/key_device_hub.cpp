@@ -98,7 +98,7 @@ void KeyDeviceHub::Dispatch(KeyAction action, KeySource source)
     case KeyAction::NextColourMode: {
         AppSettings& s = host->Model().settings;
         s.SetOutputImageFormat(NextOutputImageFormat(s.OutputImageFormatValue()));
-        host->Model().SaveSettings();
+        host->SaveSettings();
         break;
     }
     case KeyAction::RecordToggle:
