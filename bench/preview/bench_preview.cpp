@@ -62,12 +62,12 @@ public:
     void EnterBrowseView() override {}
     void ShowPageTools(bool) override {}
     void ShowColourCode(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
     void EnableAssist(int) override {}
     void ShowStartScan(bool) override {}
     int ChosenCaptureMode() const override { return 3; }
     BookNode* SelectedTreeNode() const override { return nullptr; }
     void CaptureRequest(int) override {}
+    LanguageRefreshList& LanguageRefresh() override { return refresh; }
     QObject* StillReceiver() override { return &receiver; }
     QString SelectedBookFolder() const override { return {}; }
     void SetViewMode(int mode) override { state.viewMode = mode; }

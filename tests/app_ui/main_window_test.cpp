@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -36,12 +38,19 @@ struct MainWindowFixture : ::testing::Test {
             return answer;
         };
         window->Initialise(tmp.path() + "/Config.xml");
+        // A capture without a book would open the book dialogs: none in these tests.
+        window->runOutputFolderDialog = [] { return true; };
+        window->runBookWizard = [] { return false; };
         // The library lives in the test's folder, not in the documents folder of the
         // account running the tests.
         window->Model().settings.OutputDir = tmp.path() + "/library";
         QDir().mkpath(window->Model().settings.OutputDir);
         window->resize(1400, 900);
         window->show();
+        // Camera discovery reports its cameras on its own thread; wait for the first.
+        QElapsedTimer wait;
+        wait.start();
+        while (!window->Camera()->Device() && wait.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // Message boxes that said a function is not available yet.
     int NotAvailableMessages() const {

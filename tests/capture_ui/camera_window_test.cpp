@@ -33,9 +33,13 @@ public:
         messages.push_back(int(e->type()));
         images.push_back(still->Image());
         dpi.emplace_back(still->DpiX(), still->DpiY());
-        if (releaseAtOnce) still->ReleaseBusy();
+        if (releaseAtOnce)
+            still->ReleaseBusy();
+        else
+            held.push_back(still->TakeBusy());  // still working on it
         return true;
     }
+    std::vector<capture::BusyRelease> held;
     std::vector<int> messages;
     std::vector<QImage> images;
     std::vector<std::pair<int, int>> dpi;
@@ -53,12 +57,12 @@ public:
     void EnterBrowseView() override {}
     void ShowPageTools(bool) override {}
     void ShowColourCode(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
     void EnableAssist(int) override {}
     void ShowStartScan(bool) override {}
     int ChosenCaptureMode() const override { return 3; }
     BookNode* SelectedTreeNode() const override { return nullptr; }
     void CaptureRequest(int) override {}
+    LanguageRefreshList& LanguageRefresh() override { return refresh; }
     QObject* StillReceiver() override { return &receiver; }
     QString SelectedBookFolder() const override { return bookFolder; }
     void SetViewMode(int mode) override { state.viewMode = mode; }
@@ -168,6 +172,7 @@ TEST_F(CameraWindowTest, TrackerStillKeepsTheTrackersProportions)
     host.model.settings.Top = QStringLiteral("125");
     host.model.settings.Right = QStringLiteral("400");
     host.model.settings.Bottom = QStringLiteral("425");
+    host.model.settings.ResolutionIndex = QStringLiteral("5");  // the still as wide as the preview (16:9)
     camera->SetHost(&host);
     camera->StartPreview();
     ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
@@ -177,7 +182,7 @@ TEST_F(CameraWindowTest, TrackerStillKeepsTheTrackersProportions)
     const QImage still = host.receiver.images[0];
     EXPECT_EQ(host.receiver.messages[0], MsgStillInsertBefore);
     EXPECT_NEAR(double(still.width()) / still.height(), 300.0 / 300.0, 0.01);
-    EXPECT_NEAR(still.width(), 300 * 4000 / 800.0, 2);
+    EXPECT_NEAR(still.width(), 300 * 1920 / 800.0, 2);
     EXPECT_FALSE(camera->Busy());
 }
 

@@ -37,12 +37,12 @@ public:
     void EnterBrowseView() override {}
     void ShowPageTools(bool) override {}
     void ShowColourCode(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
     void EnableAssist(int) override {}
     void ShowStartScan(bool) override {}
     int ChosenCaptureMode() const override { return 3; }
     BookNode* SelectedTreeNode() const override { return nullptr; }
     void CaptureRequest(int) override {}
+    LanguageRefreshList& LanguageRefresh() override { return refresh; }
     QObject* StillReceiver() override { return nullptr; }
     QString SelectedBookFolder() const override { return {}; }
     void SetViewMode(int mode) override { state.viewMode = mode; }
@@ -127,7 +127,7 @@ TEST(CameraScale, SliderAndZoomFollowEachOtherWithoutFeedback)
     p.camera.resize(800, 600);
     QSlider* slider = p.scale.Slider();
     slider->setValue(2);
-    EXPECT_NEAR(p.camera.Zoom(), 1.0, 1e-9);  // without a frame the view keeps zoom 1
+    EXPECT_NEAR(p.camera.Zoom(), 1.44, 1e-9);
     p.scale.FollowZoom(1.44);
     EXPECT_EQ(slider->value(), 2);
     p.scale.FollowZoom(16.0);

@@ -334,7 +334,7 @@ void CDlg_CameraSetting::ApplyExposurePreset(int id)
 
 void CDlg_CameraSetting::Save()
 {
-    m_panels.host->Model().SaveSettings();
+    m_panels.host->SaveSettings();
 }
 
 // ---- Scan operator panel ------------------------------------------------------------------------
@@ -415,7 +415,7 @@ void CDlg_ScanOperator::Connect(const ScanViewPanels& panels)
             m_panels.settings->LoadFromSettings();
         }
         m_panels.camera->SetTrackerShown(on);
-        m_panels.host->Model().SaveSettings();
+        m_panels.host->SaveSettings();
     });
     connect(Control(IdPreview), &QAbstractButton::clicked, this, [this] { m_panels.camera->ArmStreamStill(4); });
     connect(Control(IdAutoScan), &QAbstractButton::clicked, this, &CDlg_ScanOperator::StartPageTurnScanning);
@@ -484,7 +484,7 @@ void CDlg_ScanOperator::PressScanButton()
 void CDlg_ScanOperator::Refocus()
 {
     CDlg_Camera* camera = m_panels.camera;
-    if (!camera->HasOpenCamera() || m_refocus.joinable()) return;
+    if (!camera->Device() || m_refocus.joinable()) return;
     Control(IdRefocus)->setEnabled(false);
     camera->SetFocusAutomatic(true);
     const QMDEVICE device = camera->Device();
@@ -518,7 +518,7 @@ void CDlg_ScanOperator::StartRecording()
     if (IsRecording() || !camera->Recorder()) return;
     AppSettings& s = m_panels.host->Model().settings;
     const int index = std::max(0, TextToInt(s.ResolutionIndex));
-    if (camera->HasOpenCamera() && (camera->ModelGroup() == 1 || camera->ModelGroup() == 2)) {
+    if (camera->Device() && (camera->ModelGroup() == 1 || camera->ModelGroup() == 2)) {
         QSize still;
         for (int format : {1, 0, 2}) {
             const int w = qmGetResolutionWidthEx(camera->Device(), format, index);
@@ -603,7 +603,7 @@ void CDlg_ScanOperator::timerEvent(QTimerEvent* e)
 void CDlg_ScanOperator::StartPageTurnScanning()
 {
     CDlg_Camera* camera = m_panels.camera;
-    if (!camera->HasOpenCamera()) return;
+    if (!camera->Device()) return;
     m_panels.host->SetViewMode(5);
     m_panels.settings->hide();
     m_panels.autoScan->show();

@@ -84,6 +84,11 @@ CDlg_Camera::~CDlg_Camera()
     }
 }
 
+bool CDlg_Camera::HasOpenCamera() const
+{
+    return m_device != 0 || qmGetDevCount(QM_DEVICE_VIDEO) > 0;
+}
+
 void CDlg_Camera::SetHost(MainWindowHost* host)
 {
     m_host = host;
@@ -491,7 +496,7 @@ void CDlg_Camera::SaveTracker()
     s.Top = QString::number(m_tracker.top());
     s.Right = QString::number(m_tracker.left() + m_tracker.width());
     s.Bottom = QString::number(m_tracker.top() + m_tracker.height());
-    m_host->Model().SaveSettings();
+    m_host->SaveSettings();
 }
 
 void CDlg_Camera::mousePressEvent(QMouseEvent* e)

@@ -42,7 +42,8 @@ public:
     // Receiver of the stills of capture modes 4 and 5 (the scan operator panel).
     void SetScanPanel(QObject* panel) { m_scanPanel = panel; }
 
-    bool HasOpenCamera() const { return m_device != 0; }
+    // A camera is open, or listed by the device library and about to be opened.
+    bool HasOpenCamera() const;
     // Discovery has started and the scan view lets frames through.
     bool IsPreviewRunning() const { return m_discovering && !m_viewPaused; }
     QMDEVICE Device() const { return m_device; }

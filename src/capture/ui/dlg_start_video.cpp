@@ -32,7 +32,7 @@ CDlg_StartVideo::CDlg_StartVideo(const ScanViewPanels& panels, QWidget* parent) 
     m_format->setCurrentIndex(capture::ChoiceIndex(capture::RecordingFormats(), s.Format));
     form->addRow(text("VideoFormat", "Video format"), m_format);
     m_size = new QComboBox(this);
-    const bool camera = panels.camera && panels.camera->HasOpenCamera();
+    const bool camera = panels.camera && panels.camera->Device() != 0;
     if (camera) {
         m_size->addItems(capture::RecordingSizes());
         m_size->setCurrentIndex(capture::ChoiceIndex(capture::RecordingSizes(), s.Size));
@@ -87,7 +87,7 @@ void CDlg_StartVideo::Store()
     s.FrameRate = QString::number(m_frameRate->value());
     s.CompressionRatio = QString::number(m_compression->value());
     s.SavePath = m_folder->text();
-    m_panels.host->Model().SaveSettings();
+    m_panels.host->SaveSettings();
 }
 
 }  // namespace qm

@@ -63,7 +63,7 @@ void KeyDeviceHub::Stop()
 void KeyDeviceHub::CameraChanged()
 {
     CDlg_Camera* camera = m_panels.camera;
-    if (!camera->HasOpenCamera()) {
+    if (!camera->Device()) {
         m_keyIds = 0;
         m_device = 0;
         return;
@@ -98,7 +98,7 @@ void KeyDeviceHub::Dispatch(KeyAction action, KeySource source)
     case KeyAction::NextColourMode: {
         AppSettings& s = host->Model().settings;
         s.SetOutputImageFormat(NextOutputImageFormat(s.OutputImageFormatValue()));
-        host->Model().SaveSettings();
+        host->SaveSettings();
         break;
     }
     case KeyAction::RecordToggle:
