@@ -5,12 +5,12 @@
 
 #include <span>
 
-#include "imaging/qm/image_file_format.h"
+#include "imaging/codec/image_codec.h"
 
 namespace qm {
 namespace {
 
-using detail::ImageFileType;
+using codec::ImageFileType;
 
 PageFile::Kind KindOf(ImageFileType type) {
     switch (type) {
@@ -52,16 +52,21 @@ PageFile PageFile::Read(const QString& path) {
         page.error = QStringLiteral("cannot be read: ") + file.errorString();
         return page;
     }
-    const ImageFileType type = detail::imageTypeFromContent(Span(page.bytes));
+    const ImageFileType type = codec::ImageTypeFromContent(Span(page.bytes));
     page.kind = KindOf(type);
     if (page.kind == Kind::Unknown) {
         page.error = QStringLiteral("is not a JPEG, PNG, BMP or TIFF picture");
         return page;
     }
-    detail::ImageHeader header;
+    codec::ImageHeader header;
     std::string reason;
-    if (!detail::readImageHeader(type, Span(page.bytes), header, reason) || header.width <= 0 || header.height <= 0) {
+    if (!codec::ReadImageHeader(type, Span(page.bytes), header, reason) || header.width <= 0 || header.height <= 0) {
         page.error = QString::fromStdString(reason.empty() ? std::string("has no picture size") : reason);
+        return page;
+    }
+    codec::CodecError budget;
+    if (!codec::CheckPixelBudget(header.width, header.height, "the page", budget)) {
+        page.error = QString::fromStdString(budget.text);
         return page;
     }
     page.width = header.width;
@@ -73,21 +78,21 @@ PageFile PageFile::Read(const QString& path) {
 }
 
 cv::Mat PageFile::Decode(QString* error) const {
-    detail::ImageHeader header;
-    std::string reason;
-    const ImageFileType type = TypeOf(kind);
-    cv::Mat pixels;
-    if (detail::readImageHeader(type, Span(bytes), header, reason)) pixels = detail::decodeImage(type, Span(bytes), header, reason);
-    if (pixels.empty() && error) *error = QString::fromStdString(reason.empty() ? std::string("cannot be decoded") : reason);
-    return pixels;
+    codec::CodecError failure;
+    const auto image = codec::DecodeImage(Span(bytes), TypeOf(kind), QFile::encodeName(path).toStdString(), failure);
+    if (!image) {
+        if (error) *error = QString::fromLocal8Bit(failure.text.c_str());
+        return {};
+    }
+    return image->pixels;
 }
 
 QByteArray EncodePageImage(PageFile::Kind kind, const cv::Mat& pixels, int dpiX, int dpiY, int jpegQuality,
                            QString* error) {
     std::vector<uint8_t> out;
-    std::string reason;
-    if (!detail::encodeImage(TypeOf(kind), pixels, dpiX, dpiY, jpegQuality, out, reason)) {
-        if (error) *error = QString::fromStdString(reason);
+    codec::CodecError failure;
+    if (!codec::EncodeImage(TypeOf(kind), pixels, dpiX, dpiY, jpegQuality, out, failure)) {
+        if (error) *error = QString::fromLocal8Bit(failure.text.c_str());
         return {};
     }
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));

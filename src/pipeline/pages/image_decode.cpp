@@ -2,21 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
+#include <cstdint>
 
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-
-#include "library/paths/jpeg_codec.h"
+#include "imaging/codec/image_codec.h"
 
 namespace qm {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // A plain loop rather than cv::cvtColor: OpenCV spreads the conversion over its thread
 // pool, whose hand-offs cost far more than the work on a busy machine.
@@ -42,37 +34,17 @@ DecodedImage DecodeImageFile(const QString& path, int minLongSide) {
         out.missing = true;
         return out;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file) {
-        out.error = QStringLiteral("cannot open %1").arg(path);
+    // Through the image codec: its header checks and pixel budget apply, and a JPEG is
+    // decoded at the smallest DCT scale that still gives minLongSide.
+    codec::CodecError error;
+    const auto image = codec::ReadImageFile(QFile::encodeName(path).toStdString(), error,
+                                            {.minLongSide = std::max(0, minLongSide)}, codec::TypeFrom::Content);
+    if (!image) {
+        out.error = QString::fromLocal8Bit(error.text.c_str());
         return out;
     }
-    std::uint8_t magic[3] = {};
-    const std::size_t got = std::fread(magic, 1, sizeof magic, file.get());
-    if (IsJpegData(magic, got)) {
-        std::rewind(file.get());
-        std::string error;
-        if (auto jpeg = DecodeJpegFile(file.get(), minLongSide, &error)) {
-            out.image = ToQImage(jpeg->pixels);
-            out.fullSize = QSize(jpeg->fullSize.width, jpeg->fullSize.height);
-            return out;
-        }
-        // CMYK and other JPEGs libjpeg declines here go through the reader below.
-    }
-    file.reset();
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (minLongSide > 0 && full.isValid() && std::max(full.width(), full.height()) > minLongSide)
-        reader.setScaledSize(full.scaled(minLongSide, minLongSide, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull()) {
-        out.error = QStringLiteral("%1 is no readable image (%2)").arg(path, reader.errorString());
-        return out;
-    }
-    out.fullSize = full.isValid() ? full : image.size();
-    out.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32);
+    out.image = ToQImage(image->pixels);
+    out.fullSize = QSize(image->fullSize.width, image->fullSize.height);
     return out;
 }
 
