@@ -26,7 +26,6 @@
 
 #include "controls/listbox/list_box.h"
 #include "imaging/codec/image_codec.h"
-#include "imaging/codec/jpeg_codec.h"
 #include "library/paths/page_paths.h"
 #include "library/tree/book_tree.h"
 #include "library_fixture.h"
@@ -164,13 +163,11 @@ void SelectFigure(const QString& dir) {
         QElapsedTimer timer;
         timer.start();
         for (const QString& file : files) {
-            QFile in(file);
-            const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-            std::string error;
-            const auto image = codec::DecodeJpeg(
-                std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())), longSide,
-                codec::kMaxImagePixels, error);
-            if (!image) std::fprintf(stderr, "reference decode failed: %s\n", error.c_str());
+            codec::CodecError error;
+            codec::DecodeOptions options;
+            options.minLongSide = longSide;
+            auto image = codec::ReadImageFile(QFile::encodeName(file).toStdString(), error, options);
+            if (!image) std::fprintf(stderr, "reference decode failed: %s\n", error.text.c_str());
         }
         return double(timer.nsecsElapsed()) / 1e6;
     };

@@ -143,29 +143,21 @@ TEST_F(MainWindowFixture, HomeDuringAWaitingImageMergeOnlyCancelsTheMerge) {
 }
 
 TEST_F(MainWindowFixture, MessagesAreGatedWhenProcessed) {
-    // The capture panels are not built yet: each request that gets through tells the
-    // operator so; a gated one shows nothing.
+    // Take-picture presses the scan operator panel's button unless gated.
     Post(MsgTakePicture);
-    EXPECT_EQ(NotAvailableMessages(), 1);
+    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
     window->OnSwitchView();  // the preview is shown: hardware-key messages are ignored
     Post(MsgTakePicture);
-    Post(MsgStillFromDevice);
-    EXPECT_EQ(NotAvailableMessages(), 1);
+    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 1);
     window->OnSwitchView();
-    window->MutableState().viewMode = ViewRecording;
-    Post(MsgStillFromDevice);
-    EXPECT_EQ(NotAvailableMessages(), 1);
-    window->MutableState().viewMode = ViewScan;
-    Post(MsgStillFromDevice);
-    EXPECT_EQ(NotAvailableMessages(), 2);
-    Post(MsgStartRecording);
-    EXPECT_EQ(NotAvailableMessages(), 3);
+    Post(MsgTakePicture);
+    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 2);
 
     // Posted while scanning, processed after switching to the preview: ignored.
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(MsgTakePicture));
     window->OnSwitchView();
     QCoreApplication::processEvents();
-    EXPECT_EQ(NotAvailableMessages(), 3);
+    EXPECT_EQ(window->ScanOperator()->ScanPresses(), 2);
 
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(MsgOcrProgress, 0, 42));
     QCoreApplication::processEvents();
@@ -200,11 +192,11 @@ TEST_F(MainWindowFixture, EnsureBookSelectedRunsTheDialogsOnlyWithoutABook) {
 TEST_F(MainWindowFixture, CaptureRequestUsesTheCameraOnlyInTheScanView) {
     SelectBook(0);
     window->CaptureRequest(3);
-    EXPECT_EQ(NotAvailableMessages(), 1);
+    EXPECT_FALSE(window->BrowseFlag());
     window->OnSwitchView();
     window->CaptureRequest(3);  // from the browse view it switches to the camera first
-    EXPECT_EQ(NotAvailableMessages(), 1);
     EXPECT_FALSE(window->BrowseFlag());
+    EXPECT_EQ(NotAvailableMessages(), 0);
 }
 
 TEST_F(MainWindowFixture, TheCameraComesFromTheDeviceLibraryAndItsZoomStaysWithinBounds) {

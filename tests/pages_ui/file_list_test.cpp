@@ -60,6 +60,11 @@ struct StandInHost : MainWindowHost {
     int ChosenCaptureMode() const override { return captureMode; }
     BookNode* SelectedTreeNode() const override { return selected; }
     void CaptureRequest(int) override {}
+    QObject* StillReceiver() override { return nullptr; }
+    QString SelectedBookFolder() const override { return {}; }
+    void LeaveScanView() override {}
+    void SetImageMergeFlag(bool on) override { state.imageMergeFlag = on; }
+    bool AppendFileToSelectedBook(const QString&) override { return false; }
 };
 
 struct FileListTest : ::testing::Test {

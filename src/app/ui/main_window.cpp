@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include "app/ui/control_ids.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
+#include "capture/ui/interim_still_receiver.h"
+#include "capture/ui/key_device_hub.h"
 #include "controls/button.h"
 #include "controls/control_texts.h"
 #include "controls/message_box.h"
@@ -27,6 +31,7 @@
 #include "library/paths/book_folders.h"
 #include "jobs/ui/export_jobs.h"
 #include "library/tree/node_names.h"
+#include "library/paths/file_names.h"
 #include "library/ui/dlg_create_book_node.h"
 #include "library/ui/dlg_set_output_dir.h"
 #include "library/ui/dlg_tree.h"
@@ -176,20 +181,34 @@ void CVelloraDlg::CreatePanels() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
                                                            m_waterMark, m_fillHole, m_batch, m_cropParams})
         hidden->hide();
-    // Panels still to be built tell the operator so instead of ignoring the request.
-    for (PanelWidget* panel : std::initializer_list<PanelWidget*>{m_camera, m_scanOperator})
-        connect(panel, &PanelWidget::NotAvailable, this, [this](const QString& section, const QString& key) {
-            // The text table has no such sentence; like the other language-dependent
-            // literals it follows LanguageMode.
-            const bool chinese = m_model.settings.LanguageMode == QStringLiteral("中文");
-            const QString note = chinese ? QStringLiteral("此功能尚未提供。")
-                                         : QStringLiteral("This function is not available yet.");
-            const QString name = m_model.texts.Text(section, key);
-            ShowMessage(Text("MessageBox", "Tooltip"), name.isEmpty() ? note : name + "\n" + note, false);
-        });
     // The page-list export jobs (modes 7 and 11) export the book the page list shows.
     ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
-                          [this] { m_model.SaveSettings(); });
+                          [this] { SaveSettings(); });
+    m_stillReceiver = new InterimStillReceiver(this);
+    const ScanViewPanels scanView{this, m_camera, m_cameraScale, m_cameraSetting, m_scanOperator, m_autoScan};
+    ConnectScanView(scanView);
+    m_keys = new KeyDeviceHub(scanView, capture::MakeHidapiSource(), this);
+    m_keys->Start();
+}
+
+QObject* CVelloraDlg::StillReceiver() {
+    // The page list takes stills once it saves them; until then they are shown only.
+    return m_stillReceiver;
+}
+
+QString CVelloraDlg::SelectedBookFolder() const {
+    const BookNode* selected = m_tree ? m_tree->SelectedNode() : nullptr;
+    return selected && selected->type == NodeBook ? m_model.tree.NodeFolderPath(selected) : QString();
+}
+
+bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
+    // The page list appends files once it takes stills; until then the merged picture
+    // is kept in the book's Source folder under a capture name.
+    const QString folder = SelectedBookFolder();
+    if (folder.isEmpty() || !QFile::exists(file)) return false;
+    const QString target = NewCaptureFilePath(folder + QStringLiteral("Source/"));
+    EnsureFolder(QFileInfo(target).absolutePath());
+    return QFile::copy(file, target);
 }
 
 void CVelloraDlg::ConnectTreePanel() {
@@ -403,8 +422,8 @@ void CVelloraDlg::ShowStartScan(bool show) {
 }
 
 int CVelloraDlg::ChosenCaptureMode() const {
-    // The camera settings panel offers the capture modes; until it does, pages append.
-    return 3;
+    const int mode = m_cameraSetting ? m_cameraSetting->CaptureModeFromRadios() : -1;
+    return mode < 0 ? 3 : mode;
 }
 
 BookNode* CVelloraDlg::SelectedTreeNode() const { return m_tree ? m_tree->SelectedNode() : nullptr; }
@@ -436,6 +455,7 @@ void CVelloraDlg::ActivateFromSecondInstance() {
 void CVelloraDlg::closeEvent(QCloseEvent* event) {
     // Stop the devices before the window goes; the model saves when it is destroyed.
     m_closed = true;
+    if (m_keys) m_keys->Stop();
     if (m_camera) m_camera->Stop();
     event->accept();
     emit closed();

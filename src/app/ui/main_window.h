@@ -26,6 +26,8 @@ class CDlg_CameraScale;
 class CDlg_CameraSetting;
 class CDlg_ScanOperator;
 class CDlg_AutoScanPage;
+class InterimStillReceiver;
+class KeyDeviceHub;
 class CDlg_SaturationContrastSharpen;
 class CDlg_WaterMark;
 class CDlg_FillHole;
@@ -75,6 +77,11 @@ public:
     int ChosenCaptureMode() const override;
     BookNode* SelectedTreeNode() const override;
     void CaptureRequest(int captureMode) override;
+    QObject* StillReceiver() override;
+    QString SelectedBookFolder() const override;
+    void LeaveScanView() override { OnHome(); }
+    void SetImageMergeFlag(bool on) override { m_state.imageMergeFlag = on; }
+    bool AppendFileToSelectedBook(const QString& file) override;
 
     void ShowEditTools(bool show);
     void SetBottomPanelPicture(bool hidden);
@@ -111,6 +118,8 @@ public:
     CDlg_CameraScale* ZoomBar() const { return m_cameraScale; }
     CDlg_CameraSetting* CameraSettings() const { return m_cameraSetting; }
     CDlg_ScanOperator* ScanOperator() const { return m_scanOperator; }
+    CDlg_AutoScanPage* AutoScanPanel() const { return m_autoScan; }
+    InterimStillReceiver* InterimStills() const { return m_stillReceiver; }
     CDlg_BatchProcess* BatchPanel() const { return m_batch; }
 
     // Re-reads the texts of the title, labels and tips (language change).
@@ -179,6 +188,8 @@ private:
     CDlg_CameraSetting* m_cameraSetting = nullptr;
     CDlg_ScanOperator* m_scanOperator = nullptr;
     CDlg_AutoScanPage* m_autoScan = nullptr;
+    InterimStillReceiver* m_stillReceiver = nullptr;
+    KeyDeviceHub* m_keys = nullptr;
     CDlg_SaturationContrastSharpen* m_toneTool = nullptr;
     CDlg_WaterMark* m_waterMark = nullptr;
     CDlg_FillHole* m_fillHole = nullptr;

@@ -4,6 +4,8 @@
 
 #include "controls/host/view_state.h"
 
+class QObject;
+
 namespace qm {
 
 class AppModel;
@@ -52,6 +54,17 @@ public:
     virtual void CaptureRequest(int captureMode) = 0;
     // Panels register their text refresh here for a language change.
     virtual LanguageRefreshList& LanguageRefresh() = 0;
+
+    // Capture.
+    // Where stills of capture modes 0 to 3 are posted (the page list).
+    virtual QObject* StillReceiver() = 0;
+    // The folder of the selected book ("" when no book is selected).
+    virtual QString SelectedBookFolder() const = 0;
+    // Leaves the scan view for the browse view (view mode 0).
+    virtual void LeaveScanView() = 0;
+    virtual void SetImageMergeFlag(bool on) = 0;
+    // Adds a picture file to the selected book as a new page (image merge).
+    virtual bool AppendFileToSelectedBook(const QString& file) = 0;
 };
 
 }  // namespace qm

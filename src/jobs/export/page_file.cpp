@@ -6,6 +6,7 @@
 #include <span>
 
 #include "imaging/codec/image_codec.h"
+#include "imaging/codec/image_format.h"
 
 namespace qm {
 namespace {
@@ -64,11 +65,6 @@ PageFile PageFile::Read(const QString& path) {
         page.error = QString::fromStdString(reason.empty() ? std::string("has no picture size") : reason);
         return page;
     }
-    codec::CodecError budget;
-    if (!codec::CheckPixelBudget(header.width, header.height, "the page", budget)) {
-        page.error = QString::fromStdString(budget.text);
-        return page;
-    }
     page.width = header.width;
     page.height = header.height;
     page.channels = header.channels;
@@ -79,12 +75,12 @@ PageFile PageFile::Read(const QString& path) {
 
 cv::Mat PageFile::Decode(QString* error) const {
     codec::CodecError failure;
-    const auto image = codec::DecodeImage(Span(bytes), TypeOf(kind), QFile::encodeName(path).toStdString(), failure);
-    if (!image) {
-        if (error) *error = QString::fromLocal8Bit(failure.text.c_str());
+    const auto decoded = codec::DecodeImage(Span(bytes), TypeOf(kind), path.toStdString(), failure);
+    if (!decoded) {
+        if (error) *error = QString::fromStdString(failure.text.empty() ? std::string("cannot be decoded") : failure.text);
         return {};
     }
-    return image->pixels;
+    return decoded->pixels;
 }
 
 QByteArray EncodePageImage(PageFile::Kind kind, const cv::Mat& pixels, int dpiX, int dpiY, int jpegQuality,
@@ -92,7 +88,7 @@ QByteArray EncodePageImage(PageFile::Kind kind, const cv::Mat& pixels, int dpiX,
     std::vector<uint8_t> out;
     codec::CodecError failure;
     if (!codec::EncodeImage(TypeOf(kind), pixels, dpiX, dpiY, jpegQuality, out, failure)) {
-        if (error) *error = QString::fromLocal8Bit(failure.text.c_str());
+        if (error) *error = QString::fromStdString(failure.text);
         return {};
     }
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));

@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
-#include <cstdint>
+#include <algorithm>
 
 #include "imaging/codec/image_codec.h"
 
@@ -34,17 +35,33 @@ DecodedImage DecodeImageFile(const QString& path, int minLongSide) {
         out.missing = true;
         return out;
     }
-    // Through the image codec: its header checks and pixel budget apply, and a JPEG is
-    // decoded at the smallest DCT scale that still gives minLongSide.
     codec::CodecError error;
-    const auto image = codec::ReadImageFile(QFile::encodeName(path).toStdString(), error,
-                                            {.minLongSide = std::max(0, minLongSide)}, codec::TypeFrom::Content);
-    if (!image) {
-        out.error = QString::fromLocal8Bit(error.text.c_str());
+    codec::DecodeOptions options;
+    options.minLongSide = minLongSide;
+    if (auto decoded = codec::ReadImageFile(QFile::encodeName(path).toStdString(), error, options,
+                                            codec::TypeFrom::Content)) {
+        out.image = ToQImage(decoded->pixels);
+        out.fullSize = QSize(decoded->fullSize.width, decoded->fullSize.height);
         return out;
     }
-    out.image = ToQImage(image->pixels);
-    out.fullSize = QSize(image->fullSize.width, image->fullSize.height);
+    if (error.kind == codec::CodecFailure::TooLarge) {
+        out.error = QString::fromStdString(error.text);
+        return out;
+    }
+    // CMYK and other files the codec declines here go through Qt's reader.
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize full = reader.size();
+    if (minLongSide > 0 && full.isValid() && std::max(full.width(), full.height()) > minLongSide)
+        reader.setScaledSize(full.scaled(minLongSide, minLongSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        out.error = QStringLiteral("%1 is no readable image (%2)").arg(path, reader.errorString());
+        return out;
+    }
+    out.fullSize = full.isValid() ? full : image.size();
+    out.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
     return out;
 }
 

@@ -12,7 +12,7 @@ namespace qm {
 void CDlg_FileList::RunExportDialog() {
     CDlg_Export dialog(m_host.Model(), window());
     dialog.setSplitButtons = [this](bool split) { SetSplitButtons(split); };
-    dialog.saveSettings = [this] { m_host.Model().SaveSettings(); };
+    dialog.saveSettings = [this] { m_host.SaveSettings(); };
     if (dialog.exec() != QDialog::Accepted) return;
     if (RequireTickedPage(QString())) RunExportJob(false);
 }
