@@ -1,11 +1,11 @@
 #include "pipeline/barcode/barcode_report.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <mutex>
 #include <thread>
 
+#include "core/base/atomic_file.h"
 #include "imaging/log/qm_log.h"
 #include "imaging/qm/qm.h"
 #include "library/paths/page_paths.h"
@@ -49,18 +49,8 @@ QByteArray FormatBarcodeReport(const std::vector<BarcodeReportRow>& rows) {
 }
 
 bool WriteBarcodeReport(const QString& path, const std::vector<BarcodeReportRow>& rows, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("Cannot create %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray text = FormatBarcodeReport(rows);
-    if (file.write(text) != text.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    // Every write and the sync are checked; only a complete report replaces an older one.
+    return WriteFileAtomically(path, FormatBarcodeReport(rows), error);
 }
 
 ImageCodes RecogniseBarcodes(const QString& imagePath) {

@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
+#include "core/base/atomic_file.h"
+#include "imaging/codec/image_codec.h"
 #include "library/paths/book_folders.h"
 #include "library/paths/file_names.h"
 #include "library/paths/file_thumbnail.h"
@@ -17,13 +19,16 @@ namespace qm {
 
 QString ImportPageFiles(const QString& bookFolder, const QString& imageFile, int jpegQuality) {
     if (bookFolder.isEmpty() || !QFileInfo(imageFile).isFile()) return {};
-    cv::Mat image;
-    try {
-        image = cv::imread(QFile::encodeName(imageFile).toStdString(), cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
+    // Through the image codec: any supported format whatever its name, with its resolution.
+    codec::CodecError error;
+    const auto image =
+        codec::ReadImageFile(QFile::encodeName(imageFile).toStdString(), error, {}, codec::TypeFrom::Content);
+    if (!image) return {};
+    std::vector<std::uint8_t> jpeg;
+    if (!codec::EncodeImage(codec::ImageFileType::Jpeg, image->pixels, image->dpiX, image->dpiY,
+                            std::clamp(jpegQuality, 1, 100), jpeg, error))
         return {};
-    }
-    if (image.empty() || !CreateBookFolders(bookFolder)) return {};
+    if (!CreateBookFolders(bookFolder)) return {};
     // Capture names carry milliseconds; two imports in one millisecond must not share one.
     static std::mutex naming;
     QString sourcePath;
@@ -37,20 +42,10 @@ QString ImportPageFiles(const QString& bookFolder, const QString& imageFile, int
         if (!reserve.open(QIODevice::WriteOnly)) return {};
     }
     const QString processed = PageProcessedPath(bookFolder, sourcePath, PageSide::Left);
-    const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, std::clamp(jpegQuality, 1, 100)};
-    bool ok = false;
-    try {
-        ok = cv::imwrite(QFile::encodeName(sourcePath).toStdString(), image, params);
-    } catch (const cv::Exception&) {
-        ok = false;
-    }
-    if (ok) {
-        QFile::remove(processed);
-        ok = QFile::copy(sourcePath, processed);
-    }
-    if (!ok) {
-        QFile::remove(sourcePath);
-        QFile::remove(processed);
+    // The source and its processed copy are written together, whole or not at all.
+    if (!WriteFilesAtomically({{QFile::encodeName(sourcePath).toStdString(), jpeg},
+                               {QFile::encodeName(processed).toStdString(), jpeg}})) {
+        QFile::remove(sourcePath);  // the reserved name
         return {};
     }
     MakeFileThumbnail(sourcePath);
