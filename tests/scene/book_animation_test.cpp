@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <thread>
+
 #include "imaging/scene/book_animation.h"
 #include "imaging/scene/gui_support.h"
 
@@ -82,4 +84,18 @@ TEST(BookAnimation, LaserLineSwitchesOnAndOff) {
 TEST(BookAnimation, RefusesTinySizes) {
     BookAnimation animation(quickBook());
     EXPECT_TRUE(animation.frameAt(1.0, {10, 10}).empty());
+}
+
+// A closing camera stops a still-size render that is under way: the render ends early
+// with an empty frame, and the animation goes on drawing for its other callers.
+TEST(BookAnimation, AStoppedRenderEndsWithoutAFrame) {
+    ASSERT_TRUE(ensureGuiApplication());
+    BookAnimation animation(quickBook());
+    std::atomic<bool> stop{false};
+    cv::Mat still;
+    std::thread render([&] { still = animation.frameAt(0.5, {4608, 3456}, &stop); });
+    stop = true;
+    render.join();
+    EXPECT_TRUE(still.empty());
+    EXPECT_FALSE(animation.frameAt(0.5, {320, 240}).empty());
 }

@@ -17,6 +17,7 @@ ScenePlayer::ScenePlayer(qm::scene::BookAnimation& animation, cv::Size size, dou
 ScenePlayer::~ScenePlayer()
 {
     running_ = false;
+    stopping_ = true;  // a spread being drawn is dropped
     thread_.join();
 }
 
@@ -45,7 +46,7 @@ void ScenePlayer::run()
         while (!sceneSeconds_.compare_exchange_weak(seconds, seconds + step)) {
         }
         const uint64_t sequence = ++started_;
-        cv::Mat frame = animation_.frameAt(seconds + step, size_);
+        cv::Mat frame = animation_.frameAt(seconds + step, size_, &stopping_);
         if (!running_)
             break;
         {

@@ -42,6 +42,7 @@ private:
     const double framesPerSecond_;
     std::atomic<double>& sceneSeconds_;
     std::atomic<bool> running_{true};
+    std::atomic<bool> stopping_{false};  // the opposite of running_, for the renderer
     std::atomic<uint64_t> started_{0};
     uint64_t latestSequence_ = 0;
     std::mutex mutex_;

@@ -84,8 +84,9 @@ void VirtualCamera::prepare(FrameSize size)
     }
     // Draws the current spread at the still size once, into the animation's cache.
     warmingDone_ = false;
+    warmingStop_ = false;
     warming_ = std::thread([this, size] {
-        animation_->frameAt(sceneSeconds_.load(), cv::Size(size.width, size.height));
+        animation_->frameAt(sceneSeconds_.load(), cv::Size(size.width, size.height), &warmingStop_);
         warmingDone_ = true;
     });
 }
@@ -137,6 +138,9 @@ int VirtualCamera::startStream(int formatBit, FrameSize size)
 void VirtualCamera::stopStream()
 {
     streaming_ = false;
+    // The warm-up of the still size takes seconds and holds the scene: a stopping stream
+    // (a closing program, a new resolution) does not wait for it.
+    warmingStop_ = true;
     std::unique_ptr<ScenePlayer> old;
     {
         std::lock_guard lock(playerMutex_);

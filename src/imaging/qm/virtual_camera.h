@@ -88,6 +88,7 @@ private:
     // Draws a still size ahead of the first still; joined once done, and on destruction.
     std::thread warming_;
     std::atomic<bool> warmingDone_{false};
+    std::atomic<bool> warmingStop_{false};
     bool frameSettled_ = true;
     std::unique_ptr<BookSceneCache> scene_;
     int shownPhoto_ = -1;

@@ -51,7 +51,8 @@ BookAnimation::BookAnimation(AnimationParams params)
     params_.turnSeconds = std::max(params_.turnSeconds, 0.1);
 }
 
-BookAnimation::~BookAnimation() = default;
+// The spreads still drawn ahead in the background are not wanted any more.
+BookAnimation::~BookAnimation() { closing_.store(true); }
 
 AnimationPhase BookAnimation::phaseAt(double seconds) const {
     const double cycle = params_.restSeconds + params_.turnSeconds;
@@ -76,8 +77,10 @@ int BookAnimation::turnsCompletedBy(double seconds) const { return phaseAt(secon
 
 namespace {
 
-RestingFrame renderResting(const AnimationParams& params, int spread, cv::Size size, bool hands) {
+RestingFrame renderResting(const AnimationParams& params, int spread, cv::Size size, bool hands,
+                           const std::atomic<bool>* stop) {
     BookSceneParams p = params.scene;
+    p.cancel = stop;
     p.outputSize = size;
     // The book, desk and camera stay; the page numbers, and with them the print, move on.
     p.seed = params.seed;
@@ -150,17 +153,17 @@ void drawTurningPage(cv::Mat& image, const RestingFrame& frame, double progress,
 
 }  // namespace
 
-cv::Mat BookAnimation::frameAt(double seconds, cv::Size size) {
+cv::Mat BookAnimation::frameAt(double seconds, cv::Size size, const std::atomic<bool>* stop) {
     if (size.width < 64 || size.height < 64 || size.width > 12000 || size.height > 12000) return {};
     std::lock_guard lock(mutex_);
     try {
-        return renderFrame(seconds, size);
+        return renderFrame(seconds, size, stop);
     } catch (const std::exception&) {
         return {};  // no text renderer in this process, or out of memory
     }
 }
 
-cv::Mat BookAnimation::renderFrame(double seconds, cv::Size size) {
+cv::Mat BookAnimation::renderFrame(double seconds, cv::Size size, const std::atomic<bool>* stop) {
     const AnimationPhase phase = phaseAt(seconds);
     const bool hand = hands_.load();
     // Keep only the spread on show and the one a turn reveals.
@@ -175,14 +178,14 @@ cv::Mat BookAnimation::renderFrame(double seconds, cv::Size size) {
             frame = it->second.get();
             cache_->pending.erase(it);
         } else {
-            frame = renderResting(params_, spread, size, hand);
+            frame = renderResting(params_, spread, size, hand, stop);
         }
         return cache_->resting.emplace(key, std::move(frame)).first->second;
     };
     const RestingFrame& current = resting(phase.spread);
     const FrameKey nextKey{phase.spread + 1, size.width, size.height, hand};
     if (!cache_->resting.count(nextKey) && !cache_->pending.count(nextKey))
-        cache_->pending.emplace(nextKey, std::async(std::launch::async, renderResting, params_, phase.spread + 1, size, hand));
+        cache_->pending.emplace(nextKey, std::async(std::launch::async, renderResting, params_, phase.spread + 1, size, hand, &closing_));
     cv::Mat frame = current.image.clone();
     if (phase.turning) {
         // Under the lifted page the next spread's right page shows; the left page stays

@@ -43,7 +43,10 @@ public:
     // The frame at `seconds` since the start, CV_8UC3 BGR of `size` (the caller's copy).
     // Empty for a size outside 64..12000 pixels or when the picture cannot be made (no
     // QGuiApplication in the process, out of memory).
-    cv::Mat frameAt(double seconds, cv::Size size);
+    // When `stop` is given and raised meanwhile, drawing ends at its next stage and the
+    // frame is empty: a spread at still size takes seconds, and a closing camera must
+    // not wait for it.
+    cv::Mat frameAt(double seconds, cv::Size size, const std::atomic<bool>* stop = nullptr);
 
     AnimationPhase phaseAt(double seconds) const;
     int turnsStartedBy(double seconds) const;
@@ -57,10 +60,11 @@ public:
 
 private:
     struct Cache;
-    cv::Mat renderFrame(double seconds, cv::Size size);
+    cv::Mat renderFrame(double seconds, cv::Size size, const std::atomic<bool>* stop);
     AnimationParams params_;
     std::atomic<bool> laser_;
     std::atomic<bool> hands_;
+    std::atomic<bool> closing_{false};  // stops the spreads drawn ahead in the background
     std::mutex mutex_;
     std::unique_ptr<Cache> cache_;
 };

@@ -348,6 +348,9 @@ BookScene renderBookScene(const BookSceneParams& params) {
         throw std::runtime_error("renderBookScene: output size out of range");
     if (!ensureGuiApplication()) throw std::runtime_error("renderBookScene: text drawing needs a QGuiApplication");
 
+    const auto stopIfCancelled = [&] {
+        if (params.cancel && params.cancel->load(std::memory_order_relaxed)) throw RenderCancelled();
+    };
     BookScene scene;
     scene.params = params;
     SceneRandom random(params.seed);
@@ -385,12 +388,14 @@ BookScene renderBookScene(const BookSceneParams& params) {
         spec.seed = (params.seed << 20) + static_cast<std::uint64_t>(spec.pageNumber + 1000);
         spec.gutterOnLeft = side == PageSide::Right;
         spec.paperColour = paper;
+        stopIfCancelled();
         page.flat = renderPage(spec);
         CV_Assert(page.flat.image.cols == widthPx);
         page.outline = pageOutline(geometry, side, d, page.flat.image.size(), page.corners);
         scene.pages.push_back(std::move(page));
     }
 
+    stopIfCancelled();
     TextureLayout layout;
     layout.pxPerMm = d;
     cv::Mat labels;
@@ -488,6 +493,7 @@ BookScene renderBookScene(const BookSceneParams& params) {
         cv::Mat map, gain, shade;
         const float textureRight = static_cast<float>(texture.cols) - 0.5f, textureBottom = static_cast<float>(texture.rows) - 0.5f;
         for (int b = range.start; b < range.end; ++b) {
+            if (params.cancel && params.cancel->load(std::memory_order_relaxed)) return;  // thrown below
             const int first = b * band, rows = std::min(band, size.height - first);
             map.create(rows, size.width, CV_32FC2);
             gain.create(rows, size.width, CV_32F);
@@ -526,6 +532,7 @@ BookScene renderBookScene(const BookSceneParams& params) {
             applyGainRows(image, gain);
         }
     });
+    stopIfCancelled();
 
     const double scale = size.width / 4608.0;
     if (params.fingers) {
@@ -549,6 +556,7 @@ BookScene renderBookScene(const BookSceneParams& params) {
         for (const auto& line : scene.laserLines) drawLaserLine(scene.image, line, 5.0 * scale + 1.0);
     }
 
+    stopIfCancelled();
     applySensor(scene.image, params.blur * scale, params.noise, random.next());
     return scene;
 }

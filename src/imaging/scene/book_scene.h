@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,11 @@
 namespace qm::scene {
 
 // An opened book lying on a dark desk, photographed from above by a document camera.
+// Thrown by renderBookScene when BookSceneParams::cancel was raised.
+struct RenderCancelled : std::runtime_error {
+    RenderCancelled() : std::runtime_error("scene rendering cancelled") {}
+};
+
 struct BookSceneParams {
     cv::Size outputSize{4608, 3456};
     std::uint64_t seed = 1;           // noise, desk, fingers, page text
@@ -31,6 +38,10 @@ struct BookSceneParams {
     double noise = 2.0;               // sensor noise, grey levels (sigma)
     double blur = 0.6;                // optical blur sigma at 4608 px width (scaled with size)
     double flatPxPerMm = 0;           // resolution of the flat pages; 0: as the camera sees the desk
+    // When set and true, rendering stops at the next stage and throws RenderCancelled: a
+    // still-size scene takes seconds, and a closing camera must not wait for it. Read
+    // only while rendering.
+    const std::atomic<bool>* cancel = nullptr;
 
     // A varied scene from a seed: double or single page, curvature from flat to a
     // thick book, tilt up to 10°, perspective, sometimes fingers, Latin or Chinese text,
