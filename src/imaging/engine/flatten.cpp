@@ -44,7 +44,7 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     std::vector<FlattenedPage> pages;
     const BookOutline outline = found ? *found : FrameOutline(bgr.size(), options.split);
     const PageCamera camera = DefaultCamera(bgr.size());
-    const SmallPhoto small = ShrinkPhoto(bgr, 1400);
+    const SmallPhoto small = ShrinkPhoto(bgr, kJudgeSide);
     // A photo without an outline is a page only when it shows print: an empty desk is
     // no page.
     if (!found) {
@@ -57,7 +57,7 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     for (PagePart part : parts) {
         // The ladder of models, strongest first, each built at full size only when the
         // stronger ones were found wanting (the judging itself is done on a small copy).
-        const std::vector<std::string> names = found ? std::vector<std::string>{"surface+print", "surface", "sheet", "cut"}
+        const std::vector<std::string> names = found ? std::vector<std::string>{"surface+print", "surface", "sheet", "cut", "crop"}
                                                      : std::vector<std::string>{"frame"};
         std::optional<PageWarp> surface;
         bool surfaceBuilt = false;
@@ -73,14 +73,11 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
             }
             if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, scale);
             if (name == "cut") return BuildCutWarp(outline, part, bgr.size(), scale);
+            if (name == "crop") return BuildCropWarp(outline, part, bgr.size(), scale);
             return std::nullopt;
         };
-        // The photo's own lines are judged on the page cut out of the small copy.
-        const std::optional<PageWarp> cut = found ? BuildCutWarp(outline, part, bgr.size(), small.scale)
-                                                  : BuildSheetWarp(outline, part, small.scale);
         PageWarp warp;
-        const std::optional<ModelChoice> choice =
-            ClimbDownLadder(small, names, build, scale, warp, cut ? &*cut : nullptr);
+        const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp);
         if (!choice) return {};
         if (choice->field) ApplyLineField(*choice->field, warp);
         FlattenedPage page;

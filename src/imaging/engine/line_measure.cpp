@@ -33,6 +33,16 @@ LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& opt
     if (image.empty()) return result;
     cv::Mat grey = GreyOf(image);
     cv::Mat mask = options.mask;
+    // A region is measured as if it were cut out of the image: the threshold's window,
+    // the size limits and the working resolution follow the region, not the image.
+    cv::Point offset(0, 0);
+    if (!mask.empty()) {
+        const cv::Rect box = cv::boundingRect(mask);
+        if (box.empty()) return result;
+        grey = grey(box);
+        mask = mask(box);
+        offset = box.tl();
+    }
     const double s = double(options.maxSide) / std::max(grey.cols, grey.rows);
     if (s < 1) {
         cv::resize(grey, grey, {}, s, s, cv::INTER_AREA);
@@ -143,7 +153,10 @@ LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& opt
             line.slope = a;
             line.intercept = c0;
             line.residual = r;
-            for (size_t i = 0; i < xs.size(); ++i) line.centres.emplace_back(float(xs[i]), float(ys[i]));
+            // Back to the measured image's pixels when a region was cut out.
+            const double ox = offset.x * result.scale, oy = offset.y * result.scale;
+            line.intercept = c0 + oy - a * ox;
+            for (size_t i = 0; i < xs.size(); ++i) line.centres.emplace_back(float(xs[i] + ox), float(ys[i] + oy));
             result.detail.push_back(std::move(line));
         }
     }

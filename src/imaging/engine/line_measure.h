@@ -35,7 +35,8 @@ struct LineMeasureOptions {
     int maxSide = 2000;                 // the image is shrunk to at most this long side
     double minLengthChars = 8;          // shortest line measured, in character heights
     bool keepDetail = false;
-    // Pixels outside a non-empty mask (8-bit, the image's size) are no page.
+    // Pixels outside a non-empty mask (8-bit, the image's size) are no page; the mask's
+    // bounding box is measured as if it were cut out of the image (maxSide applies to it).
     cv::Mat mask;
 };
 

@@ -8,17 +8,18 @@
 namespace qm::engine {
 namespace {
 
-// Results are measured with their long side at most this long: enough for the print of
-// a full page to stay a few pixels high, small enough to measure quickly.
-constexpr int kMeasureSide = 1100;
-// Below this many lines a page says too little to overrule the strongest model.
+// Results are measured with their long side at most this long, as the photo is: the
+// print of a full page stays several pixels high, and photo and page are measured on
+// the same footing.
+constexpr int kMeasureSide = kJudgeSide;
+// Below this many lines a page's straightness says too little to judge it; it is then
+// judged by the lines it keeps alone.
 constexpr int kMinJudgedLines = 6;
-// A page is clearly less straight than the photo when its lines lie this much further
-// from straight (character heights) or their slopes spread this much more (degrees);
-// it loses lines of print when it counts more than this share (at least two) fewer.
-// The margins are well above the measure's noise, which on the small copy is larger
-// than on the full page (a bent line of the photo is also often counted as two).
-constexpr double kWorseResidual = 0.04, kWorseSlopeDeg = 0.4, kLineCountNoise = 0.15;
+// The measure's noise: a page is at least as straight as the part of the photo it
+// shows when its lines lie at most this much further from straight (character heights)
+// and their slopes spread at most this much more (degrees); it keeps the photo's lines
+// when it counts at most this share (at least one) fewer.
+constexpr double kNoiseResidual = 0.01, kNoiseSlopeDeg = 0.1, kLineCountNoise = 0.05;
 // A page that passes but still shows lines this bent has the bend of its lines tried
 // on top; taken only when that brings its straightness score (character heights, a
 // degree of slope spread counting as a tenth of one) below this share.
@@ -42,45 +43,37 @@ cv::Mat Footprint(const cv::Mat& mx, const cv::Mat& my, cv::Size photo) {
     return mask;
 }
 
-// One model's page on the small copy of the photo.
+// One model's page on the small copy of the photo, and the photo's own lines over the
+// part of it the page shows.
 struct Measured {
     cv::Size size;
     cv::Mat mx, my;        // its maps, in pixels of the small photo
-    double area = 0;       // the page's area, in pixels of the small photo
-    LineMeasure measure;   // with the lines' detail
+    bool stretched = false;  // a small region blown up over the page: no page
+    LineMeasure photo;     // the photo's lines inside the page's outline
+    LineMeasure measure;   // the page's lines, with their detail
 };
+
+LineMeasureOptions Options(bool detail) {
+    LineMeasureOptions o;
+    o.maxSide = 1 << 20;  // already small
+    o.keepDetail = detail;
+    return o;
+}
 
 class Judge {
 public:
     Judge(const SmallPhoto& photo, double warpScale) : photo_(photo), warpScale_(warpScale) {}
 
-    // The photo's lines over the part of it the page shows, measured on the page cut out
-    // by `cut` (a turn and a crop): on the same footing as the models' pages, and
-    // without the print of a facing page beside it.
-    void MeasurePhoto(const PageWarp& cut) {
-        Measured m = Resample(cut);
-        photoLines_ = Remeasure(m);
-        photoLines_.detail.clear();
-        cutMeasured_ = true;
-    }
-
-    Measured Measure(const PageWarp& warp) {
+    Measured Measure(const PageWarp& warp) const {
         Measured m = Resample(warp);
         const double toSmall = photo_.scale / warpScale_;
-        m.area = double(warp.size.width) * warp.size.height * toSmall * toSmall;
-        const cv::Mat footprint = Footprint(m.mx, m.my, photo_.grey.size());
-        if (!photoMeasured_) {
-            // The lines the photo shows in the page's outline: the cut-out page may also
-            // hold print of the facing page beside the outline.
-            LineMeasureOptions region = Options(false);
-            region.mask = footprint;
-            const LineMeasure inOutline = MeasureTextLines(photo_.grey, region);
-            if (cutMeasured_) photoLines_.lines = std::min(photoLines_.lines, inOutline.lines);
-            else photoLines_ = inOutline;
-            photoMeasured_ = true;
-        }
-        stretched_ = m.area > kMaxStretch * cv::countNonZero(footprint);
-        if (!stretched_) m.measure = Remeasure(m);
+        const double area = double(warp.size.width) * warp.size.height * toSmall * toSmall;
+        LineMeasureOptions region = Options(false);
+        region.mask = Footprint(m.mx, m.my, photo_.grey.size());
+        m.stretched = area > kMaxStretch * cv::countNonZero(region.mask);
+        if (m.stretched) return m;
+        m.photo = MeasureTextLines(photo_.grey, region);
+        m.measure = Remeasure(m);
         return m;
     }
 
@@ -104,33 +97,25 @@ public:
         return MeasureTextLines(page, Options(true));
     }
 
-    bool Stretched() const { return stretched_; }
-    const LineMeasure& Photo() const { return photoLines_; }
-    bool Judgeable() const { return photoLines_.lines >= kMinJudgedLines; }
-    int LinesNeeded() const {
-        return photoLines_.lines - std::max(2, int(std::lround(kLineCountNoise * photoLines_.lines)));
-    }
-    // Not clearly less straight than the photo, and keeping its lines (a page with too little print to
-    // judge passes as long as it keeps what print there is).
-    bool Passes(const LineMeasure& m) const {
-        if (!Judgeable()) return m.lines >= LinesNeeded();
-        return m.lines >= LinesNeeded() && m.residual <= photoLines_.residual + kWorseResidual &&
-               m.slopeSpreadDeg <= photoLines_.slopeSpreadDeg + kWorseSlopeDeg;
-    }
-
 private:
-    static LineMeasureOptions Options(bool detail) {
-        LineMeasureOptions o;
-        o.maxSide = 1 << 20;  // already small
-        o.keepDetail = detail;
-        return o;
-    }
     const SmallPhoto& photo_;
     double warpScale_;
-    bool photoMeasured_ = false, cutMeasured_ = false;
-    bool stretched_ = false;
-    LineMeasure photoLines_;
 };
+
+// Keeps the lines of print the photo shows there: a bent line of the photo counted as
+// two, or one lost at the page's edge, stays within the share allowed.
+bool KeepsLines(const LineMeasure& page, const LineMeasure& photo) {
+    return page.lines >= photo.lines - std::max(1, int(std::lround(kLineCountNoise * photo.lines)));
+}
+
+// At least as straight and parallel as the part of the photo it shows, within the
+// measure's noise, and keeping its lines (a page with too little print to judge passes
+// as long as it keeps what print there is).
+bool Passes(const LineMeasure& page, const LineMeasure& photo) {
+    if (!KeepsLines(page, photo)) return false;
+    if (photo.lines < kMinJudgedLines) return true;
+    return page.residual <= photo.residual + kNoiseResidual && page.slopeSpreadDeg <= photo.slopeSpreadDeg + kNoiseSlopeDeg;
+}
 
 // The model with the bend its lines show, measured; nothing without a trusted bend.
 std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m) {
@@ -143,12 +128,6 @@ std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, c
     bent.my = small.mapY;
     return std::make_pair(std::move(*field), judge.Remeasure(bent));
 }
-
-struct Candidate {
-    size_t model;
-    std::optional<LineField> field;
-    LineMeasure measure;
-};
 
 }  // namespace
 
@@ -164,79 +143,65 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
 }
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
-                                           const ModelBuilder& build, double warpScale, PageWarp& chosen,
-                                           const PageWarp* cut) {
-    Judge judge(photo, warpScale);
-    if (cut) judge.MeasurePhoto(*cut);
-    std::vector<Candidate> tried;
-    std::optional<PageWarp> firstBuilt;
-    size_t firstIndex = 0;
-    auto take = [&](size_t index, std::optional<LineField> field, const LineMeasure& m, PageWarp&& warp) {
+                                           const ModelBuilder& build, double warpScale, PageWarp& chosen) {
+    const Judge judge(photo, warpScale);
+    auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
+                    PageWarp&& warp) {
         ModelChoice choice;
         choice.model = index;
         choice.name = names[index] + (field ? "+lines" : "");
         choice.field = std::move(field);
-        choice.photoLines = judge.Photo().lines;
-        choice.pageLines = m.lines;
-        choice.passed = judge.Passes(m);
+        choice.photoLines = m.photo.lines;
+        choice.pageLines = page.lines;
+        choice.passed = !m.stretched && Passes(page, m.photo);
         chosen = std::move(warp);
         return choice;
     };
+    // The mildest model built so far, kept when the floor itself does not apply.
+    std::optional<std::pair<size_t, PageWarp>> mildest;
+    std::optional<Measured> mildestMeasured;
     for (size_t i = 0; i < names.size(); ++i) {
+        const bool floor = i + 1 == names.size();
         std::optional<PageWarp> warp = build(i);
         if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
-        if (!firstBuilt) {
-            firstBuilt = *warp;
-            firstIndex = i;
-        }
         const Measured m = judge.Measure(*warp);
-        if (judge.Stretched()) continue;  // a small region blown up over the page: no page
-        if (judge.Passes(m.measure)) {
+        if (!m.stretched) {
+            mildest.emplace(i, *warp);
+            mildestMeasured = m;
+        }
+        if (m.stretched && !floor) continue;
+        const bool judgeable = m.photo.lines >= kMinJudgedLines;
+        if (!m.stretched && Passes(m.measure, m.photo)) {
             // Kept. Where its lines still run clearly bent, the bend they show is tried on
             // top, and taken only where it straightens them by far (the measure cannot
             // see a page squeezed sideways, and seals or pictures can mislead it).
             const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
-            if (bent && judge.Judgeable()) {
+            if (bent && judgeable) {
                 auto withField = WithField(judge, m);
-                if (withField && judge.Passes(withField->second) &&
+                if (withField && Passes(withField->second, m.photo) &&
                     Score(withField->second) < kBentGain * Score(m.measure))
-                    return take(i, std::move(withField->first), withField->second, std::move(*warp));
+                    return take(i, std::move(withField->first), m, withField->second, std::move(*warp));
             }
-            return take(i, std::nullopt, m.measure, std::move(*warp));
+            return take(i, std::nullopt, m, m.measure, std::move(*warp));
         }
-        // Clearly worse than the photo: the same model straightened by its lines, else
-        // the next milder model.
-        tried.push_back({i, std::nullopt, m.measure});
-        if (auto withField = WithField(judge, m)) {
-            if (judge.Passes(withField->second))
-                return take(i, std::move(withField->first), withField->second, std::move(*warp));
-            tried.push_back({i, std::move(withField->first), withField->second});
-        }
+        // Not clearly as straight as the photo: the same model straightened by its lines,
+        // else the next milder model; the mildest (the photo's region itself) is the
+        // floor, kept when nothing does better.
+        if (!m.stretched)
+            if (auto withField = WithField(judge, m); withField && Passes(withField->second, m.photo))
+                return take(i, std::move(withField->first), m, withField->second, std::move(*warp));
+        if (floor) return take(i, std::nullopt, m, m.measure, std::move(*warp));
     }
-    if (!firstBuilt) return std::nullopt;
-    // No model passes. Of the results that keep the photo's lines the straightest; else
-    // the one keeping the most lines; a page where every model stretches: the strongest.
-    const Candidate* best = nullptr;
-    for (const Candidate& c : tried) {
-        const bool keeps = c.measure.lines >= judge.LinesNeeded();
-        const bool bestKeeps = best && best->measure.lines >= judge.LinesNeeded();
-        if (!best || (keeps && !bestKeeps) || (keeps == bestKeeps && keeps && Score(c.measure) < Score(best->measure)) ||
-            (!keeps && !bestKeeps && c.measure.lines > best->measure.lines))
-            best = &c;
-    }
-    if (!best) return take(firstIndex, std::nullopt, LineMeasure{}, std::move(*firstBuilt));
-    std::optional<PageWarp> warp = build(best->model);
-    if (!warp) return take(firstIndex, std::nullopt, LineMeasure{}, std::move(*firstBuilt));
-    return take(best->model, best->field, best->measure, std::move(*warp));
+    if (!mildest) return std::nullopt;
+    return take(mildest->first, std::nullopt, *mildestMeasured, mildestMeasured->measure, std::move(mildest->second));
 }
 
 ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models) {
     std::vector<std::string> names;
     for (const PageModel& m : models) names.push_back(m.name);
     PageWarp chosen;
-    const auto choice = ClimbDownLadder(
-        photo, names, [&](size_t i) { return std::optional<PageWarp>(models[i].warp); }, 1.0, chosen,
-        &models.back().warp);
+    const auto choice =
+        ClimbDownLadder(photo, names, [&](size_t i) { return std::optional<PageWarp>(models[i].warp); }, 1.0, chosen);
     return choice ? *choice : ModelChoice{};
 }
 

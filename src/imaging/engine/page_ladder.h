@@ -2,11 +2,13 @@
 
 // The engine's judgement of its own page models: a ladder that does no harm. Each page
 // can be flattened by models from the strongest (the curved surface, refined by the
-// print) to the mildest (the page cut out as a flat sheet). The strongest model is kept
-// unless its page, measured by its lines of print on a small copy, is clearly less
-// straight than the part of the photo it shows, loses lines of print, or blows a small
-// region up over the page; only then is the bend its remaining lines show tried on top
-// of it, and then the milder models in turn. Models are built only when reached.
+// print) to the mildest (the page's region of the photo cropped out unchanged). A model
+// is kept only when its page, measured by its lines of print on a small copy, is at
+// least as straight and parallel as the part of the photo it shows (within the line
+// measure's noise), keeps the photo's lines there and blows no small region up over
+// the page; else the bend its remaining lines show is tried on top of it, and then the
+// milder models in turn, down to the mildest, which is kept whatever it measures.
+// Models are built only when reached.
 
 #include <functional>
 #include <optional>
@@ -36,7 +38,10 @@ struct ModelChoice {
 };
 
 // A grey copy of the photo small enough to measure quickly; `scale` is its pixels per
-// photo pixel.
+// photo pixel. The judgement wants it with its long side kJudgeSide (the line measure's
+// own working size), so that photo and pages are measured at the resolution the line
+// measure uses on them.
+constexpr int kJudgeSide = 2000;
 struct SmallPhoto {
     cv::Mat grey;
     double scale = 1;
@@ -47,17 +52,15 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 // when that model does not apply to the page.
 using ModelBuilder = std::function<std::optional<PageWarp>(size_t index)>;
 
-// Walks the ladder of `names` (strongest first) and returns the choice; `chosen` receives
-// the chosen model's warp as built (without the field). `warpScale` is the built pages'
-// pixels per photo pixel. `cut`, when given, cuts the page out of the photo unchanged
-// (any scale): the photo's lines are measured on it; else over the page's part of the photo.
-// Nothing when no model applies.
+// Walks the ladder of `names` (strongest first; the last is the floor, kept whatever it
+// measures) and returns the choice; `chosen` receives the chosen model's warp as built
+// (without the field). `warpScale` is the built pages' pixels per photo pixel. Nothing
+// when no model applies.
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
-                                           const ModelBuilder& build, double warpScale, PageWarp& chosen,
-                                           const PageWarp* cut = nullptr);
+                                           const ModelBuilder& build, double warpScale, PageWarp& chosen);
 
-// The same over models already built, strongest first, not empty; the last one cuts the
-// page out unchanged.
+// The same over models already built, strongest first, not empty; the last one is the
+// floor.
 ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models);
 
 }  // namespace qm::engine

@@ -220,13 +220,12 @@ PageWarp FrameWarp(cv::Size imageSize, double scale) {
     return warp;
 }
 
-std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale) {
-    const auto edges = EdgesOf(outline, part);
-    if (!edges) return std::nullopt;
-    std::vector<cv::Point2f> all = edges->top;
-    all.insert(all.end(), edges->bottom.begin(), edges->bottom.end());
-    // Turned by the page's own axis (the book's axis), cropped to what it covers.
-    const cv::Point2f axis = outline.Axis();
+namespace {
+
+// The page's points cut out along `axis` (a unit vector; rows run along it), cropped to
+// what they cover and to the photo.
+std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2f axis, cv::Size imageSize,
+                                 double scale) {
     const cv::Point2f down(-axis.y, axis.x);
     float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
     for (const cv::Point2f& p : all) {
@@ -234,6 +233,12 @@ std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, 
         u1 = std::max(u1, Dot(p, axis));
         v0 = std::min(v0, Dot(p, down));
         v1 = std::max(v1, Dot(p, down));
+    }
+    if (axis == cv::Point2f(1, 0)) {
+        u0 = std::max(u0, 0.f);
+        v0 = std::max(v0, 0.f);
+        u1 = std::min(u1, float(imageSize.width));
+        v1 = std::min(v1, float(imageSize.height));
     }
     if (u1 - u0 < 8 || v1 - v0 < 8) return std::nullopt;
     PageWarp warp;
@@ -248,11 +253,32 @@ std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, 
         const double v = v0 + (r + 0.5) * sv;
         for (int c = 0; c < warp.size.width; ++c) {
             const double u = u0 + (c + 0.5) * su;
-            mx[c] = static_cast<float>(std::clamp(u * axis.x + v * down.x, -0.5, imageSize.width - 0.5));
-            my[c] = static_cast<float>(std::clamp(u * axis.y + v * down.y, -0.5, imageSize.height - 0.5));
+            mx[c] = static_cast<float>(std::clamp(u * axis.x + v * down.x - 0.5, -0.5, imageSize.width - 0.5));
+            my[c] = static_cast<float>(std::clamp(u * axis.y + v * down.y - 0.5, -0.5, imageSize.height - 0.5));
         }
     }
     return warp;
+}
+
+std::optional<std::vector<cv::Point2f>> OutlinePoints(const BookOutline& outline, PagePart part) {
+    const auto edges = EdgesOf(outline, part);
+    if (!edges) return std::nullopt;
+    std::vector<cv::Point2f> all = edges->top;
+    all.insert(all.end(), edges->bottom.begin(), edges->bottom.end());
+    return all;
+}
+
+}  // namespace
+
+std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale) {
+    const auto all = OutlinePoints(outline, part);
+    // Turned by the page's own axis (the book's axis).
+    return all ? CutAlong(*all, outline.Axis(), imageSize, scale) : std::nullopt;
+}
+
+std::optional<PageWarp> BuildCropWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale) {
+    const auto all = OutlinePoints(outline, part);
+    return all ? CutAlong(*all, cv::Point2f(1, 0), imageSize, scale) : std::nullopt;
 }
 
 }  // namespace qm::engine

@@ -48,6 +48,9 @@ PageWarp FrameWarp(cv::Size imageSize, double scale = 1.0);
 // The mildest of all: the page's outline cut out of the photo by a turn and a crop
 // alone, which straighten nothing and bend nothing.
 std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale = 1.0);
+// The floor: the photo's upright box around the page's outline, unchanged pixel for
+// pixel (a turn by a wrong axis would tilt every line).
+std::optional<PageWarp> BuildCropWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale = 1.0);
 
 // The page's boundary in source pixels: head and foot from outer edge to gutter
 // (left to right in the photo).
