@@ -235,10 +235,11 @@ std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2
         v1 = std::max(v1, Dot(p, down));
     }
     if (axis == cv::Point2f(1, 0)) {
-        u0 = std::max(u0, 0.f);
-        v0 = std::max(v0, 0.f);
-        u1 = std::min(u1, float(imageSize.width));
-        v1 = std::min(v1, float(imageSize.height));
+        // Whole pixels of the photo, so that at full size every pixel is copied unblurred.
+        u0 = std::max(std::floor(u0), 0.f);
+        v0 = std::max(std::floor(v0), 0.f);
+        u1 = std::min(std::ceil(u1), float(imageSize.width));
+        v1 = std::min(std::ceil(v1), float(imageSize.height));
     }
     if (u1 - u0 < 8 || v1 - v0 < 8) return std::nullopt;
     PageWarp warp;
