@@ -55,25 +55,26 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     const std::vector<PagePart> parts =
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
     for (PagePart part : parts) {
-        // The ladder of models, strongest first, each built at full size only when the
-        // stronger ones were found wanting (the judging itself is done on a small copy).
+        // The ladder of models, strongest first, each built (small) only when the stronger
+        // ones were found wanting; only the chosen one is brought to full size.
         const std::vector<std::string> names = found ? std::vector<std::string>{"surface+print", "surface", "sheet", "cut", "crop"}
                                                      : std::vector<std::string>{"frame"};
+        // The surface is built once per scale asked for (judged small, the chosen one full).
         std::optional<PageWarp> surface;
-        bool surfaceBuilt = false;
-        auto build = [&](size_t index) -> std::optional<PageWarp> {
+        double surfaceScale = -1;
+        auto build = [&](size_t index, double s) -> std::optional<PageWarp> {
             const std::string& name = names[index];
             if (name == "surface+print" || name == "surface") {
-                if (!surfaceBuilt) surface = BuildPageWarp(outline, part, camera, scale, laser);
-                surfaceBuilt = true;
+                if (surfaceScale != s) surface = BuildPageWarp(outline, part, camera, s, laser);
+                surfaceScale = s;
                 if (!surface || name == "surface") return surface;
                 PageWarp refined = *surface;  // shares the maps; the refinement makes new ones
                 if (!RefineWithTextLines(bgr, refined)) return std::nullopt;
                 return refined;
             }
-            if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, scale);
-            if (name == "cut") return BuildCutWarp(outline, part, bgr.size(), scale);
-            if (name == "crop") return BuildCropWarp(outline, part, bgr.size(), scale);
+            if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, s);
+            if (name == "cut") return BuildCutWarp(outline, part, bgr.size(), s);
+            if (name == "crop") return BuildCropWarp(outline, part, bgr.size(), s);
             return std::nullopt;
         };
         PageWarp warp;

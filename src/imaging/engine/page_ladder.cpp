@@ -62,7 +62,10 @@ LineMeasureOptions Options(bool detail) {
 
 class Judge {
 public:
-    Judge(const SmallPhoto& photo, double warpScale) : photo_(photo), warpScale_(warpScale) {}
+    // `warpScale`: the judged pages' output pixels per photo pixel; `fullScale`: the
+    // final page's, whose size the measure's working size follows.
+    Judge(const SmallPhoto& photo, double warpScale, double fullScale)
+        : photo_(photo), warpScale_(warpScale), fullScale_(fullScale) {}
 
     Measured Measure(const PageWarp& warp) const {
         Measured m = Resample(warp);
@@ -79,7 +82,9 @@ public:
 
     Measured Resample(const PageWarp& warp) const {
         Measured m;
-        const double f = std::min(1.0, double(kMeasureSide) / std::max(warp.size.width, warp.size.height));
+        // The size the final page is measured at.
+        const double full = fullScale_ / warpScale_;
+        const double f = full * std::min(1.0, double(kMeasureSide) / (full * std::max(warp.size.width, warp.size.height)));
         m.size = cv::Size(std::max(16, int(std::lround(warp.size.width * f))),
                           std::max(16, int(std::lround(warp.size.height * f))));
         cv::resize(warp.mapX, m.mx, m.size, 0, 0, cv::INTER_LINEAR);
@@ -99,7 +104,7 @@ public:
 
 private:
     const SmallPhoto& photo_;
-    double warpScale_;
+    double warpScale_, fullScale_;
 };
 
 // Keeps the lines of print the photo shows there: a bent line of the photo counted as
@@ -129,6 +134,17 @@ std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, c
     return std::make_pair(std::move(*field), judge.Remeasure(bent));
 }
 
+// The same smooth warp with `factor` times as many output pixels each way.
+PageWarp Resized(const PageWarp& warp, double factor) {
+    const cv::Size size(std::max(1, int(std::lround(warp.size.width * factor))),
+                        std::max(1, int(std::lround(warp.size.height * factor))));
+    if (size == warp.size) return warp;
+    PageWarp resized{size, {}, {}};
+    cv::resize(warp.mapX, resized.mapX, size, 0, 0, cv::INTER_LINEAR);
+    cv::resize(warp.mapY, resized.mapY, size, 0, 0, cv::INTER_LINEAR);
+    return resized;
+}
+
 }  // namespace
 
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
@@ -144,9 +160,19 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen) {
-    const Judge judge(photo, warpScale);
+    // Judged at the small copy's resolution (or the pages' own, when smaller).
+    const double judgeScale = std::min(warpScale, photo.scale);
+    const Judge judge(photo, judgeScale, warpScale);
     auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
                     PageWarp&& warp) {
+        if (judgeScale != warpScale) {
+            std::optional<PageWarp> full = index + 1 == names.size() ? build(index, warpScale) : std::nullopt;
+            if (full) {
+                warp = std::move(*full);
+            } else {
+                warp = Resized(warp, warpScale / judgeScale);
+            }
+        }
         ModelChoice choice;
         choice.model = index;
         choice.name = names[index] + (field ? "+lines" : "");
@@ -162,7 +188,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     std::optional<Measured> mildestMeasured;
     for (size_t i = 0; i < names.size(); ++i) {
         const bool floor = i + 1 == names.size();
-        std::optional<PageWarp> warp = build(i);
+        std::optional<PageWarp> warp = build(i, judgeScale);
         if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
         const Measured m = judge.Measure(*warp);
         if (!m.stretched) {
@@ -201,7 +227,8 @@ ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel
     for (const PageModel& m : models) names.push_back(m.name);
     PageWarp chosen;
     const auto choice =
-        ClimbDownLadder(photo, names, [&](size_t i) { return std::optional<PageWarp>(models[i].warp); }, 1.0, chosen);
+        ClimbDownLadder(photo, names, [&](size_t i, double s) { return std::optional<PageWarp>(Resized(models[i].warp, s)); },
+                        1.0, chosen);
     return choice ? *choice : ModelChoice{};
 }
 

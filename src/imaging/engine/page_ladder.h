@@ -48,14 +48,16 @@ struct SmallPhoto {
 };
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 
-// Builds the ladder's model `index` (maps in photo pixels, any output size), or nothing
-// when that model does not apply to the page.
-using ModelBuilder = std::function<std::optional<PageWarp>(size_t index)>;
+// Builds the ladder's model `index` at `scale` output pixels per photo pixel (maps in
+// photo pixels), or nothing when that model does not apply to the page.
+using ModelBuilder = std::function<std::optional<PageWarp>(size_t index, double scale)>;
 
 // Walks the ladder of `names` (strongest first; the last is the floor, kept whatever it
-// measures) and returns the choice; `chosen` receives the chosen model's warp as built
-// (without the field). `warpScale` is the built pages' pixels per photo pixel. Nothing
-// when no model applies.
+// measures) and returns the choice; `chosen` receives the chosen model's warp (without
+// the field) at `warpScale` output pixels per photo pixel. The models are built and
+// judged at about the small copy's resolution; only the chosen one is brought to
+// `warpScale`: the floor built again (pixel for pixel), the others' smooth maps
+// enlarged. Nothing when no model applies.
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen);
 
