@@ -80,7 +80,6 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
         PageWarp warp;
         const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp);
         if (!choice) return {};
-        if (choice->field) ApplyLineField(*choice->field, warp);
         FlattenedPage page;
         page.part = part;
         page.model = choice->name;

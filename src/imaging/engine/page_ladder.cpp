@@ -165,8 +165,10 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     const Judge judge(photo, judgeScale, warpScale);
     auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
                     PageWarp&& warp) {
+        // The bend of the lines is applied small (it is smooth) and enlarged with the map.
+        if (field) ApplyLineField(*field, warp);
         if (judgeScale != warpScale) {
-            std::optional<PageWarp> full = index + 1 == names.size() ? build(index, warpScale) : std::nullopt;
+            std::optional<PageWarp> full = index + 1 == names.size() && !field ? build(index, warpScale) : std::nullopt;
             if (full) {
                 warp = std::move(*full);
             } else {

@@ -30,7 +30,7 @@ struct PageModel {
 
 struct ModelChoice {
     size_t model = 0;                  // index into the ladder's models
-    std::optional<LineField> field;    // the bend of the lines to apply on top, if any
+    std::optional<LineField> field;    // the bend of the lines on top, if any (in `chosen`)
     std::string name;                  // for diagnostics: model name, "+lines" with a field
     int photoLines = 0;                // lines of print in the photo's part of the page
     int pageLines = 0;                 // lines in the chosen result (both on the small copy)
@@ -53,8 +53,8 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 using ModelBuilder = std::function<std::optional<PageWarp>(size_t index, double scale)>;
 
 // Walks the ladder of `names` (strongest first; the last is the floor, kept whatever it
-// measures) and returns the choice; `chosen` receives the chosen model's warp (without
-// the field) at `warpScale` output pixels per photo pixel. The models are built and
+// measures) and returns the choice; `chosen` receives the chosen model's warp (with the
+// field applied) at `warpScale` output pixels per photo pixel. The models are built and
 // judged at about the small copy's resolution; only the chosen one is brought to
 // `warpScale`: the floor built again (pixel for pixel), the others' smooth maps
 // enlarged. Nothing when no model applies.
