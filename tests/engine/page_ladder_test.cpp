@@ -100,6 +100,50 @@ TEST(PageLadder, StrongerModelOnlyWhereItsPageIsStraighter) {
     }
 }
 
+// Every stronger model found wanting, the ladder steps down to the mildest: a model that
+// blows a small region up over the page is no page either, so the page's own region of
+// the photo is kept, pixel for pixel.
+TEST(PageLadder, WhenEveryModelIsWantingThePhotosRegionIsKept) {
+    const cv::Size size(900, 1200);
+    const cv::Mat flat = TextPage(size, 7);
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    const PageWarp waves = Warp(size, [](int x, int) { return 0.45 * kPitch * std::sin(2 * CV_PI * x / 110.0); });
+    PageWarp zoomed{size, cv::Mat(size, CV_32F), cv::Mat(size, CV_32F)};
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            zoomed.mapX.at<float>(y, x) = 300 + 0.4f * x;
+            zoomed.mapY.at<float>(y, x) = 400 + 0.4f * y;
+        }
+    ModelChoice choice;
+    const cv::Mat page = Chosen(flat, {{"waves", waves}, {"zoomed", zoomed}, {"crop", identity}}, choice);
+    EXPECT_EQ(choice.name, "crop");
+    EXPECT_FALSE(choice.field.has_value());
+    EXPECT_TRUE(choice.passed);
+    EXPECT_EQ(cv::norm(page, flat, cv::NORM_INF), 0.0);
+
+    // Stepping down is judged model by model: a milder model that is as straight as the
+    // photo is taken before the floor is reached.
+    const PageWarp shifted = Warp(size, [](int, int) { return 3.0; });
+    Chosen(flat, {{"waves", waves}, {"shifted", shifted}, {"crop", identity}}, choice);
+    EXPECT_EQ(choice.name, "shifted");
+}
+
+// The photo's lines within a page's outline are measured as if the outline's box were
+// cut out of the photo, so the plain cut measures as the photo's region does.
+TEST(PageLadder, RegionOfAPhotoMeasuresAsItsCutOut) {
+    cv::Mat photo(1400, 2600, CV_8UC3, cv::Scalar(60, 70, 80));
+    const cv::Rect region(700, 150, 900, 1200);
+    TextPage(region.size(), 3).copyTo(photo(region));
+    LineMeasureOptions masked;
+    masked.mask = cv::Mat::zeros(photo.size(), CV_8U);
+    masked.mask(region).setTo(255);
+    const LineMeasure inPhoto = MeasureTextLines(photo, masked), cut = MeasureTextLines(photo(region).clone());
+    ASSERT_GE(cut.lines, 10);
+    EXPECT_EQ(inPhoto.lines, cut.lines);
+    EXPECT_NEAR(inPhoto.residual, cut.residual, 1e-9);
+    EXPECT_NEAR(inPhoto.slopeSpreadDeg, cut.slopeSpreadDeg, 1e-9);
+}
+
 class FrameFillingPage : public ::testing::Test {
 protected:
     fs::path dir = fs::temp_directory_path() / ("qm_ladder_test_" + std::to_string(::getpid()));
