@@ -62,8 +62,8 @@ LineMeasureOptions Options(bool detail) {
 
 class Judge {
 public:
-    // `warpScale`: the judged pages' output pixels per photo pixel; `fullScale`: the
-    // final page's, whose size the measure's working size follows.
+    // `warpScale`: the judged pages' output pixels per photo pixel; `fullScale`: that of
+    // the page whose size the measure's working size follows.
     Judge(const SmallPhoto& photo, double warpScale, double fullScale)
         : photo_(photo), warpScale_(warpScale), fullScale_(fullScale) {}
 
@@ -160,9 +160,10 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen) {
-    // Judged at the small copy's resolution (or the pages' own, when smaller).
-    const double judgeScale = std::min(warpScale, photo.scale);
-    const Judge judge(photo, judgeScale, warpScale);
+    // Judged at the small copy's resolution, and measured at the size the line measure
+    // gives a full-size page: a preview chooses as the full page does.
+    const double judgeScale = photo.scale;
+    const Judge judge(photo, judgeScale, 1.0);
     auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
                     PageWarp&& warp) {
         // The bend of the lines is applied small (it is smooth) and enlarged with the map.
