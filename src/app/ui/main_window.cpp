@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include <QColor>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -328,6 +329,7 @@ void CVelloraDlg::CreateToolbar() {
     notYet(AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop")));
 
     auto* label = new FStatic(this);
+    label->SetLabelColor(QColor(230, 230, 230));  // readable on the dark preview background
     label->setProperty("controlId", int(IdStartScanLabel));
     m_controls[IdStartScanLabel] = label;
     auto* assistLabel = new FStatic(this);
@@ -337,6 +339,8 @@ void CVelloraDlg::CreateToolbar() {
                                      IdWhitePaperSealMode};
     for (int id : kColourIds) {
         auto* indicator = new FStatic_ColorMode(this);
+        // Light texts on the dark toolbar: the stock grey and black hover are unreadable there.
+        indicator->SetColors(QColor(200, 200, 200), QColor(0, 230, 0), QColor(255, 255, 255), QColor(90, 255, 90));
         indicator->resize(86, 24);
         indicator->setProperty("controlId", id);
         m_controls[id] = indicator;
