@@ -251,6 +251,31 @@ TEST_F(CameraWindowTest, UnplugAndReplugStartsANewPreviewWithTheSameSettings)
     EXPECT_EQ(camera->Rotation(), 270);
 }
 
+TEST_F(CameraWindowTest, UnplugDuringADeviceStillFailsTheCaptureAndFreesTheCamera)
+{
+    qmtest::FakeCamera slow = ScriptedCamera("/dev/video0");
+    slow.framesPerSecond = 3;  // the still is still under way when the camera goes
+    fake->addCamera(slow);
+    camera->StartPreview();
+    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera() && camera->ModelGroup() == 1; }) && WaitFrames(1));
+    QStringList failures;
+    QObject::connect(camera.get(), &CDlg_Camera::captureFailed, [&](const QString& reason) { failures << reason; });
+    camera->SetCaptureMode(3);
+    camera->TakeStillFromDevice();
+    EXPECT_TRUE(camera->Busy());
+    fake->unplug("/dev/video0");
+    ASSERT_TRUE(Until([&] { return !failures.isEmpty(); }, 30000));
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_FALSE(failures[0].isEmpty());
+    EXPECT_FALSE(camera->Busy());
+    EXPECT_TRUE(host.receiver.images.empty());
+    // The virtual camera stands in and takes the next still.
+    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera() && camera->ModelGroup() == 2; }));
+    ASSERT_TRUE(WaitFrames(2));
+    camera->Capture(3);
+    ASSERT_TRUE(Until([&] { return host.receiver.images.size() == 1; }, 60000));
+}
+
 TEST_F(CameraWindowTest, LaserModelTakesTheLaserPictureBeforeTheStill)
 {
     qputenv("QUILLMERE_CAMERA_LASER", "1");

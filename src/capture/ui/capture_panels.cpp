@@ -515,7 +515,7 @@ void CDlg_ScanOperator::ShowRecordingControls(bool recording)
 void CDlg_ScanOperator::StartRecording()
 {
     CDlg_Camera* camera = m_panels.camera;
-    if (IsRecording() || !camera->Recorder()) return;
+    if (IsRecording() || !camera->Recorder() || !camera->Device()) return;
     AppSettings& s = m_panels.host->Model().settings;
     const int index = std::max(0, TextToInt(s.ResolutionIndex));
     if (camera->Device() && (camera->ModelGroup() == 1 || camera->ModelGroup() == 2)) {
@@ -540,6 +540,7 @@ void CDlg_ScanOperator::StartRecording()
     const QString format = s.Format.isEmpty() ? QStringLiteral("AVI") : s.Format;
     const QString file = RecordingFilePath(folder, start, format);
     const QSize frame = RecordingFrameSize(s.Size);
+    const bool fileExisted = QFileInfo::exists(file);
     QMVIDEOCAP recorder = camera->Recorder();
     int status = qmVideoCapRemoveAllVideoSrc(recorder);
     if (status == QM_OK)
@@ -550,6 +551,7 @@ void CDlg_ScanOperator::StartRecording()
     if (status != QM_OK) {
         const QString reason = QString::fromUtf8(qmGetLastError());
         qmWriteInfo(2, "(%s) recording did not start: %s", "CDlg_ScanOperator::StartVideo", reason.toUtf8().constData());
+        if (!fileExisted) QFile::remove(file);  // a file the failed start may have begun
         m_panels.host->ShowMessage(Text(m_panels.host, "MessageBox", "Error", "Error"),
                                    Text(m_panels.host, "MessageBox", "VideoError", "The video could not be recorded.") +
                                        QStringLiteral("\n") + reason,
@@ -584,8 +586,15 @@ void CDlg_ScanOperator::StopRecording()
                                        true))
             QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     } else {
+        // The recorder could not write the whole video (full disk, camera gone): the
+        // file it leaves does not play to its end and is removed.
+        const QString reason = QString::fromUtf8(qmGetLastError());
+        qmWriteInfo(2, "(%s) %s", "CDlg_ScanOperator::StopVideo", reason.toUtf8().constData());
+        QFile::remove(file);
         m_panels.host->ShowMessage(Text(m_panels.host, "MessageBox", "Error", "Error"),
-                                   QString::fromUtf8(qmGetLastError()), false);
+                                   Text(m_panels.host, "MessageBox", "VideoError", "The video could not be recorded.") +
+                                       QStringLiteral("\n") + reason,
+                                   false);
     }
 }
 
