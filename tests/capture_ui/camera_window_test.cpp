@@ -139,8 +139,8 @@ TEST_F(CameraWindowTest, SearchesThenShowsTheVirtualCameraWithoutAClick)
     EXPECT_TRUE(camera->ShowingSearchText());
     camera->StartPreview();
     ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }));
-    EXPECT_EQ(camera->ModelGroup(), 2);  // the virtual camera's row
     ASSERT_TRUE(WaitFrames(5));
+    EXPECT_EQ(camera->ModelGroup(), 2);  // the virtual camera's row
     EXPECT_FALSE(camera->ShowingSearchText());
     EXPECT_EQ(camera->FrameSize(), QSize(1920, 1080));  // preview index 5 of group 2
 }
@@ -264,7 +264,8 @@ TEST_F(CameraWindowTest, UnplugDuringADeviceStillFailsTheCaptureAndFreesTheCamer
     camera->TakeStillFromDevice();
     EXPECT_TRUE(camera->Busy());
     fake->unplug("/dev/video0");
-    ASSERT_TRUE(Until([&] { return !failures.isEmpty(); }, 30000));
+    ASSERT_TRUE(Until([&] { return !failures.isEmpty() && !camera->Busy(); }, 30000));
+    Until([&] { return camera->ModelGroup() == 2 && camera->FramesDrawn() > 0; });
     EXPECT_EQ(failures.size(), 1);
     EXPECT_FALSE(failures[0].isEmpty());
     EXPECT_FALSE(camera->Busy());

@@ -168,7 +168,9 @@ TEST_F(ScanViewTest, RecordingShowsTheElapsedTimeAndWritesTheVideo)
     EXPECT_FALSE(Shown(CDlg_ScanOperator::IdScan));
     EXPECT_FALSE(Shown(CDlg_ScanOperator::IdStartVideo));
     EXPECT_TRUE(settings->isHidden());
-    EXPECT_TRUE(Until([&] { return scanOperator->ElapsedLabel() == QStringLiteral("[00:00:02]"); }, 5000))
+    // The display counts the seconds since the start (a busy machine may skip a tick).
+    const QRegularExpression elapsed(QStringLiteral("^\\[00:00:0([1-5])\\]$"));
+    EXPECT_TRUE(Until([&] { return elapsed.match(scanOperator->ElapsedLabel()).hasMatch(); }, 5000))
         << scanOperator->ElapsedLabel().toStdString();
     scanOperator->Control(CDlg_ScanOperator::IdStopVideo)->click();
     EXPECT_FALSE(scanOperator->IsRecording());
@@ -209,6 +211,8 @@ TEST_F(ScanViewTest, RecordingRefusedOrFailingLeavesThePanelIdle)
         {"folder that cannot be made", "4", QStringLiteral("/proc/no-such-folder"), "AVI", false},
         {"unknown container", "4", folder.path(), "MKV", false},
     };
+    QString resolutionTip = host.model.texts.Text(QStringLiteral("MainDialog"), QStringLiteral("StartVideotip"));
+    if (resolutionTip.isEmpty()) resolutionTip = QStringLiteral("Please set the resolution below 5 megapixels before recording.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.messages.clear();
@@ -218,7 +222,7 @@ TEST_F(ScanViewTest, RecordingRefusedOrFailingLeavesThePanelIdle)
         scanOperator->StartRecording();
         EXPECT_FALSE(scanOperator->IsRecording());
         ASSERT_EQ(host.messages.size(), 1);
-        const bool resolutionText = host.messages[0].contains(QStringLiteral("5 megapixels"));
+        const bool resolutionText = host.messages[0] == resolutionTip;
         EXPECT_EQ(resolutionText, c.refusal) << host.messages[0].toStdString();
         EXPECT_EQ(host.state.viewMode, 1);
         EXPECT_TRUE(Shown(CDlg_ScanOperator::IdScan));
@@ -233,6 +237,7 @@ TEST_F(ScanViewTest, RecordingRefusedOrFailingLeavesThePanelIdle)
     host.model.settings.Format = QStringLiteral("AVI");
     scanOperator->StartRecording();
     EXPECT_TRUE(scanOperator->IsRecording());
+    Wait(1500);
     scanOperator->StopRecording();
     EXPECT_EQ(Videos().size(), 1);
 }

@@ -519,8 +519,10 @@ void CDlg_ScanOperator::StartRecording()
     AppSettings& s = m_panels.host->Model().settings;
     const int index = std::max(0, TextToInt(s.ResolutionIndex));
     if (camera->Device() && (camera->ModelGroup() == 1 || camera->ModelGroup() == 2)) {
+        // The size the stills are taken at: the stream format's entry, else the first
+        // format that lists the index.
         QSize still;
-        for (int format : {1, 0, 2}) {
+        for (int format : {camera->StreamFormat(), 1, 0, 2}) {
             const int w = qmGetResolutionWidthEx(camera->Device(), format, index);
             if (w > 0) {
                 still = QSize(w, qmGetResolutionHeightEx(camera->Device(), format, index));

@@ -57,12 +57,14 @@ struct CDlg_Camera::DeviceStillResult {
     QString error;
     int captureMode = 3;
     int attempt = 0;
+    QMDEVICE device = 0;  // the camera asked
 };
 
 struct CDlg_Camera::StillRequest {
     CDlg_Camera* camera;
     int captureMode;
     int attempt;
+    QMDEVICE device;
 };
 
 CDlg_Camera::CDlg_Camera(QWidget* parent)
@@ -197,7 +199,9 @@ void CDlg_Camera::OnDeviceRemoved(int index)
         m_display = QImage();
         m_quads.clear();
         m_armedStill = -1;
-        if (m_busy->Busy()) FailCapture(QStringLiteral("the camera was unplugged"));
+        // A device still under way is answered as failed and ends there; any other
+        // capture ends now.
+        if (m_busy->Busy() && !m_deviceStillPending) FailCapture(QStringLiteral("the camera was unplugged"));
         qmWriteInfo(2, "(%s) the camera was removed", "CDlg_Camera::OnDeviceRemoved");
         update();
     }
@@ -678,6 +682,7 @@ void CDlg_Camera::StillCallback(QMDEVICE, QMIMAGE still, int status, const char*
     auto result = std::make_shared<DeviceStillResult>();
     result->captureMode = request->captureMode;
     result->attempt = request->attempt;
+    result->device = request->device;
     if (status == QM_OK && still) {
         result->still = still->mat;
         qmReleaseImage(still);
@@ -697,14 +702,16 @@ void CDlg_Camera::RequestDeviceStill(int captureMode, int attempt)
         return FailCapture(QStringLiteral("the camera was unplugged"));
     }
     const AppSettings& s = m_host->Model().settings;
-    auto* request = new StillRequest{this, captureMode, attempt};
+    auto* request = new StillRequest{this, captureMode, attempt, m_device};
     const int status = qmRequestStill(m_device, std::clamp(TextToInt(s.DPIX), 1, 65535),
                                       std::clamp(TextToInt(s.DPIY), 1, 65535), &CDlg_Camera::StillCallback, request);
+    m_deviceStillPending = status == QM_OK;
     if (status != QM_OK) {
         delete request;
         auto result = std::make_shared<DeviceStillResult>();
         result->captureMode = captureMode;
         result->attempt = attempt;
+        result->device = m_device;
         result->error = QString::fromUtf8(qmGetLastError());
         DeviceStillDone(result);
     }
@@ -712,6 +719,14 @@ void CDlg_Camera::RequestDeviceStill(int captureMode, int attempt)
 
 void CDlg_Camera::DeviceStillDone(std::shared_ptr<DeviceStillResult> result)
 {
+    m_deviceStillPending = false;
+    if (result->device != m_device) {
+        // The camera went (or another took its place) while the still was made: the
+        // capture ends here instead of being retried on another camera.
+        m_busy->Release();
+        FailCapture(QStringLiteral("the camera was unplugged"));
+        return;
+    }
     if (result->still.empty()) {
         // Three tries with the logs of each; then the capture controls return to idle.
         qmWriteInfo(4, "GetImageFromDev failed %d", result->attempt);

@@ -50,6 +50,8 @@ public:
     const capture::CameraModel& Model() const { return m_model; }
     int ModelGroup() const { return m_model.group; }
     bool LaserModel() const { return m_model.laser; }
+    // The device format the preview and the stills are taken in (QM_FORMAT_*).
+    int StreamFormat() const { return m_format; }
 
     // Starts device discovery the first time, and lets frames through.
     void StartPreview();
@@ -209,6 +211,7 @@ private:
     long long m_framesDrawn = 0;
     long long m_uiNanoseconds = 0;
     std::unique_ptr<capture::PageTurnScanner> m_scanner;
+    bool m_deviceStillPending = false;  // a device still request awaits its answer
     std::thread m_worker;  // device stills and preview restarts
     std::atomic<bool> m_workerBusy{false};
 };
