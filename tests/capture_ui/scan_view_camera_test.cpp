@@ -296,6 +296,33 @@ TEST_F(ScanViewTest, PageTurnScanningTakesTurnedPagesAndStopsAfterTheCountdown)
     EXPECT_FALSE(camera->Busy());
 }
 
+TEST_F(ScanViewTest, ImageMergeTakesTwoStillsThenCaptureReturnsToTheBook)
+{
+    Start({});
+    ASSERT_TRUE(WaitForFrames());
+    std::vector<std::pair<QSize, QSize>> merges;
+    scanOperator->showImageMerge = [&](const QString& first, const QString& second) {
+        merges.emplace_back(QImage(first).size(), QImage(second).size());
+    };
+    // The merge button takes the first still, the take-picture button the second.
+    settings->Control(CDlg_CameraSetting::IdImageMerge)->click();
+    EXPECT_TRUE(host.state.imageMergeFlag);
+    ASSERT_TRUE(Until([&] { return scanOperator->MergeCounter() == 1 && !camera->Busy(); }, 60000));
+    scanOperator->PressScanButton();
+    ASSERT_TRUE(Until([&] { return merges.size() == 1 && !camera->Busy(); }, 60000));
+    EXPECT_EQ(merges[0].first, QSize(2048, 1536));
+    EXPECT_EQ(merges[0].second, QSize(2048, 1536));
+    EXPECT_EQ(scanOperator->MergeCounter(), 0);
+    EXPECT_FALSE(host.state.imageMergeFlag);
+    EXPECT_TRUE(host.receiver.messages.empty());
+    // The next picture is a page again.
+    ASSERT_TRUE(Until([&] { return !scanOperator->Photographing(); }));
+    scanOperator->PressScanButton();
+    ASSERT_TRUE(Until([&] { return host.receiver.messages.size() == 1; }, 60000));
+    EXPECT_EQ(host.receiver.messages[0], MsgStillAppend);
+    EXPECT_EQ(merges.size(), 1u);
+}
+
 int main(int argc, char** argv)
 {
     // The installed data (the camera model table) comes from the source tree.

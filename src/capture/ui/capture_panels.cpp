@@ -477,7 +477,10 @@ void CDlg_ScanOperator::PressScanButton()
     }
     SetBtnScanState(true);
     m_panels.settings->setEnabled(false);
-    const int mode = m_panels.settings->CaptureModeFromRadios();
+    // Between the two stills of an image merge the picture goes to the merge; otherwise
+    // the insertion radios choose.
+    const bool merging = m_panels.host->State().imageMergeFlag && camera->CaptureModeValue() == 5;
+    const int mode = merging ? 5 : m_panels.settings->CaptureModeFromRadios();
     camera->Capture(mode < 0 ? 3 : mode);
 }
 
@@ -727,6 +730,8 @@ void CDlg_ScanOperator::ImageMergeStill(QEvent* e)
     QFile::remove(first);
     QFile::remove(second);
     m_panels.host->SetImageMergeFlag(false);
+    const int radios = m_panels.settings->CaptureModeFromRadios();
+    if (radios >= 0) m_panels.camera->SetCaptureMode(radios);
     m_panels.settings->show();
     busy.Release();
 }
