@@ -183,8 +183,12 @@ TEST(ScanOperatorPanel, TwoMergeStillsMakeOnePage)
         };
         EXPECT_TRUE(near(merged.pixel(5, 5), Qt::red));
         EXPECT_TRUE(near(merged.pixel(c.secondAt + QPoint(5, 5)), Qt::blue));
-        if (c.secondAt.x() - 300 > 10) EXPECT_TRUE(near(merged.pixel(305, 100), Qt::white));
-        if (c.secondAt.y() - 200 > 10) EXPECT_TRUE(near(merged.pixel(100, 205), Qt::white));
+        if (c.secondAt.x() - 300 > 10) {
+            EXPECT_TRUE(near(merged.pixel(305, 100), Qt::white));
+        }
+        if (c.secondAt.y() - 200 > 10) {
+            EXPECT_TRUE(near(merged.pixel(100, 205), Qt::white));
+        }
         EXPECT_FALSE(busy->Busy());
         EXPECT_FALSE(p.host.state.imageMergeFlag);
         EXPECT_FALSE(QFile::exists(TempImagePath(TempImage::MergeLeft)));

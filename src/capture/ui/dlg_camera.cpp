@@ -746,7 +746,8 @@ void CDlg_Camera::DeviceStillDone(std::shared_ptr<DeviceStillResult> result)
     QRect cut;
     if (m_trackerShown) cut = TrackerCutInStill(m_tracker, m_view.ImageRect(), QSize(still.cols, still.rows));
     const AppSettings& s = m_host->Model().settings;
-    QImage picture = StillFromFrame(still, cut, TextToInt(s.DPIX), TextToInt(s.DPIY));
+    result->still.release();  // the still's pixels have one holder left and are handed over
+    QImage picture = StillFromOwnFrame(std::move(still), cut, TextToInt(s.DPIX), TextToInt(s.DPIY));
     if (picture.isNull()) {
         m_busy->Release();
         FailCapture(QStringLiteral("the still could not be made"));
