@@ -161,7 +161,7 @@ void VirtualCamera::composePhoto(double seconds, cv::Mat& out)
     if (index != shownPhoto_) {
         QMIMAGE photo = qmLoadImage(photos_[size_t(index)].c_str());
         cv::Mat bgr = photo ? photo->mat : cv::Mat();
-        if (bgr.channels() == 1)
+        if (!bgr.empty() && bgr.channels() == 1)
             cv::cvtColor(bgr, bgr, cv::COLOR_GRAY2BGR);
         if (bgr.type() == CV_8UC3 && bgr.cols == size_.width && bgr.rows == size_.height) {
             photoFrame_ = bgr;  // a photo of the frame's size is the frame as decoded
