@@ -34,6 +34,7 @@ constexpr int kTimerMs = 500;
 constexpr int kZoomLabelTicks = 3;
 // The crop detection runs on a copy at most this wide.
 constexpr int kDetectWidth = 640;
+constexpr int kDetectEvery = 3;
 
 // The message the library's device callback posts to the camera window.
 class DeviceChangeEvent : public QEvent {
@@ -287,10 +288,16 @@ void CDlg_Camera::DrawPendingFrame()
     RotateFrame(frame, m_rotation);
     const AppSettings& s = m_host->Model().settings;
     m_frame = RenderColour(frame, PreviewColourFromSetting(s.OutputImageFormatValue()));
-    if (TextToInt(s.ImageProcessType) == 2)
-        DetectOverlay(frame);
-    else
+    // The crop detection runs on every third frame (ten times a second at 30 frames/s);
+    // the outline found stays drawn over the frames between.
+    if (TextToInt(s.ImageProcessType) != 2) {
         m_quads.clear();
+        m_framesSinceDetection = kDetectEvery;
+    } else if (++m_framesSinceDetection >= kDetectEvery || frame.cols != m_view.FrameSize().width() ||
+               frame.rows != m_view.FrameSize().height()) {
+        m_framesSinceDetection = 0;
+        DetectOverlay(frame);
+    }
     const QSizeF frameSize(m_frame.cols, m_frame.rows);
     if (frameSize != m_view.FrameSize()) m_view.SetFrameSize(frameSize);
     if (m_armedStill >= 0) StreamStillFromFrame(m_frame);
@@ -345,9 +352,12 @@ void CDlg_Camera::RenderDisplay()
                           QPoint(int(std::lround(b.x())) - 1, int(std::lround(b.y())) - 1));
     if (m_displayRect.isEmpty()) return;
     cv::Mat scaled;
-    const bool shrink = m_displayRect.width() < source.width;
+    // Area averaging where the frame shrinks to half or less (it keeps fine print from
+    // flickering); a milder shrink and any enlargement interpolate, at a fraction of
+    // the cost.
+    const bool halfOrLess = m_displayRect.width() * 2 <= source.width;
     cv::resize(m_frame(source), scaled, cv::Size(m_displayRect.width(), m_displayRect.height()), 0, 0,
-               shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+               halfOrLess ? cv::INTER_AREA : cv::INTER_LINEAR);
     m_display = ToQImage(scaled);
 }
 

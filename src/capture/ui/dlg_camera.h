@@ -195,6 +195,7 @@ private:
     QImage m_display;  // the visible part at window size
     QRect m_displayRect;
     std::vector<std::vector<QPointF>> m_quads;  // crop overlay in frame pixels
+    int m_framesSinceDetection = 0;
     int m_captureMode = 3;
     int m_armedStill = -1;  // capture mode of an armed stream still
     bool m_trackerShown = false;
