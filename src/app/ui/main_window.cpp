@@ -28,6 +28,7 @@
 #include "editing/ui/tool_panels.h"
 #include "jobs/runner/job_modes.h"
 #include "jobs/ui/dlg_batch_process.h"
+#include "library/actions/folder_import.h"
 #include "library/actions/library_messages.h"
 #include "library/paths/book_folders.h"
 #include "jobs/ui/export_jobs.h"
@@ -211,13 +212,15 @@ QString CVelloraDlg::SelectedBookFolder() const {
 }
 
 bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
-    // The page list appends files once it takes stills; until then the merged picture
-    // is kept in the book's Source folder under a capture name.
-    const QString folder = SelectedBookFolder();
-    if (folder.isEmpty() || !QFile::exists(file)) return false;
-    const QString target = NewCaptureFilePath(folder + QStringLiteral("Source/"));
-    EnsureFolder(QFileInfo(target).absolutePath());
-    return QFile::copy(file, target);
+    // Temporary hand-off until the page list appends captured files itself: the picture
+    // becomes a kept-source page at the end of the selected book (Source and Processed
+    // files and the page record, as the folder import stores pages).
+    BookNode* book = SelectedTreeNode();
+    if (!book || book->type != NodeBook || !QFile::exists(file)) return false;
+    if (!StoreImportedPage(m_model.tree, book, file, TextToInt(m_model.settings.ImageQuality))) return false;
+    if (m_fileList->Book() == book) m_fileList->SetBook(book);
+    SaveModel();
+    return true;
 }
 
 void CVelloraDlg::ConnectTreePanel() {
@@ -332,7 +335,11 @@ void CVelloraDlg::CreateToolbar() {
     label->SetLabelColor(QColor(230, 230, 230));  // readable on the dark preview background
     label->setProperty("controlId", int(IdStartScanLabel));
     m_controls[IdStartScanLabel] = label;
+    // The assist button's label: the button carries its words as a tip, so the label
+    // stays hidden and empty.
     auto* assistLabel = new FStatic(this);
+    assistLabel->setText(QString());
+    assistLabel->hide();
     m_controls[IdAssistLabel] = assistLabel;
 
     static const int kColourIds[] = {IdColourMode, IdGreyMode, IdBlackWhiteMode, IdRemoveBackgroundMode,
