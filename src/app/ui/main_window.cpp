@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include <QColor>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include "editing/ui/tool_panels.h"
 #include "jobs/runner/job_modes.h"
 #include "jobs/ui/dlg_batch_process.h"
+#include "library/actions/folder_import.h"
 #include "library/actions/library_messages.h"
 #include "library/paths/book_folders.h"
 #include "jobs/ui/export_jobs.h"
@@ -73,6 +75,14 @@ bool CVelloraDlg::ShowMessage(const QString& title, const QString& text, bool tw
         return true;
     }
     return showMessage ? showMessage(title, text, twoButtons) : false;
+}
+
+void CVelloraDlg::TellNotAvailableYet() {
+    const QString& language = m_model.settings.LanguageMode;
+    const bool chinese = language == QStringLiteral("中文") || language == QStringLiteral("繁体");
+    ShowMessage(m_model.texts.TextOr(QStringLiteral("MessageBox"), QStringLiteral("Notice"), QStringLiteral("Notice")),
+                chinese ? QStringLiteral("此功能尚未提供。") : QStringLiteral("This function is not available yet."),
+                false);
 }
 
 bool CVelloraDlg::SaveModel() {
@@ -202,13 +212,15 @@ QString CVelloraDlg::SelectedBookFolder() const {
 }
 
 bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
-    // The page list appends files once it takes stills; until then the merged picture
-    // is kept in the book's Source folder under a capture name.
-    const QString folder = SelectedBookFolder();
-    if (folder.isEmpty() || !QFile::exists(file)) return false;
-    const QString target = NewCaptureFilePath(folder + QStringLiteral("Source/"));
-    EnsureFolder(QFileInfo(target).absolutePath());
-    return QFile::copy(file, target);
+    // Temporary hand-off until the page list appends captured files itself: the picture
+    // becomes a kept-source page at the end of the selected book (Source and Processed
+    // files and the page record, as the folder import stores pages).
+    BookNode* book = SelectedTreeNode();
+    if (!book || book->type != NodeBook || !QFile::exists(file)) return false;
+    if (!StoreImportedPage(m_model.tree, book, file, TextToInt(m_model.settings.ImageQuality))) return false;
+    if (m_fileList->Book() == book) m_fileList->SetBook(book);
+    SaveModel();
+    return true;
 }
 
 void CVelloraDlg::ConnectTreePanel() {
@@ -303,28 +315,39 @@ void CVelloraDlg::CreateToolbar() {
             [this] { m_preview->FitableShow(); });
     connect(AddButton(IdActualSize, QStringLiteral("SourceImageSize"), QStringLiteral("SourceSizeShow")),
             &QAbstractButton::clicked, this, [this] { m_preview->SrcSizeShow(); });
-    AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90"));
-    AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90"));
-    AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat"));
-    AddButton(IdOcr, QStringLiteral("ocr"), QStringLiteral("OCR"));
-    AddButton(IdPrint, QStringLiteral("print"), QStringLiteral("Print"));
+    // Page commands still to be built say so rather than doing nothing.
+    const auto notYet = [this](QAbstractButton* button) {
+        connect(button, &QAbstractButton::clicked, this, &CVelloraDlg::TellNotAvailableYet);
+    };
+    notYet(AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90")));
+    notYet(AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90")));
+    notYet(AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat")));
+    notYet(AddButton(IdOcr, QStringLiteral("ocr"), QStringLiteral("OCR")));
+    notYet(AddButton(IdPrint, QStringLiteral("print"), QStringLiteral("Print")));
     connect(AddButton(IdAssist, QStringLiteral("AssistFunction/AssistMode"), QStringLiteral("EntryAssistProcessMode")),
             &QAbstractButton::clicked, this, &CVelloraDlg::EnterAssistMode);
-    AddButton(IdFreeRotate, QStringLiteral("rotate/ex"), QStringLiteral("RotateManual"));
-    AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen"));
-    AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve"));
-    AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop"));
+    notYet(AddButton(IdFreeRotate, QStringLiteral("rotate/ex"), QStringLiteral("RotateManual")));
+    notYet(AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen")));
+    notYet(AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve")));
+    notYet(AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop")));
 
     auto* label = new FStatic(this);
+    label->SetLabelColor(QColor(230, 230, 230));  // readable on the dark preview background
     label->setProperty("controlId", int(IdStartScanLabel));
     m_controls[IdStartScanLabel] = label;
+    // The assist button's label: the button carries its words as a tip, so the label
+    // stays hidden and empty.
     auto* assistLabel = new FStatic(this);
+    assistLabel->setText(QString());
+    assistLabel->hide();
     m_controls[IdAssistLabel] = assistLabel;
 
     static const int kColourIds[] = {IdColourMode, IdGreyMode, IdBlackWhiteMode, IdRemoveBackgroundMode,
                                      IdWhitePaperSealMode};
     for (int id : kColourIds) {
         auto* indicator = new FStatic_ColorMode(this);
+        // Light texts on the dark toolbar: the stock grey and black hover are unreadable there.
+        indicator->SetColors(QColor(200, 200, 200), QColor(0, 230, 0), QColor(255, 255, 255), QColor(90, 255, 90));
         indicator->resize(86, 24);
         indicator->setProperty("controlId", id);
         m_controls[id] = indicator;
