@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -176,12 +177,18 @@ void SelectFigure(const QString& dir) {
         QElapsedTimer timer;
         timer.start();
         preview.ShowPagePaths(QString(), files[0], files[1]);
-        while (!(preview.View(1)->HasPicture() && preview.View(2)->HasPicture())) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-            if (timer.elapsed() > 20000) break;
-        }
+        // The interface thread sleeps until an event arrives, as it does in the program;
+        // a timer ends the wait should a picture never come.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        giveUp.start(20000);
+        while (!(preview.View(1)->HasPicture() && preview.View(2)->HasPicture()) && giveUp.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double pictures = double(timer.nsecsElapsed()) / 1e6;
         preview.render(&canvas);
-        return double(timer.nsecsElapsed()) / 1e6;
+        const double total = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("  shown: pictures in %.1f ms, drawn %.1f ms later\n", pictures, total - pictures);
+        return total;
     };
     double bestRef = 1e9, bestShown = 1e9;
     for (int round = 0; round < 6; ++round) {
