@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -213,18 +214,29 @@ void BarcodeFigure(const QString& dir) {
             .save(PageSourcePath(tree.NodeFolderPath(book), page->path), "JPEG", 85);
     }
     const BarcodeInput input = CollectBarcodeInput(tree, book);
+    // Processor time of the whole process beside the wall time: a serial loop that already
+    // keeps more than one core busy leaves the report less to gain.
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     QElapsedTimer timer;
+    double cpu0 = cpuSeconds();
     timer.start();
     int serialCodes = 0;
     for (const QString& path : input.sourcePaths) serialCodes += int(RecogniseBarcodes(path).codes.size());
     const double serialS = double(timer.nsecsElapsed()) / 1e9;
+    const double serialCpu = cpuSeconds() - cpu0;
+    cpu0 = cpuSeconds();
     BarcodeRun run;
     run.threads = 2;
     timer.restart();
     const BarcodeOutcome outcome = ProcessBarcodeRecognition(input, dir + "/report.xls", run);
     const double reportS = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("barcodes: serial loop %.2f s (%d codes), report %.2f s (%zu rows, result %d)\n", serialS, serialCodes,
-                reportS, outcome.rows.size(), outcome.result);
+    const double reportCpu = cpuSeconds() - cpu0;
+    std::printf("barcodes: serial loop %.2f s (cpu %.2f s, %d codes), report %.2f s (cpu %.2f s, %zu rows, result %d)\n",
+                serialS, serialCpu, serialCodes, reportS, reportCpu, outcome.rows.size(), outcome.result);
     std::printf("figure: barcode_pages_per_s_ratio %.3f ratio\n", (40.0 / reportS) / (40.0 / serialS));
 }
 
