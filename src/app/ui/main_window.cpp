@@ -317,8 +317,12 @@ void CVelloraDlg::CreateToolbar() {
 
     auto* label = new FStatic(this);
     label->setProperty("controlId", int(IdStartScanLabel));
+    label->SetLabelColor(QColor(225, 225, 225));  // light on the dark view
+    label->SetText(QString());
     m_controls[IdStartScanLabel] = label;
     auto* assistLabel = new FStatic(this);
+    assistLabel->SetText(QString());  // no placeholder word until it has a text
+    assistLabel->resize(0, 0);  // nothing to show and no place of its own yet
     m_controls[IdAssistLabel] = assistLabel;
 
     static const int kColourIds[] = {IdColourMode, IdGreyMode, IdBlackWhiteMode, IdRemoveBackgroundMode,
