@@ -2,6 +2,7 @@
 
 #include "controls/mem_dc.h"
 
+#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -120,7 +121,14 @@ void FButtonBase::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_bPressed = false;
     update();
-    if (rect().contains(event->position().toPoint())) emit clicked(isChecked());
+    if (!rect().contains(event->position().toPoint())) return;
+    emit clicked(isChecked());
+    // A click emitted by hand bypasses QAbstractButton's own path, which is what tells a
+    // button group; tell it here, so groups work with the mouse as with click().
+    if (QButtonGroup* buttons = group()) {
+        emit buttons->buttonClicked(this);
+        emit buttons->idClicked(buttons->id(this));
+    }
 }
 
 void FButtonBase::nextCheckState() {

@@ -218,6 +218,15 @@ TEST_F(MainWindowFixture, TheCameraComesFromTheDeviceLibraryAndItsZoomStaysWithi
     EXPECT_GT(window->Camera()->Zoom(), 1.0);
 }
 
+// A book chosen while the scan view is on: the page list hides its export buttons there
+// and shows them once the operator goes to the pages.
+TEST_F(MainWindowFixture, ExportButtonsShowWhenTheBrowseViewIsEntered) {
+    SelectBook(2);
+    EXPECT_FALSE(window->PageList()->Button(CDlg_FileList::IdExport)->isVisible());
+    window->OnHome();
+    EXPECT_TRUE(window->PageList()->Button(CDlg_FileList::IdExport)->isVisible());
+}
+
 TEST_F(MainWindowFixture, PageToolsNeedThePreviewAndAPage) {
     window->OnSwitchView();
     window->ShowPageTools(true);

@@ -138,7 +138,7 @@ TEST_F(CameraWindowTest, SearchesThenShowsTheVirtualCameraWithoutAClick)
 {
     EXPECT_TRUE(camera->ShowingSearchText());
     camera->StartPreview();
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }));
     EXPECT_EQ(camera->ModelGroup(), 2);  // the virtual camera's row
     ASSERT_TRUE(WaitFrames(5));
     EXPECT_FALSE(camera->ShowingSearchText());
@@ -148,7 +148,7 @@ TEST_F(CameraWindowTest, SearchesThenShowsTheVirtualCameraWithoutAClick)
 TEST_F(CameraWindowTest, TwoQuickRequestsGiveOneStillWithSizeAndResolution)
 {
     camera->StartPreview();
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }) && WaitFrames(2));
     host.receiver.releaseAtOnce = false;  // the receiver is still busy with the first
     camera->Capture(3);
     camera->Capture(3);
@@ -175,7 +175,7 @@ TEST_F(CameraWindowTest, TrackerStillKeepsTheTrackersProportions)
     host.model.settings.ResolutionIndex = QStringLiteral("5");  // the still as wide as the preview (16:9)
     camera->SetHost(&host);
     camera->StartPreview();
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }) && WaitFrames(2));
     EXPECT_TRUE(camera->TrackerShown());
     camera->Capture(0);
     ASSERT_TRUE(Until([&] { return host.receiver.images.size() == 1; }, 60000));
@@ -202,7 +202,7 @@ TEST_F(CameraWindowTest, RotationZoomAndStreamStillsOnAPreviewFrameModel)
 {
     fake->addCamera(ScriptedCamera("/dev/video0"));
     camera->StartPreview();
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }) && WaitFrames(2));
     EXPECT_EQ(camera->ModelGroup(), 1);
     EXPECT_EQ(camera->FrameSize(), QSize(640, 480));  // ResolutionIndex 1
     camera->RotateBy270();
@@ -234,7 +234,7 @@ TEST_F(CameraWindowTest, UnplugAndReplugStartsANewPreviewWithTheSameSettings)
 {
     fake->addCamera(ScriptedCamera("/dev/video0"));
     camera->StartPreview();
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }) && WaitFrames(2));
     camera->RotateBy270();
     ASSERT_TRUE(WaitFrames(2));
     int changes = 0;
@@ -243,7 +243,7 @@ TEST_F(CameraWindowTest, UnplugAndReplugStartsANewPreviewWithTheSameSettings)
     fake->unplug("/dev/video0");
     ASSERT_TRUE(Until([&] { return !camera->HasOpenCamera() || camera->ModelGroup() == 2; }));
     // With the only real camera gone, the virtual camera stands in.
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }));
     EXPECT_FALSE(camera->Busy());
     fake->addCamera(ScriptedCamera("/dev/video0"));
     ASSERT_TRUE(Until([&] { return camera->HasOpenCamera() && camera->ModelGroup() == 1 && camera->FrameSize() == QSize(480, 640); }));
@@ -258,7 +258,7 @@ TEST_F(CameraWindowTest, LaserModelTakesTheLaserPictureBeforeTheStill)
     host.bookFolder = book.path() + u'/';
     host.model.settings.ImageProcessType = QStringLiteral("0");
     camera->StartPreview();
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }) && WaitFrames(2));
     ASSERT_TRUE(camera->LaserModel());
     camera->Capture(3);
     ASSERT_TRUE(Until([&] { return host.receiver.images.size() == 1; }, 60000));
@@ -275,7 +275,7 @@ TEST_F(CameraWindowTest, LaserPictureThatCannotBeSavedLeavesTheStillPathRunning)
     host.bookFolder = QStringLiteral("/proc/no-such-book/");  // the folder cannot be made
     host.model.settings.ImageProcessType = QStringLiteral("1");
     camera->StartPreview();
-    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera(); }) && WaitFrames(2));
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }) && WaitFrames(2));
     camera->Capture(3);
     ASSERT_TRUE(Until([&] { return host.receiver.images.size() == 1; }, 60000));
     EXPECT_FALSE(camera->Busy());

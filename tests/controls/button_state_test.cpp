@@ -4,6 +4,7 @@
 #include "controls/picture_ctrl.h"
 #include "controls/radio_button.h"
 
+#include <QButtonGroup>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -139,6 +140,25 @@ TEST(ButtonBehaviourTest, CheckChangesOnPressAndClickFollowsReleaseInside) {
     test::PressLeft(&box, {3, 3});
     test::ReleaseLeft(&box, {300, 3});  // released outside: no click
     EXPECT_EQ(clicked.count(), 1);
+}
+
+// Dialogs listen to a button group for the operator's choice: a mouse click reaches it.
+TEST(ButtonBehaviourTest, AMouseClickReachesTheButtonGroup) {
+    test::EnsureApplication();
+    QWidget parent;
+    QButtonGroup group;
+    FRadioButton first(&parent), second(&parent);
+    group.addButton(&first, 4);
+    group.addButton(&second, 7);
+    second.resize(60, 20);
+    QSignalSpy ids(&group, &QButtonGroup::idClicked);
+    test::PressLeft(&second, {3, 3});
+    test::ReleaseLeft(&second, {3, 3});
+    ASSERT_EQ(ids.count(), 1);
+    EXPECT_EQ(ids.at(0).at(0).toInt(), 7);
+    test::PressLeft(&second, {3, 3});
+    test::ReleaseLeft(&second, {300, 3});  // released outside: no choice
+    EXPECT_EQ(ids.count(), 1);
 }
 
 TEST(ButtonBehaviourTest, SiblingRadiosAreExclusive) {

@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 
 #include "controls/button.h"
+#include "core/base/program_folder.h"
 #include "controls/radio_button.h"
 #include "jobs/export/page_list_export.h"
 #include "jobs/runner/job_modes.h"
+#include "core/base/program_folder.h"
 #include "jobs/ui/dlg_export.h"
 #include "jobs/ui/dlg_waitting.h"
 #include "jobs/ui/export_jobs.h"
@@ -47,7 +49,7 @@ TEST_F(ExportDialogTest, ControlsShowTheSettings) {
     EXPECT_TRUE(dialog->Check(CDlg_Export::IdProcessedCheck)->isHidden());
     EXPECT_EQ(dialog->Directory()->text(), "/srv/exports/");
     model.settings.ExportDirectory.clear();
-    EXPECT_EQ(Open()->Directory()->text(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(Open()->Directory()->text(), qm::WritablePath(QString()));
 }
 
 TEST_F(ExportDialogTest, ExportTypeDecidesWhichFormatsCanBeChosen) {

@@ -148,3 +148,22 @@ TEST_F(PageListExportTest, OcrHelperThatCannotStartIsReportedWithTheErrorBox) {
 
 }  // namespace
 }  // namespace qm
+
+// After a PDF export the stored folder is the PDF file itself: the next export offers
+// the file's folder; a stored folder is offered as it is, an empty one as the fallback.
+TEST(ExportFolderToOffer, APdfFileStandsForItsFolder) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("2026-12-14-173603.pdf");
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = dir.path() + "/";
+    struct Case {
+        QString stored, offered;
+    };
+    for (const Case& c : {Case{pdf, folder}, Case{dir.filePath("gone.PDF"), folder}, Case{folder, folder},
+                          Case{" " + folder + " ", folder}, Case{"", "/fallback/"}}) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(qm::ExportFolderToOffer(c.stored, "/fallback/"), c.offered);
+    }
+}

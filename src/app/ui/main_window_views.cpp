@@ -224,6 +224,8 @@ void CVelloraDlg::OnHome() {
         SetVisible(m_tree, true);
     }
     m_state.viewMode = ViewBrowse;
+    // The page list hid its export buttons while the scan view was on; the browse view shows them.
+    m_fileList->RefreshListButtons();
     LayoutPanels();
 }
 

@@ -137,6 +137,15 @@ void RunPageListExport(const PageListExportSetup& setup, bool allPages, JobConte
     }
 }
 
+QString ExportFolderToOffer(const QString& storedExportDirectory, const QString& fallback) {
+    const QString stored = storedExportDirectory.trimmed();
+    if (stored.isEmpty()) return fallback;
+    const QFileInfo info(stored);
+    const bool namesAPdf = !info.isDir() && stored.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+    if (info.isFile() || namesAPdf) return info.path() + QLatin1Char('/');
+    return stored;
+}
+
 namespace {
 std::mutex sessionMutex;
 QString& SessionLanguage() {

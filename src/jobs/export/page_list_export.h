@@ -34,6 +34,11 @@ struct PageListExportSetup {
 void RunPageListExport(const PageListExportSetup& setup, bool allPages, JobContext& job,
                        const QDateTime& now = QDateTime::currentDateTime());
 
+// The folder the export dialog offers from the stored ExportDirectory: after a PDF export
+// that holds the chosen PDF file, whose folder is meant, not a folder of that name. Empty:
+// `fallback`.
+QString ExportFolderToOffer(const QString& storedExportDirectory, const QString& fallback);
+
 // The OCR language string of this run (not stored in Config.xml): set by the export
 // dialog's language list, empty until then.
 QString SessionOcrLanguage();

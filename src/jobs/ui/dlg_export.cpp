@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include "controls/radio_button.h"
 #include "controls/skin_path.h"
 #include "controls/static_label.h"
+#include "core/base/program_folder.h"
 #include "core/base/stored_number.h"
 #include "jobs/export/ocr_export.h"
 #include "jobs/export/page_list_export.h"
@@ -137,8 +137,9 @@ CDlg_Export::CDlg_Export(AppModel& model, QWidget* parent)
     Radio(imageIds[std::clamp(TextToInt(s.Image), 0, 4)])->setChecked(true);
     const int ocrIds[] = {IdOcrWord, IdOcrExcel, IdOcrText, IdOcrPdf};
     Radio(ocrIds[std::clamp(TextToInt(s.OcrSaveType), 0, 3)])->setChecked(true);
-    const QString directory = s.ExportDirectory.trimmed();
-    m_directory->setText(directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory);
+    // Nothing stored yet: the writable program folder (the executable's own folder may be
+    // a system folder nobody can write to).
+    m_directory->setText(ExportFolderToOffer(s.ExportDirectory, WritablePath(QString())));
 
     saveSettings = [this] { m_model.SaveSettings(); };
     chooseFolder = [this](const QString& start) { return QFileDialog::getExistingDirectory(this, QString(), start); };
