@@ -221,20 +221,31 @@ void BarcodeFigure(const QString& dir) {
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     };
-    QElapsedTimer timer;
-    double cpu0 = cpuSeconds();
-    timer.start();
+    // The serial loop and the report take turns, twice; the best time of each counts, so
+    // a burst of other work on the machine weighs on neither figure alone.
+    double serialS = 1e9, reportS = 1e9, serialCpu = 0, reportCpu = 0;
     int serialCodes = 0;
-    for (const QString& path : input.sourcePaths) serialCodes += int(RecogniseBarcodes(path).codes.size());
-    const double serialS = double(timer.nsecsElapsed()) / 1e9;
-    const double serialCpu = cpuSeconds() - cpu0;
-    cpu0 = cpuSeconds();
-    BarcodeRun run;
-    run.threads = 2;
-    timer.restart();
-    const BarcodeOutcome outcome = ProcessBarcodeRecognition(input, dir + "/report.xls", run);
-    const double reportS = double(timer.nsecsElapsed()) / 1e9;
-    const double reportCpu = cpuSeconds() - cpu0;
+    BarcodeOutcome outcome;
+    for (int round = 0; round < 2; ++round) {
+        QElapsedTimer timer;
+        double cpu0 = cpuSeconds();
+        timer.start();
+        serialCodes = 0;
+        for (const QString& path : input.sourcePaths) serialCodes += int(RecogniseBarcodes(path).codes.size());
+        if (const double s = double(timer.nsecsElapsed()) / 1e9; s < serialS) {
+            serialS = s;
+            serialCpu = cpuSeconds() - cpu0;
+        }
+        cpu0 = cpuSeconds();
+        BarcodeRun run;
+        run.threads = 2;
+        timer.restart();
+        outcome = ProcessBarcodeRecognition(input, dir + "/report.xls", run);
+        if (const double s = double(timer.nsecsElapsed()) / 1e9; s < reportS) {
+            reportS = s;
+            reportCpu = cpuSeconds() - cpu0;
+        }
+    }
     std::printf("barcodes: serial loop %.2f s (cpu %.2f s, %d codes), report %.2f s (cpu %.2f s, %zu rows, result %d)\n",
                 serialS, serialCpu, serialCodes, reportS, reportCpu, outcome.rows.size(), outcome.result);
     std::printf("figure: barcode_pages_per_s_ratio %.3f ratio\n", (40.0 / reportS) / (40.0 / serialS));
