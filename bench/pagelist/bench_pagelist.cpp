@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <vector>
@@ -188,11 +189,12 @@ void SelectFigure(const QString& dir) {
         const double pictures = double(timer.nsecsElapsed()) / 1e6;
         preview.render(&canvas);
         const double total = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("  shown: pictures in %.1f ms, drawn %.1f ms later\n", pictures, total - pictures);
+        if (std::getenv("QM_BENCH_VERBOSE"))  // where the time goes: decoding or drawing
+            std::printf("  shown: pictures in %.1f ms, drawn %.1f ms later\n", pictures, total - pictures);
         return total;
     };
     double bestRef = 1e9, bestShown = 1e9;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 12; ++round) {
         const QStringList& files = pages[round % 2];
         bestRef = std::min(bestRef, reference(files));
         bestShown = std::min(bestShown, shown(files));
