@@ -5,7 +5,8 @@
 //                              from the first to the last row at thumbnail view;
 //   select_to_shown_ratio      selecting a page until both halves (4608 x 3456 JPEGs)
 //                              are drawn at screen size in views 1 and 2, over a plain
-//                              DCT-scaled decode of the same two files to that size;
+//                              DCT-scaled decode of the same two files to that size
+//                              (median of rounds that time both back to back);
 //   barcode_pages_per_s_ratio  the barcode report over 40 ticked pages, pages per
 //                              second over a serial decode-and-recognise loop.
 // Runs on the offscreen platform.
@@ -193,15 +194,25 @@ void SelectFigure(const QString& dir) {
             std::printf("  shown: pictures in %.1f ms, drawn %.1f ms later\n", pictures, total - pictures);
         return total;
     };
+    // Each round times the reference and the selection right after each other, so both
+    // meet the same load; the figure is the median of the rounds' ratios, which a burst
+    // of other work in one round does not move.
     double bestRef = 1e9, bestShown = 1e9;
+    std::vector<double> ratios;
     for (int round = 0; round < 12; ++round) {
         const QStringList& files = pages[round % 2];
-        bestRef = std::min(bestRef, reference(files));
-        bestShown = std::min(bestShown, shown(files));
+        const double ref = reference(files);
+        const double shownMs = shown(files);
+        bestRef = std::min(bestRef, ref);
+        bestShown = std::min(bestShown, shownMs);
+        if (round >= 2) ratios.push_back(shownMs / ref);  // the first rounds warm the caches up
     }
-    std::printf("select to shown: %.1f ms; reference decode of both halves to %d px: %.1f ms\n", bestShown,
-                longSide, bestRef);
-    std::printf("figure: select_to_shown_ratio %.3f ratio\n", bestShown / bestRef);
+    std::sort(ratios.begin(), ratios.end());
+    const double median = (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    std::printf("select to shown: best %.1f ms; reference decode of both halves to %d px: best %.1f ms; "
+                "round ratios %.2f .. %.2f\n",
+                bestShown, longSide, bestRef, ratios.front(), ratios.back());
+    std::printf("figure: select_to_shown_ratio %.3f ratio\n", median);
 }
 
 void BarcodeFigure(const QString& dir) {
