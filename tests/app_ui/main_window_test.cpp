@@ -208,6 +208,15 @@ TEST_F(MainWindowFixture, CaptureRequestUsesTheCameraOnlyInTheScanView) {
     EXPECT_EQ(NotAvailableMessages(), 0);
 }
 
+// Page commands not built yet say so when clicked instead of doing nothing.
+TEST_F(MainWindowFixture, PageCommandsNotBuiltYetSaySo) {
+    int told = 0;
+    for (int id : {IdRotateLeft, IdRotateRight, IdImageProcessing, IdOcr, IdPrint, IdFreeRotate, IdPen, IdCurve, IdCrop}) {
+        qobject_cast<QAbstractButton*>(window->Control(id))->click();
+        EXPECT_EQ(NotAvailableMessages(), ++told) << "control " << id;
+    }
+}
+
 TEST_F(MainWindowFixture, TheCameraComesFromTheDeviceLibraryAndItsZoomStaysWithinBounds) {
     EXPECT_EQ(window->Camera()->HasOpenCamera(), qmGetDevCount(QM_DEVICE_VIDEO) > 0);
     for (int i = 0; i < 30; ++i) Post(MsgZoomIn);

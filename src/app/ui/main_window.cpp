@@ -75,6 +75,14 @@ bool CVelloraDlg::ShowMessage(const QString& title, const QString& text, bool tw
     return showMessage ? showMessage(title, text, twoButtons) : false;
 }
 
+void CVelloraDlg::TellNotAvailableYet() {
+    const QString& language = m_model.settings.LanguageMode;
+    const bool chinese = language == QStringLiteral("中文") || language == QStringLiteral("繁体");
+    ShowMessage(m_model.texts.TextOr(QStringLiteral("MessageBox"), QStringLiteral("Notice"), QStringLiteral("Notice")),
+                chinese ? QStringLiteral("此功能尚未提供。") : QStringLiteral("This function is not available yet."),
+                false);
+}
+
 bool CVelloraDlg::SaveModel() {
     QString why;
     const bool saved = m_model.SaveModel(&why);
@@ -303,17 +311,21 @@ void CVelloraDlg::CreateToolbar() {
             [this] { m_preview->FitableShow(); });
     connect(AddButton(IdActualSize, QStringLiteral("SourceImageSize"), QStringLiteral("SourceSizeShow")),
             &QAbstractButton::clicked, this, [this] { m_preview->SrcSizeShow(); });
-    AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90"));
-    AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90"));
-    AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat"));
-    AddButton(IdOcr, QStringLiteral("ocr"), QStringLiteral("OCR"));
-    AddButton(IdPrint, QStringLiteral("print"), QStringLiteral("Print"));
+    // Page commands still to be built say so rather than doing nothing.
+    const auto notYet = [this](QAbstractButton* button) {
+        connect(button, &QAbstractButton::clicked, this, &CVelloraDlg::TellNotAvailableYet);
+    };
+    notYet(AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90")));
+    notYet(AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90")));
+    notYet(AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat")));
+    notYet(AddButton(IdOcr, QStringLiteral("ocr"), QStringLiteral("OCR")));
+    notYet(AddButton(IdPrint, QStringLiteral("print"), QStringLiteral("Print")));
     connect(AddButton(IdAssist, QStringLiteral("AssistFunction/AssistMode"), QStringLiteral("EntryAssistProcessMode")),
             &QAbstractButton::clicked, this, &CVelloraDlg::EnterAssistMode);
-    AddButton(IdFreeRotate, QStringLiteral("rotate/ex"), QStringLiteral("RotateManual"));
-    AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen"));
-    AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve"));
-    AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop"));
+    notYet(AddButton(IdFreeRotate, QStringLiteral("rotate/ex"), QStringLiteral("RotateManual")));
+    notYet(AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen")));
+    notYet(AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve")));
+    notYet(AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop")));
 
     auto* label = new FStatic(this);
     label->setProperty("controlId", int(IdStartScanLabel));

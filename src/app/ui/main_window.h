@@ -65,6 +65,8 @@ public:
     // Writes the settings only (a language change); a failure is reported as for SaveModel.
     bool SaveSettings() override;
     bool ShowMessage(const QString& title, const QString& text, bool twoButtons) override;
+    // A page command that is not built yet tells the operator so.
+    void TellNotAvailableYet();
     bool EnsureBookSelected() override;
     bool EnterScanView() override;
     void EnterBrowseView() override;
