@@ -188,7 +188,11 @@ int main(int argc, char** argv)
             return 1;
         }
         stillMs.push_back(host.receiver.arrivedNs / 1e6);
+        // The next request is made from a running preview again, as the operator makes
+        // it: the camera is back at the preview size and drawing.
         Until([&] { return !camera.Busy(); }, 5000);
+        const long long drawnBefore = camera.FramesDrawn();
+        Until([&] { return camera.FramesDrawn() >= drawnBefore + 3; }, 10000);
     }
     std::vector<double> photoDecodeMs;
     for (int i = 0; i < 3; ++i) {

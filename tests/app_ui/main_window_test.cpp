@@ -243,6 +243,9 @@ TEST_F(MainWindowFixture, PageToolsNeedThePreviewAndAPage) {
     SelectBook(2);
     window->ShowPageTools(true);
     EXPECT_TRUE(window->Control(IdNextPage)->isVisible());
+    // The start-scan button and its label belong to an empty book, the assist label
+    // is never shown: nothing is drawn over the preview with the page tools.
+    for (int id : {IdStartScan, IdStartScanLabel, IdAssistLabel}) EXPECT_FALSE(window->Control(id)->isVisible()) << id;
     window->ShowPageTools(false);
     EXPECT_FALSE(window->Control(IdNextPage)->isVisible());
 

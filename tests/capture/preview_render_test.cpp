@@ -116,6 +116,43 @@ TEST(StillPicture, CutAndResolution)
     EXPECT_TRUE(StillFromFrame(cv::Mat(), QRect(), 400, 400).isNull());
 }
 
+TEST(StillPicture, AnOwnFrameIsHandedOverWithoutACopy)
+{
+    struct Case {
+        const char* name;
+        QRect cut;
+        bool shared;  // another holder keeps the frame: it must be copied
+    };
+    const Case cases[] = {{"whole", QRect(), false}, {"cut", QRect(50, 20, 40, 30), false}, {"shared", QRect(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat frame(100, 200, CV_8UC3, cv::Scalar(10, 20, 30));
+        frame(cv::Rect(50, 20, 40, 30)).setTo(cv::Scalar(200, 100, 0));
+        const cv::Mat reference = frame.clone();
+        cv::Mat other = c.shared ? frame : cv::Mat();
+        const uchar* pixels = frame.data;
+        QImage still = StillFromOwnFrame(std::move(frame), c.cut, 300, 400);
+        const QSize size = c.cut.isEmpty() ? QSize(200, 100) : c.cut.size();
+        ASSERT_EQ(still.size(), size);
+        EXPECT_EQ(DpiOf(still.dotsPerMeterX()), 300);
+        EXPECT_EQ(DpiOf(still.dotsPerMeterY()), 400);
+        const uchar* first = c.cut.isEmpty() ? pixels : pixels + 20 * 600 + 50 * 3;
+        EXPECT_EQ(still.constBits() == first, !c.shared);
+        // Same colours as the copied form, whatever the pixel format.
+        const QImage copied = StillFromFrame(reference, c.cut, 300, 400);
+        for (QPoint p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1), QPoint(size.width() / 2, 5)})
+            EXPECT_EQ(still.pixel(p), copied.pixel(p));
+        if (c.shared) {
+            other.setTo(cv::Scalar(0, 0, 0));  // the other holder writes: the still keeps its picture
+            EXPECT_EQ(still.pixel(0, 0), copied.pixel(0, 0));
+        }
+        // The pixels outlive every other holder.
+        QImage copy = still;
+        still = QImage();
+        EXPECT_EQ(copy.pixel(0, 0), copied.pixel(0, 0));
+    }
+}
+
 TEST(StillHandover, MessagesByCaptureMode)
 {
     const int expected[] = {2030, 2031, 2032, 2033, 2038, 2045};

@@ -139,8 +139,8 @@ TEST_F(CameraWindowTest, SearchesThenShowsTheVirtualCameraWithoutAClick)
     EXPECT_TRUE(camera->ShowingSearchText());
     camera->StartPreview();
     ASSERT_TRUE(Until([&] { return camera->Device() != 0; }));
-    EXPECT_EQ(camera->ModelGroup(), 2);  // the virtual camera's row
     ASSERT_TRUE(WaitFrames(5));
+    EXPECT_EQ(camera->ModelGroup(), 2);  // the virtual camera's row
     EXPECT_FALSE(camera->ShowingSearchText());
     EXPECT_EQ(camera->FrameSize(), QSize(1920, 1080));  // preview index 5 of group 2
 }
@@ -249,6 +249,32 @@ TEST_F(CameraWindowTest, UnplugAndReplugStartsANewPreviewWithTheSameSettings)
     ASSERT_TRUE(Until([&] { return camera->HasOpenCamera() && camera->ModelGroup() == 1 && camera->FrameSize() == QSize(480, 640); }));
     EXPECT_GE(changes, 1);
     EXPECT_EQ(camera->Rotation(), 270);
+}
+
+TEST_F(CameraWindowTest, UnplugDuringADeviceStillFailsTheCaptureAndFreesTheCamera)
+{
+    qmtest::FakeCamera slow = ScriptedCamera("/dev/video0");
+    slow.framesPerSecond = 3;  // the still is still under way when the camera goes
+    fake->addCamera(slow);
+    camera->StartPreview();
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0 && camera->ModelGroup() == 1; }) && WaitFrames(1));
+    QStringList failures;
+    QObject::connect(camera.get(), &CDlg_Camera::captureFailed, [&](const QString& reason) { failures << reason; });
+    camera->SetCaptureMode(3);
+    camera->TakeStillFromDevice();
+    EXPECT_TRUE(camera->Busy());
+    fake->unplug("/dev/video0");
+    ASSERT_TRUE(Until([&] { return !failures.isEmpty() && !camera->Busy(); }, 30000));
+    Until([&] { return camera->ModelGroup() == 2 && camera->FramesDrawn() > 0; });
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_FALSE(failures[0].isEmpty());
+    EXPECT_FALSE(camera->Busy());
+    EXPECT_TRUE(host.receiver.images.empty());
+    // The virtual camera stands in and takes the next still.
+    ASSERT_TRUE(Until([&] { return camera->HasOpenCamera() && camera->ModelGroup() == 2; }));
+    ASSERT_TRUE(WaitFrames(2));
+    camera->Capture(3);
+    ASSERT_TRUE(Until([&] { return host.receiver.images.size() == 1; }, 60000));
 }
 
 TEST_F(CameraWindowTest, LaserModelTakesTheLaserPictureBeforeTheStill)

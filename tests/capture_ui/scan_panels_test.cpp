@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -138,29 +139,61 @@ TEST(CameraScale, SliderAndZoomFollowEachOtherWithoutFeedback)
 
 TEST(ScanOperatorPanel, TwoMergeStillsMakeOnePage)
 {
-    QTemporaryDir program;
-    Panels p;
-    p.scanOperator.showImageMerge = [&](const QString& first, const QString& second) {
-        CDlg_ImageMerge dialog(&p.host, first, second);
-        dialog.SetGap(10);
-        EXPECT_TRUE(dialog.Confirm());
+    struct Case {
+        const char* name;
+        const char* layoutButton;  // 1002 side by side, 1003 one above the other
+        int gap;
+        QSize merged;
+        QPoint secondAt;
     };
-    auto busy = std::make_shared<capture::StillBusyFlag>();
-    QImage a(300, 200, QImage::Format_RGB888);
-    a.fill(Qt::red);
-    QImage b(200, 250, QImage::Format_RGB888);
-    b.fill(Qt::blue);
-    PostMergeStill(p.scanOperator, a, busy);
-    EXPECT_EQ(p.scanOperator.MergeCounter(), 1);
-    EXPECT_FALSE(busy->Busy());  // free for the second still
-    EXPECT_TRUE(p.host.appended.empty());
-    PostMergeStill(p.scanOperator, b, busy);
-    EXPECT_EQ(p.scanOperator.MergeCounter(), 0);
-    ASSERT_EQ(p.host.appended.size(), 1u);
-    EXPECT_EQ(p.host.appended[0].size(), QSize(300 + 10 + 200, 250));
-    EXPECT_FALSE(busy->Busy());
-    EXPECT_FALSE(QFile::exists(TempImagePath(TempImage::MergeLeft)));
-    EXPECT_FALSE(QFile::exists(TempImagePath(TempImage::MergeRight)));
+    // 300 x 200 red and 200 x 250 blue stills.
+    const Case cases[] = {
+        {"side by side", "1002", 10, {300 + 10 + 200, 250}, {310, 0}},
+        {"side by side, no gap", "1002", 0, {500, 250}, {300, 0}},
+        {"one above the other", "1003", 40, {300, 200 + 40 + 250}, {0, 240}},
+        {"gap beyond the slider", "1003", 500, {300, 200 + 150 + 250}, {0, 350}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panels p;
+        p.scanOperator.showImageMerge = [&](const QString& first, const QString& second) {
+            CDlg_ImageMerge dialog(&p.host, first, second);
+            dialog.findChild<QAbstractButton*>(QString::fromLatin1(c.layoutButton))->click();
+            dialog.findChild<QSlider*>(QStringLiteral("1052"))->setValue(c.gap);
+            EXPECT_TRUE(dialog.Confirm());
+        };
+        auto busy = std::make_shared<capture::StillBusyFlag>();
+        QImage a(300, 200, QImage::Format_RGB888);
+        a.fill(Qt::red);
+        QImage b(200, 250, QImage::Format_RGB888);
+        b.fill(Qt::blue);
+        PostMergeStill(p.scanOperator, a, busy);
+        EXPECT_EQ(p.scanOperator.MergeCounter(), 1);
+        EXPECT_FALSE(busy->Busy());  // free for the second still
+        EXPECT_TRUE(p.host.appended.empty());
+        PostMergeStill(p.scanOperator, b, busy);
+        EXPECT_EQ(p.scanOperator.MergeCounter(), 0);
+        ASSERT_EQ(p.host.appended.size(), 1u);
+        const QImage merged = p.host.appended[0];
+        EXPECT_EQ(merged.size(), c.merged);
+        // First at the origin, second after the gap, the gap white (JPEG: near colours).
+        auto near = [](QRgb pixel, QColor colour) {
+            return std::abs(qRed(pixel) - colour.red()) < 40 && std::abs(qGreen(pixel) - colour.green()) < 40 &&
+                   std::abs(qBlue(pixel) - colour.blue()) < 40;
+        };
+        EXPECT_TRUE(near(merged.pixel(5, 5), Qt::red));
+        EXPECT_TRUE(near(merged.pixel(c.secondAt + QPoint(5, 5)), Qt::blue));
+        if (c.secondAt.x() - 300 > 10) {
+            EXPECT_TRUE(near(merged.pixel(305, 100), Qt::white));
+        }
+        if (c.secondAt.y() - 200 > 10) {
+            EXPECT_TRUE(near(merged.pixel(100, 205), Qt::white));
+        }
+        EXPECT_FALSE(busy->Busy());
+        EXPECT_FALSE(p.host.state.imageMergeFlag);
+        EXPECT_FALSE(QFile::exists(TempImagePath(TempImage::MergeLeft)));
+        EXPECT_FALSE(QFile::exists(TempImagePath(TempImage::MergeRight)));
+    }
 }
 
 TEST(ScanOperatorPanel, OneMergeStillThenLeavingKeepsTheCounter)
@@ -214,8 +247,19 @@ TEST(AutoScanPanel, ProgressIsClamped)
     EXPECT_EQ(p.autoScan.Progress(), 30);
     p.autoScan.SetProgress(-3);
     EXPECT_EQ(p.autoScan.Progress(), 0);
-    p.autoScan.ShowStatus(capture::AutoScanStatus::TurnDetected);
-    EXPECT_FALSE(p.autoScan.StatusText().isEmpty());
+    // Each status in its words and colour.
+    const std::tuple<capture::AutoScanStatus, const char*, const char*> statuses[] = {
+        {capture::AutoScanStatus::Ready, "Ready", "#ffffff"},
+        {capture::AutoScanStatus::Scanning, "Scanning", "#00ff00"},
+        {capture::AutoScanStatus::TurnDetected, "Page turn", "#ffff00"},
+    };  // words: the start of the English text or of the fallback
+    auto* label = p.autoScan.findChild<QLabel*>(QStringLiteral("1007"));
+    ASSERT_NE(label, nullptr);
+    for (auto [status, words, colour] : statuses) {
+        p.autoScan.ShowStatus(status);
+        EXPECT_TRUE(p.autoScan.StatusText().startsWith(QString::fromLatin1(words))) << p.autoScan.StatusText().toStdString();
+        EXPECT_TRUE(label->styleSheet().contains(QString::fromLatin1(colour))) << label->styleSheet().toStdString();
+    }
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include <QColor>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include "editing/ui/tool_panels.h"
 #include "jobs/runner/job_modes.h"
 #include "jobs/ui/dlg_batch_process.h"
+#include "library/actions/folder_import.h"
 #include "library/actions/library_messages.h"
 #include "library/paths/book_folders.h"
 #include "jobs/ui/export_jobs.h"
@@ -210,13 +212,15 @@ QString CVelloraDlg::SelectedBookFolder() const {
 }
 
 bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
-    // The page list appends files once it takes stills; until then the merged picture
-    // is kept in the book's Source folder under a capture name.
-    const QString folder = SelectedBookFolder();
-    if (folder.isEmpty() || !QFile::exists(file)) return false;
-    const QString target = NewCaptureFilePath(folder + QStringLiteral("Source/"));
-    EnsureFolder(QFileInfo(target).absolutePath());
-    return QFile::copy(file, target);
+    // Temporary hand-off until the page list appends captured files itself: the picture
+    // becomes a kept-source page at the end of the selected book (Source and Processed
+    // files and the page record, as the folder import stores pages).
+    BookNode* book = SelectedTreeNode();
+    if (!book || book->type != NodeBook || !QFile::exists(file)) return false;
+    if (!StoreImportedPage(m_model.tree, book, file, TextToInt(m_model.settings.ImageQuality))) return false;
+    if (m_fileList->Book() == book) m_fileList->SetBook(book);
+    SaveModel();
+    return true;
 }
 
 void CVelloraDlg::ConnectTreePanel() {
@@ -328,19 +332,22 @@ void CVelloraDlg::CreateToolbar() {
     notYet(AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop")));
 
     auto* label = new FStatic(this);
+    label->SetLabelColor(QColor(230, 230, 230));  // readable on the dark preview background
     label->setProperty("controlId", int(IdStartScanLabel));
-    label->SetLabelColor(QColor(225, 225, 225));  // light on the dark view
-    label->SetText(QString());
     m_controls[IdStartScanLabel] = label;
+    // The assist button's label: the button carries its words as a tip, so the label
+    // stays hidden and empty.
     auto* assistLabel = new FStatic(this);
-    assistLabel->SetText(QString());  // no placeholder word until it has a text
-    assistLabel->resize(0, 0);  // nothing to show and no place of its own yet
+    assistLabel->setText(QString());
+    assistLabel->hide();
     m_controls[IdAssistLabel] = assistLabel;
 
     static const int kColourIds[] = {IdColourMode, IdGreyMode, IdBlackWhiteMode, IdRemoveBackgroundMode,
                                      IdWhitePaperSealMode};
     for (int id : kColourIds) {
         auto* indicator = new FStatic_ColorMode(this);
+        // Light texts on the dark toolbar: the stock grey and black hover are unreadable there.
+        indicator->SetColors(QColor(200, 200, 200), QColor(0, 230, 0), QColor(255, 255, 255), QColor(90, 255, 90));
         indicator->resize(86, 24);
         indicator->setProperty("controlId", id);
         m_controls[id] = indicator;

@@ -321,8 +321,11 @@ void CVelloraDlg::ShowPageTools(bool show) {
     const bool visible = show && m_state.browseFlag && m_fileList->PageCount() >= 1;
     PlaceStartScan();
     for (int id : {IdPreviousPage, IdNextPage, IdFit, IdActualSize, IdRotateLeft, IdRotateRight, IdImageProcessing,
-                   IdStartScan, IdStartScanLabel, IdOcr, IdPrint, IdAssist, IdAssistLabel})
+                   IdOcr, IdPrint, IdAssist})
         SetVisible(Control(id), visible);
+    // The start-scan button belongs to an empty book: it never shows with the page tools.
+    if (visible || !show)
+        for (int id : {IdStartScan, IdStartScanLabel}) SetVisible(Control(id), false);
     for (QWidget* indicator : m_colourIndicators) SetVisible(indicator, visible);
 }
 

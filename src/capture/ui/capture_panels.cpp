@@ -477,7 +477,10 @@ void CDlg_ScanOperator::PressScanButton()
     }
     SetBtnScanState(true);
     m_panels.settings->setEnabled(false);
-    const int mode = m_panels.settings->CaptureModeFromRadios();
+    // Between the two stills of an image merge the picture goes to the merge; otherwise
+    // the insertion radios choose.
+    const bool merging = m_panels.host->State().imageMergeFlag && camera->CaptureModeValue() == 5;
+    const int mode = merging ? 5 : m_panels.settings->CaptureModeFromRadios();
     camera->Capture(mode < 0 ? 3 : mode);
 }
 
@@ -515,12 +518,14 @@ void CDlg_ScanOperator::ShowRecordingControls(bool recording)
 void CDlg_ScanOperator::StartRecording()
 {
     CDlg_Camera* camera = m_panels.camera;
-    if (IsRecording() || !camera->Recorder()) return;
+    if (IsRecording() || !camera->Recorder() || !camera->Device()) return;
     AppSettings& s = m_panels.host->Model().settings;
     const int index = std::max(0, TextToInt(s.ResolutionIndex));
     if (camera->Device() && (camera->ModelGroup() == 1 || camera->ModelGroup() == 2)) {
+        // The size the stills are taken at: the stream format's entry, else the first
+        // format that lists the index.
         QSize still;
-        for (int format : {1, 0, 2}) {
+        for (int format : {camera->StreamFormat(), 1, 0, 2}) {
             const int w = qmGetResolutionWidthEx(camera->Device(), format, index);
             if (w > 0) {
                 still = QSize(w, qmGetResolutionHeightEx(camera->Device(), format, index));
@@ -540,6 +545,7 @@ void CDlg_ScanOperator::StartRecording()
     const QString format = s.Format.isEmpty() ? QStringLiteral("AVI") : s.Format;
     const QString file = RecordingFilePath(folder, start, format);
     const QSize frame = RecordingFrameSize(s.Size);
+    const bool fileExisted = QFileInfo::exists(file);
     QMVIDEOCAP recorder = camera->Recorder();
     int status = qmVideoCapRemoveAllVideoSrc(recorder);
     if (status == QM_OK)
@@ -550,6 +556,7 @@ void CDlg_ScanOperator::StartRecording()
     if (status != QM_OK) {
         const QString reason = QString::fromUtf8(qmGetLastError());
         qmWriteInfo(2, "(%s) recording did not start: %s", "CDlg_ScanOperator::StartVideo", reason.toUtf8().constData());
+        if (!fileExisted) QFile::remove(file);  // a file the failed start may have begun
         m_panels.host->ShowMessage(Text(m_panels.host, "MessageBox", "Error", "Error"),
                                    Text(m_panels.host, "MessageBox", "VideoError", "The video could not be recorded.") +
                                        QStringLiteral("\n") + reason,
@@ -584,8 +591,15 @@ void CDlg_ScanOperator::StopRecording()
                                        true))
             QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     } else {
+        // The recorder could not write the whole video (full disk, camera gone): the
+        // file it leaves does not play to its end and is removed.
+        const QString reason = QString::fromUtf8(qmGetLastError());
+        qmWriteInfo(2, "(%s) %s", "CDlg_ScanOperator::StopVideo", reason.toUtf8().constData());
+        QFile::remove(file);
         m_panels.host->ShowMessage(Text(m_panels.host, "MessageBox", "Error", "Error"),
-                                   QString::fromUtf8(qmGetLastError()), false);
+                                   Text(m_panels.host, "MessageBox", "VideoError", "The video could not be recorded.") +
+                                       QStringLiteral("\n") + reason,
+                                   false);
     }
 }
 
@@ -716,6 +730,8 @@ void CDlg_ScanOperator::ImageMergeStill(QEvent* e)
     QFile::remove(first);
     QFile::remove(second);
     m_panels.host->SetImageMergeFlag(false);
+    const int radios = m_panels.settings->CaptureModeFromRadios();
+    if (radios >= 0) m_panels.camera->SetCaptureMode(radios);
     m_panels.settings->show();
     busy.Release();
 }

@@ -34,6 +34,7 @@ constexpr int kTimerMs = 500;
 constexpr int kZoomLabelTicks = 3;
 // The crop detection runs on a copy at most this wide.
 constexpr int kDetectWidth = 640;
+constexpr int kDetectEvery = 3;
 
 // The message the library's device callback posts to the camera window.
 class DeviceChangeEvent : public QEvent {
@@ -57,12 +58,14 @@ struct CDlg_Camera::DeviceStillResult {
     QString error;
     int captureMode = 3;
     int attempt = 0;
+    QMDEVICE device = 0;  // the camera asked
 };
 
 struct CDlg_Camera::StillRequest {
     CDlg_Camera* camera;
     int captureMode;
     int attempt;
+    QMDEVICE device;
 };
 
 CDlg_Camera::CDlg_Camera(QWidget* parent)
@@ -197,7 +200,9 @@ void CDlg_Camera::OnDeviceRemoved(int index)
         m_display = QImage();
         m_quads.clear();
         m_armedStill = -1;
-        if (m_busy->Busy()) FailCapture(QStringLiteral("the camera was unplugged"));
+        // A device still under way is answered as failed and ends there; any other
+        // capture ends now.
+        if (m_busy->Busy() && !m_deviceStillPending) FailCapture(QStringLiteral("the camera was unplugged"));
         qmWriteInfo(2, "(%s) the camera was removed", "CDlg_Camera::OnDeviceRemoved");
         update();
     }
@@ -283,10 +288,16 @@ void CDlg_Camera::DrawPendingFrame()
     RotateFrame(frame, m_rotation);
     const AppSettings& s = m_host->Model().settings;
     m_frame = RenderColour(frame, PreviewColourFromSetting(s.OutputImageFormatValue()));
-    if (TextToInt(s.ImageProcessType) == 2)
-        DetectOverlay(frame);
-    else
+    // The crop detection runs on every third frame (ten times a second at 30 frames/s);
+    // the outline found stays drawn over the frames between.
+    if (TextToInt(s.ImageProcessType) != 2) {
         m_quads.clear();
+        m_framesSinceDetection = kDetectEvery;
+    } else if (++m_framesSinceDetection >= kDetectEvery || frame.cols != m_view.FrameSize().width() ||
+               frame.rows != m_view.FrameSize().height()) {
+        m_framesSinceDetection = 0;
+        DetectOverlay(frame);
+    }
     const QSizeF frameSize(m_frame.cols, m_frame.rows);
     if (frameSize != m_view.FrameSize()) m_view.SetFrameSize(frameSize);
     if (m_armedStill >= 0) StreamStillFromFrame(m_frame);
@@ -341,9 +352,12 @@ void CDlg_Camera::RenderDisplay()
                           QPoint(int(std::lround(b.x())) - 1, int(std::lround(b.y())) - 1));
     if (m_displayRect.isEmpty()) return;
     cv::Mat scaled;
-    const bool shrink = m_displayRect.width() < source.width;
+    // Area averaging where the frame shrinks to half or less (it keeps fine print from
+    // flickering); a milder shrink and any enlargement interpolate, at a fraction of
+    // the cost.
+    const bool halfOrLess = m_displayRect.width() * 2 <= source.width;
     cv::resize(m_frame(source), scaled, cv::Size(m_displayRect.width(), m_displayRect.height()), 0, 0,
-               shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+               halfOrLess ? cv::INTER_AREA : cv::INTER_LINEAR);
     m_display = ToQImage(scaled);
 }
 
@@ -678,6 +692,7 @@ void CDlg_Camera::StillCallback(QMDEVICE, QMIMAGE still, int status, const char*
     auto result = std::make_shared<DeviceStillResult>();
     result->captureMode = request->captureMode;
     result->attempt = request->attempt;
+    result->device = request->device;
     if (status == QM_OK && still) {
         result->still = still->mat;
         qmReleaseImage(still);
@@ -697,14 +712,16 @@ void CDlg_Camera::RequestDeviceStill(int captureMode, int attempt)
         return FailCapture(QStringLiteral("the camera was unplugged"));
     }
     const AppSettings& s = m_host->Model().settings;
-    auto* request = new StillRequest{this, captureMode, attempt};
+    auto* request = new StillRequest{this, captureMode, attempt, m_device};
     const int status = qmRequestStill(m_device, std::clamp(TextToInt(s.DPIX), 1, 65535),
                                       std::clamp(TextToInt(s.DPIY), 1, 65535), &CDlg_Camera::StillCallback, request);
+    m_deviceStillPending = status == QM_OK;
     if (status != QM_OK) {
         delete request;
         auto result = std::make_shared<DeviceStillResult>();
         result->captureMode = captureMode;
         result->attempt = attempt;
+        result->device = m_device;
         result->error = QString::fromUtf8(qmGetLastError());
         DeviceStillDone(result);
     }
@@ -712,6 +729,14 @@ void CDlg_Camera::RequestDeviceStill(int captureMode, int attempt)
 
 void CDlg_Camera::DeviceStillDone(std::shared_ptr<DeviceStillResult> result)
 {
+    m_deviceStillPending = false;
+    if (result->device != m_device) {
+        // The camera went (or another took its place) while the still was made: the
+        // capture ends here instead of being retried on another camera.
+        m_busy->Release();
+        FailCapture(QStringLiteral("the camera was unplugged"));
+        return;
+    }
     if (result->still.empty()) {
         // Three tries with the logs of each; then the capture controls return to idle.
         qmWriteInfo(4, "GetImageFromDev failed %d", result->attempt);
@@ -731,7 +756,8 @@ void CDlg_Camera::DeviceStillDone(std::shared_ptr<DeviceStillResult> result)
     QRect cut;
     if (m_trackerShown) cut = TrackerCutInStill(m_tracker, m_view.ImageRect(), QSize(still.cols, still.rows));
     const AppSettings& s = m_host->Model().settings;
-    QImage picture = StillFromFrame(still, cut, TextToInt(s.DPIX), TextToInt(s.DPIY));
+    result->still.release();  // the still's pixels have one holder left and are handed over
+    QImage picture = StillFromOwnFrame(std::move(still), cut, TextToInt(s.DPIX), TextToInt(s.DPIY));
     if (picture.isNull()) {
         m_busy->Release();
         FailCapture(QStringLiteral("the still could not be made"));

@@ -50,6 +50,8 @@ public:
     const capture::CameraModel& Model() const { return m_model; }
     int ModelGroup() const { return m_model.group; }
     bool LaserModel() const { return m_model.laser; }
+    // The device format the preview and the stills are taken in (QM_FORMAT_*).
+    int StreamFormat() const { return m_format; }
 
     // Starts device discovery the first time, and lets frames through.
     void StartPreview();
@@ -193,6 +195,7 @@ private:
     QImage m_display;  // the visible part at window size
     QRect m_displayRect;
     std::vector<std::vector<QPointF>> m_quads;  // crop overlay in frame pixels
+    int m_framesSinceDetection = 0;
     int m_captureMode = 3;
     int m_armedStill = -1;  // capture mode of an armed stream still
     bool m_trackerShown = false;
@@ -209,6 +212,7 @@ private:
     long long m_framesDrawn = 0;
     long long m_uiNanoseconds = 0;
     std::unique_ptr<capture::PageTurnScanner> m_scanner;
+    bool m_deviceStillPending = false;  // a device still request awaits its answer
     std::thread m_worker;  // device stills and preview restarts
     std::atomic<bool> m_workerBusy{false};
 };

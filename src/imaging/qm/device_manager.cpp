@@ -257,7 +257,10 @@ Device::StillOutcome Device::makeStill(const StreamPlan& plan, int& framesSinceS
         }
     }
     if (status == QM_OK) {
-        outcome.image = new qmImageObject{frame.clone(), QM_DEFAULT_DPI, QM_DEFAULT_DPI};
+        // The frame read here is the still's own picture unless the camera keeps a share
+        // of it (then it is copied, as the camera may write into it again).
+        const bool own = frame.u && frame.u->refcount == 1;
+        outcome.image = new qmImageObject{own ? frame : frame.clone(), QM_DEFAULT_DPI, QM_DEFAULT_DPI};
     } else if (status == kFrameTimeout) {
         status = QM_ERR_DEVICE;
         outcome.reason = "the camera delivered no still in time";

@@ -123,7 +123,9 @@ int VirtualCamera::startStream(int formatBit, FrameSize size)
         player_ = std::move(fresh);
         freshFrom_ = 0;
     }
-    if (!animation_ && (!(size == size_) || !scene_))
+    // The built-in book is drawn only when no photos are played (building it at a
+    // still's size takes longer than the still).
+    if (!animation_ && photos_.empty() && (!(size == size_) || !scene_))
         scene_ = std::make_unique<BookSceneCache>(cv::Size(size.width, size.height), options_.hands);
     if (!(size == size_))
         shownPhoto_ = -1;
@@ -157,19 +159,25 @@ void VirtualCamera::composePhoto(double seconds, cv::Mat& out)
 {
     const int index = int(seconds / options_.secondsPerPage) % int(photos_.size());
     if (index != shownPhoto_) {
-        photoFrame_.create(size_.height, size_.width, CV_8UC3);
-        photoFrame_.setTo(cv::Scalar(30, 30, 30));
-        if (QMIMAGE photo = qmLoadImage(photos_[size_t(index)].c_str())) {
-            cv::Mat bgr = photo->mat;
-            if (bgr.channels() == 1)
-                cv::cvtColor(bgr, bgr, cv::COLOR_GRAY2BGR);
-            const double scale = std::min(double(size_.width) / bgr.cols, double(size_.height) / bgr.rows);
-            const cv::Size fitted(std::max(1, int(bgr.cols * scale)), std::max(1, int(bgr.rows * scale)));
-            cv::resize(bgr, photoFrame_(cv::Rect((size_.width - fitted.width) / 2, (size_.height - fitted.height) / 2,
-                                                 fitted.width, fitted.height)),
-                       fitted, 0, 0, cv::INTER_AREA);
-            qmReleaseImage(photo);
+        QMIMAGE photo = qmLoadImage(photos_[size_t(index)].c_str());
+        cv::Mat bgr = photo ? photo->mat : cv::Mat();
+        if (!bgr.empty() && bgr.channels() == 1)
+            cv::cvtColor(bgr, bgr, cv::COLOR_GRAY2BGR);
+        if (bgr.type() == CV_8UC3 && bgr.cols == size_.width && bgr.rows == size_.height) {
+            photoFrame_ = bgr;  // a photo of the frame's size is the frame as decoded
+        } else {
+            photoFrame_.create(size_.height, size_.width, CV_8UC3);
+            photoFrame_.setTo(cv::Scalar(30, 30, 30));
+            if (!bgr.empty()) {
+                const double scale = std::min(double(size_.width) / bgr.cols, double(size_.height) / bgr.rows);
+                const cv::Size fitted(std::max(1, int(bgr.cols * scale)), std::max(1, int(bgr.rows * scale)));
+                cv::resize(bgr, photoFrame_(cv::Rect((size_.width - fitted.width) / 2, (size_.height - fitted.height) / 2,
+                                                     fitted.width, fitted.height)),
+                           fitted, 0, 0, cv::INTER_AREA);
+            }
         }
+        if (photo)
+            qmReleaseImage(photo);
         // An unreadable photo shows as an empty dark frame; the stream goes on.
         shownPhoto_ = index;
     }

@@ -102,5 +102,8 @@ int DpiOf(double dotsPerMeter);
 // The still picture from a frame (BGR or grey): the `cut` (frame pixels; empty: all)
 // copied out, as a QImage stamped with the resolution.
 QImage StillFromFrame(const cv::Mat& frame, const QRect& cut, int dpiX, int dpiY);
+// The same for a frame nobody else holds (a still from the device): a colour picture is
+// not copied but handed over as a BGR QImage that owns the frame's pixels.
+QImage StillFromOwnFrame(cv::Mat frame, const QRect& cut, int dpiX, int dpiY);
 
 }  // namespace qm::capture
