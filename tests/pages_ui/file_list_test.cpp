@@ -404,7 +404,9 @@ void RunImport(FileListTest& t, const ImportCase& c) {
         EXPECT_TRUE(watch.texts.contains("5/5"));
     }
     ASSERT_EQ(t.host.messages.size(), c.brokenFileReported ? 1 : 0);
-    if (c.brokenFileReported) EXPECT_TRUE(t.host.messages[0].endsWith(files[3]));
+    if (c.brokenFileReported) {
+        EXPECT_TRUE(t.host.messages[0].endsWith(files[3]));
+    }
 }
 
 TEST_F(FileListTest, ImportingFilesStopsAtEscAfterTheFileInHand) { RunImport(*this, {"2/5", 2, false}); }
