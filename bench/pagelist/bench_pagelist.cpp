@@ -5,7 +5,8 @@
 //                              from the first to the last row at thumbnail view;
 //   select_to_shown_ratio      selecting a page until both halves (4608 x 3456 JPEGs)
 //                              are drawn at screen size in views 1 and 2, over a plain
-//                              DCT-scaled decode of the same two files to that size;
+//                              DCT-scaled decode of the same two files to that size
+//                              (median of rounds that time both back to back);
 //   barcode_pages_per_s_ratio  the barcode report over 40 ticked pages, pages per
 //                              second over a serial decode-and-recognise loop.
 // Runs on the offscreen platform.
@@ -16,11 +17,14 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -176,22 +180,39 @@ void SelectFigure(const QString& dir) {
         QElapsedTimer timer;
         timer.start();
         preview.ShowPagePaths(QString(), files[0], files[1]);
-        while (!(preview.View(1)->HasPicture() && preview.View(2)->HasPicture())) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-            if (timer.elapsed() > 20000) break;
-        }
+        // The interface thread sleeps until an event arrives, as it does in the program;
+        // a timer ends the wait should a picture never come.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        giveUp.start(20000);
+        while (!(preview.View(1)->HasPicture() && preview.View(2)->HasPicture()) && giveUp.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double pictures = double(timer.nsecsElapsed()) / 1e6;
         preview.render(&canvas);
-        return double(timer.nsecsElapsed()) / 1e6;
+        const double total = double(timer.nsecsElapsed()) / 1e6;
+        if (std::getenv("QM_BENCH_VERBOSE"))  // where the time goes: decoding or drawing
+            std::printf("  shown: pictures in %.1f ms, drawn %.1f ms later\n", pictures, total - pictures);
+        return total;
     };
+    // Each round times the reference and the selection right after each other, so both
+    // meet the same load; the figure is the median of the rounds' ratios, which a burst
+    // of other work in one round does not move.
     double bestRef = 1e9, bestShown = 1e9;
-    for (int round = 0; round < 6; ++round) {
+    std::vector<double> ratios;
+    for (int round = 0; round < 12; ++round) {
         const QStringList& files = pages[round % 2];
-        bestRef = std::min(bestRef, reference(files));
-        bestShown = std::min(bestShown, shown(files));
+        const double ref = reference(files);
+        const double shownMs = shown(files);
+        bestRef = std::min(bestRef, ref);
+        bestShown = std::min(bestShown, shownMs);
+        if (round >= 2) ratios.push_back(shownMs / ref);  // the first rounds warm the caches up
     }
-    std::printf("select to shown: %.1f ms; reference decode of both halves to %d px: %.1f ms\n", bestShown,
-                longSide, bestRef);
-    std::printf("figure: select_to_shown_ratio %.3f ratio\n", bestShown / bestRef);
+    std::sort(ratios.begin(), ratios.end());
+    const double median = (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    std::printf("select to shown: best %.1f ms; reference decode of both halves to %d px: best %.1f ms; "
+                "round ratios %.2f .. %.2f\n",
+                bestShown, longSide, bestRef, ratios.front(), ratios.back());
+    std::printf("figure: select_to_shown_ratio %.3f ratio\n", median);
 }
 
 void BarcodeFigure(const QString& dir) {
@@ -206,18 +227,40 @@ void BarcodeFigure(const QString& dir) {
             .save(PageSourcePath(tree.NodeFolderPath(book), page->path), "JPEG", 85);
     }
     const BarcodeInput input = CollectBarcodeInput(tree, book);
-    QElapsedTimer timer;
-    timer.start();
+    // Processor time of the whole process beside the wall time: a serial loop that already
+    // keeps more than one core busy leaves the report less to gain.
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    // The serial loop and the report take turns, twice; the best time of each counts, so
+    // a burst of other work on the machine weighs on neither figure alone.
+    double serialS = 1e9, reportS = 1e9, serialCpu = 0, reportCpu = 0;
     int serialCodes = 0;
-    for (const QString& path : input.sourcePaths) serialCodes += int(RecogniseBarcodes(path).codes.size());
-    const double serialS = double(timer.nsecsElapsed()) / 1e9;
-    BarcodeRun run;
-    run.threads = 2;
-    timer.restart();
-    const BarcodeOutcome outcome = ProcessBarcodeRecognition(input, dir + "/report.xls", run);
-    const double reportS = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("barcodes: serial loop %.2f s (%d codes), report %.2f s (%zu rows, result %d)\n", serialS, serialCodes,
-                reportS, outcome.rows.size(), outcome.result);
+    BarcodeOutcome outcome;
+    for (int round = 0; round < 2; ++round) {
+        QElapsedTimer timer;
+        double cpu0 = cpuSeconds();
+        timer.start();
+        serialCodes = 0;
+        for (const QString& path : input.sourcePaths) serialCodes += int(RecogniseBarcodes(path).codes.size());
+        if (const double s = double(timer.nsecsElapsed()) / 1e9; s < serialS) {
+            serialS = s;
+            serialCpu = cpuSeconds() - cpu0;
+        }
+        cpu0 = cpuSeconds();
+        BarcodeRun run;
+        run.threads = 2;
+        timer.restart();
+        outcome = ProcessBarcodeRecognition(input, dir + "/report.xls", run);
+        if (const double s = double(timer.nsecsElapsed()) / 1e9; s < reportS) {
+            reportS = s;
+            reportCpu = cpuSeconds() - cpu0;
+        }
+    }
+    std::printf("barcodes: serial loop %.2f s (cpu %.2f s, %d codes), report %.2f s (cpu %.2f s, %zu rows, result %d)\n",
+                serialS, serialCpu, serialCodes, reportS, reportCpu, outcome.rows.size(), outcome.result);
     std::printf("figure: barcode_pages_per_s_ratio %.3f ratio\n", (40.0 / reportS) / (40.0 / serialS));
 }
 

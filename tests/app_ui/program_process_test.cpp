@@ -16,6 +16,20 @@
 
 namespace {
 
+// Changes DPIX from 400 to 123 in the file the program holds: a save at the end writes
+// 400 back, which shows that the program saved its model.
+void ChangeDpiBehindTheProgramsBack(const QString& config) {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("<DPIX>400</DPIX>"));
+    text.replace("<DPIX>400</DPIX>", "<DPIX>123</DPIX>");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+}
+
 QProcessEnvironment ProgramEnvironment(const QString& dir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -73,15 +87,7 @@ TEST(ProgramProcess, SecondStartActivatesTheFirstAndSigtermSavesAndEnds) {
 
     // Change the file behind the program's back: saving at the end rewrites the value
     // the program holds, which shows that the model was saved.
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray text = file.readAll();
-    file.close();
-    ASSERT_TRUE(text.contains("<DPIX>400</DPIX>"));
-    text.replace("<DPIX>400</DPIX>", "<DPIX>123</DPIX>");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(ChangeDpiBehindTheProgramsBack(config));
 
     // A session manager waits a while before it kills; 15 s is far beyond what the
     // program needs (under a second on a quiet machine) yet bounded.
@@ -118,15 +124,7 @@ TEST(ProgramProcess, SigtermWithAStartupMessageOpenClosesItSavesAndEnds) {
     QThread::msleep(1500);
     ASSERT_EQ(program.state(), QProcess::Running) << "the program waits at its message";
 
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray text = file.readAll();
-    file.close();
-    ASSERT_TRUE(text.contains("<DPIX>400</DPIX>"));
-    text.replace("<DPIX>400</DPIX>", "<DPIX>123</DPIX>");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(ChangeDpiBehindTheProgramsBack(config));
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(15000)) << "SIGTERM left the program at its message";

@@ -2,12 +2,10 @@
 // frames reach the view, stills arrive once per request with their size and resolution,
 // the tracker cut, rotation and zoom, the laser picture, unplugging and re-plugging.
 #include "capture/ui/dlg_camera.h"
-#include "controls/host/main_window_host.h"
-#include "core/texts/language_refresh.h"
 #include "imaging/qm/device_manager.h"
-#include "library/model/app_model.h"
 #include "pipeline/capture/still_handover.h"
 #include "../imaging/fake_video_system.h"
+#include "stand_in_host.h"
 
 #include <gtest/gtest.h>
 
@@ -46,48 +44,16 @@ public:
     bool releaseAtOnce = true;
 };
 
-class TestHost : public MainWindowHost {
+class TestHost : public test::StandInHost {
 public:
-    AppModel& Model() override { return model; }
-    const ViewState& State() const override { return state; }
-    bool SaveModel() override { return true; }
-    bool ShowMessage(const QString&, const QString&, bool) override { return false; }
-    bool EnsureBookSelected() override { return true; }
-    bool EnterScanView() override { return true; }
-    void EnterBrowseView() override {}
-    void ShowPageTools(bool) override {}
-    void ShowColourCode(int) override {}
-    void EnableAssist(int) override {}
-    void ShowStartScan(bool) override {}
-    int ChosenCaptureMode() const override { return 3; }
-    BookNode* SelectedTreeNode() const override { return nullptr; }
-    void CaptureRequest(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
-    QObject* StillReceiver() override { return &receiver; }
+    TestHost() : StandInHost(&receiver) {}
     QString SelectedBookFolder() const override { return bookFolder; }
-    void SetViewMode(int mode) override { state.viewMode = mode; }
-    void LeaveScanView() override {}
-    void SetImageMergeFlag(bool on) override { state.imageMergeFlag = on; }
-    bool AppendFileToSelectedBook(const QString&) override { return false; }
 
-    AppModel model;
-    ViewState state;
-    LanguageRefreshList refresh;
     TestReceiver receiver;
     QString bookFolder;
 };
 
-template <typename Pred>
-bool Until(Pred pred, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::Until;
 
 qmtest::FakeCamera ScriptedCamera(const std::string& devnode)
 {

@@ -4,11 +4,9 @@
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
 #include "capture/ui/processing_preview.h"
-#include "controls/host/main_window_host.h"
 #include "core/base/program_folder.h"
-#include "core/texts/language_refresh.h"
-#include "library/model/app_model.h"
 #include "pipeline/capture/still_handover.h"
+#include "stand_in_host.h"
 
 #include <gtest/gtest.h>
 
@@ -23,40 +21,21 @@ using namespace qm;
 
 namespace {
 
-class PanelHost : public MainWindowHost {
+class PanelHost : public test::StandInHost {
 public:
-    AppModel& Model() override { return model; }
-    const ViewState& State() const override { return state; }
-    bool SaveModel() override { return true; }
+    PanelHost() : StandInHost(nullptr) {}
     bool ShowMessage(const QString&, const QString& text, bool) override
     {
         messages << text;
         return false;
     }
-    bool EnsureBookSelected() override { return true; }
-    bool EnterScanView() override { return true; }
-    void EnterBrowseView() override {}
-    void ShowPageTools(bool) override {}
-    void ShowColourCode(int) override {}
-    void EnableAssist(int) override {}
-    void ShowStartScan(bool) override {}
-    int ChosenCaptureMode() const override { return 3; }
-    BookNode* SelectedTreeNode() const override { return nullptr; }
-    void CaptureRequest(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
-    QObject* StillReceiver() override { return nullptr; }
-    QString SelectedBookFolder() const override { return {}; }
-    void SetViewMode(int mode) override { state.viewMode = mode; }
     void LeaveScanView() override { state.viewMode = 0; }
-    void SetImageMergeFlag(bool on) override { state.imageMergeFlag = on; }
     bool AppendFileToSelectedBook(const QString& file) override
     {
         appended.push_back(QImage(file));
         return true;
     }
-    AppModel model;
-    ViewState state;
-    LanguageRefreshList refresh;
+
     QStringList messages;
     std::vector<QImage> appended;
 };

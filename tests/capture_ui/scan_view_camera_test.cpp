@@ -3,12 +3,10 @@
 // opened) and page-turn scanning through its panel on the virtual camera's turning book.
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
-#include "controls/host/main_window_host.h"
-#include "core/texts/language_refresh.h"
 #include "imaging/qm/device_manager.h"
-#include "library/model/app_model.h"
 #include "pipeline/capture/still_handover.h"
 #include "../imaging/fake_video_system.h"
+#include "stand_in_host.h"
 
 #include <gtest/gtest.h>
 
@@ -44,52 +42,21 @@ public:
     std::vector<QSize> sizes;
 };
 
-class ScanHost : public MainWindowHost {
+class ScanHost : public test::StandInHost {
 public:
-    AppModel& Model() override { return model; }
-    const ViewState& State() const override { return state; }
-    bool SaveModel() override { return true; }
+    ScanHost() : StandInHost(&receiver) {}
     bool ShowMessage(const QString&, const QString& text, bool) override
     {
         messages << text;
         return false;  // never open the video with the desktop
     }
-    bool EnsureBookSelected() override { return true; }
-    bool EnterScanView() override { return true; }
-    void EnterBrowseView() override {}
-    void ShowPageTools(bool) override {}
-    void ShowColourCode(int) override {}
-    void EnableAssist(int) override {}
-    void ShowStartScan(bool) override {}
-    int ChosenCaptureMode() const override { return 3; }
-    BookNode* SelectedTreeNode() const override { return nullptr; }
-    void CaptureRequest(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
-    QObject* StillReceiver() override { return &receiver; }
-    QString SelectedBookFolder() const override { return {}; }
-    void SetViewMode(int mode) override { state.viewMode = mode; }
     void LeaveScanView() override { state.viewMode = 0; }
-    void SetImageMergeFlag(bool on) override { state.imageMergeFlag = on; }
-    bool AppendFileToSelectedBook(const QString&) override { return false; }
 
-    AppModel model;
-    ViewState state;
-    LanguageRefreshList refresh;
     QStringList messages;
     StillSink receiver;
 };
 
-template <typename Pred>
-bool Until(Pred pred, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::Until;
 
 void Wait(int ms)
 {

@@ -166,6 +166,37 @@ struct FormatCase {
 
 // Written with one resolution, read back with it; stamped with another, read back with
 // that one and the very same pixels (the stamp never re-encodes lossily).
+// A screen-size JPEG decode may come in the layout of Qt's RGB32 (B, G, R, 255) so a
+// window shows it without a conversion; the pixels are those of the BGR decode.
+TEST(ImageCodec, AScaledColourJpegComesAsBgrxWhenAskedAndGreyStaysGrey) {
+    cv::Mat colour(120, 200, CV_8UC3);
+    cv::randu(colour, 0, 255);
+    const cv::Mat grey(120, 200, CV_8UC1, cv::Scalar(90));
+    for (const cv::Mat& picture : {colour, grey}) {
+        SCOPED_TRACE(picture.channels() == 1 ? "grey" : "colour");
+        const Bytes data = cvEncoded(".jpg", picture);
+        for (int minLongSide : {50, 200}) {
+            CodecError error;
+            const auto plain = DecodeImage(data, ImageFileType::Jpeg, "data", error, {minLongSide, false});
+            const auto bgrx = DecodeImage(data, ImageFileType::Jpeg, "data", error, {minLongSide, true});
+            ASSERT_TRUE(plain && bgrx) << error.text;
+            ASSERT_EQ(bgrx->pixels.size(), plain->pixels.size());
+            EXPECT_EQ(bgrx->fullSize, plain->fullSize);
+            if (picture.channels() == 1) {
+                EXPECT_EQ(bgrx->pixels.type(), CV_8UC1);
+                continue;
+            }
+            ASSERT_EQ(bgrx->pixels.type(), CV_8UC4);
+            std::vector<cv::Mat> planes;
+            cv::split(bgrx->pixels, planes);
+            cv::Mat bgr;
+            cv::merge(std::vector<cv::Mat>{planes[0], planes[1], planes[2]}, bgr);
+            EXPECT_EQ(cv::norm(bgr, plain->pixels, cv::NORM_INF), 0.0);
+            EXPECT_EQ(cv::countNonZero(planes[3] != 255), 0);
+        }
+    }
+}
+
 TEST(ImageCodec, TheResolutionRoundTripsThroughEveryFormatAndTheStamp) {
     const FormatCase cases[] = {{"jpg", 3}, {"JPEG", 1}, {"png", 3}, {"png", 1},
                                 {"bmp", 3}, {"bmp", 1},  {"tif", 3}, {"tiff", 1}};

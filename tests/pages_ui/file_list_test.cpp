@@ -10,7 +10,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QImage>
+#include <QMutex>
+#include <QThread>
+
 #include "controls/host/main_window_host.h"
+#include "jobs/runner/job_context.h"
+#include "jobs/ui/dlg_waitting.h"
+#include "pipeline/finishing/page_thumbnail.h"
 #include "controls/listbox/list_box.h"
 #include "core/base/app_message.h"
 #include "core/texts/language_refresh.h"
@@ -330,6 +337,165 @@ TEST_F(FileListTest, ScrollOffsetsAreRememberedForTheBook) {
     QCoreApplication::postEvent(list.get(), new AppMessageEvent(MsgScrollOffset, 340));
     QCoreApplication::sendPostedEvents(list.get());
     EXPECT_EQ(book->scrollPosition, 340);
+}
+
+// Watches a job window: records every progress text and presses Esc when the job
+// reaches `cancelAt` (the job waits until the press was handled).
+struct JobWatch {
+    QMutex mutex;
+    QStringList texts;
+    QString cancelAt;
+
+    void Attach(CDlg_FileList& list) {
+        list.prepareJobWindow = [this](CDlg_Waitting& window) {
+            window.Context().SetTextObserver([this, &window](const QString& text) {
+                {
+                    QMutexLocker lock(&mutex);
+                    texts << text;
+                }
+                if (text == cancelAt && QThread::currentThread() != window.thread())
+                    QMetaObject::invokeMethod(&window, [&window] { window.OnCancelButton(); },
+                                              Qt::BlockingQueuedConnection);
+            });
+        };
+    }
+};
+
+QString WritePicture(const QString& path, QColor colour) {
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(path, "JPG")) << path.toStdString();
+    return path;
+}
+
+struct ImportCase {
+    QString cancelAt;  // the progress at which Esc is pressed ("" never)
+    int pagesAdded;
+    bool brokenFileReported;
+};
+
+// Loads five files, the fourth no picture, through the load-files job.
+void RunImport(FileListTest& t, const ImportCase& c) {
+    t.Build(0);
+    QStringList files;
+    for (int i = 0; i < 5; ++i) files << WritePicture(t.tmp.path() + QString::asprintf("/in/%d.jpg", i), Qt::darkGreen);
+    QFile broken(files[3]);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a picture");
+    broken.close();
+    t.list->chooseFiles = [&] { return files; };
+    JobWatch watch;
+    watch.cancelAt = c.cancelAt;
+    watch.Attach(*t.list);
+
+    t.list->OnButton(CDlg_FileList::IdLoadFiles);
+
+    EXPECT_EQ(int(t.book->pages.size()), c.pagesAdded);
+    EXPECT_EQ(t.list->PageCount(), c.pagesAdded);
+    EXPECT_EQ(t.host.state.viewMode, ViewBrowse);  // the busy mode ends with the job
+    QMutexLocker lock(&watch.mutex);
+    ASSERT_GE(watch.texts.size(), 3);
+    EXPECT_EQ(watch.texts.mid(0, 2), (QStringList{"1/5", "2/5"}));
+    if (!c.cancelAt.isEmpty()) {
+        EXPECT_FALSE(watch.texts.contains("3/5"));
+        EXPECT_EQ(watch.texts.last(), t.Text("WaittingDlg", "Exit"));
+    } else {
+        EXPECT_TRUE(watch.texts.contains("5/5"));
+    }
+    ASSERT_EQ(t.host.messages.size(), c.brokenFileReported ? 1 : 0);
+    if (c.brokenFileReported) {
+        EXPECT_TRUE(t.host.messages[0].endsWith(files[3]));
+    }
+}
+
+TEST_F(FileListTest, ImportingFilesStopsAtEscAfterTheFileInHand) { RunImport(*this, {"2/5", 2, false}); }
+
+TEST_F(FileListTest, ImportingFilesRunsThroughAndNamesTheFileThatIsNoPicture) { RunImport(*this, {"", 4, true}); }
+
+// Re-flattens a book of three pages: the first ticked and black-and-white, the second
+// ticked but keeping its source, the third not ticked.
+void RunReflatten(FileListTest& t, bool confirmed) {
+    t.host.answer = confirmed;
+    t.host.model.settings.AddPageIndex = "1";
+    t.Build(3);
+    PageRecord* coloured = t.book->pages[0].get();
+    coloured->ticked = true;
+    coloured->ColorMode = 3;
+    coloured->PaperType = true;
+    t.book->pages[1]->ticked = true;
+    t.book->pages[1]->ScanPaperType = 2;
+    t.book->pages[2]->ticked = false;
+    QStringList flattened;
+    VistrelFlatOptions options;
+    t.list->flattenEngine = [&](const QString& source, const QString& left, const QString& right,
+                                const VistrelFlatOptions& o) {
+        flattened << source;
+        options = o;
+        WritePicture(left, QColor(20, 60, 200));
+        if (o.split) WritePicture(right, QColor(20, 60, 200));
+        return 10;
+    };
+    JobWatch watch;
+    watch.Attach(*t.list);
+
+    t.list->OnButton(CDlg_FileList::IdFlatten);
+
+    ASSERT_EQ(t.host.messages.size(), 1);  // the confirmation; no failure reported
+    EXPECT_TRUE(t.host.messages[0].startsWith(t.Text("MessageBox", "Flat_Caption") + "|"));
+    QMutexLocker lock(&watch.mutex);
+    ASSERT_FALSE(watch.texts.isEmpty());
+    if (!confirmed) {
+        EXPECT_TRUE(flattened.isEmpty());
+        EXPECT_EQ(watch.texts.last(), t.Text("WaittingDlg", "Cancel"));
+        return;
+    }
+    EXPECT_EQ(flattened, QStringList{PageSourcePath(t.Folder(), coloured->path)});
+    EXPECT_TRUE(options.removeFinger);
+    EXPECT_TRUE(options.split);
+    EXPECT_TRUE(watch.texts.contains("1/1"));
+    const QString left = PageProcessedPath(t.Folder(), coloured->path, PageSide::Left);
+    const QColor page = QImage(left).pixelColor(10, 10);
+    EXPECT_GT(page.blue() - page.red(), 100) << "the page kept its colours";
+    const QImage thumb(PageThumbnailFilePath(t.Folder(), left));
+    ASSERT_FALSE(thumb.isNull());
+    int red = 0;
+    for (int y = thumb.height() / 2; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x) {
+            const QColor p = thumb.pixelColor(x, y);
+            red += p.red() > 150 && p.green() < 100 && p.blue() < 100;
+        }
+    EXPECT_GT(red, 20) << "the thumbnail carries its number";
+}
+
+TEST_F(FileListTest, FlatteningAgainFlattensTheTickedPagesInTheirColoursWithNumberedThumbnails) {
+    RunReflatten(*this, true);
+}
+
+TEST_F(FileListTest, FlatteningAgainCancelledAtTheQuestionTouchesNoPage) { RunReflatten(*this, false); }
+
+TEST_F(FileListTest, PageKindIsSetOnTheTickedPagesByAJob) {
+    Build(3);
+    for (int i : {0, 2}) book->pages[size_t(i)]->ticked = true;
+    book->pages[1]->ticked = false;
+    list->List()->SelectRow(0);
+    Post(MsgRowClicked, book->pages[0].get());
+    JobWatch watch;
+    watch.Attach(*list);
+    const int savesBefore = host.saves;
+
+    list->OnButton(CDlg_FileList::IdSinglePage);
+
+    for (int i : {0, 2}) {
+        EXPECT_FALSE(book->pages[size_t(i)]->PaperType);
+        EXPECT_EQ(book->pages[size_t(i)]->ScanPaperType, 1);
+    }
+    EXPECT_EQ(book->pages[1]->ScanPaperType, 0);  // not ticked: unchanged
+    EXPECT_GT(host.saves, savesBefore);
+    EXPECT_EQ(host.assist, 1);
+    QMutexLocker lock(&watch.mutex);
+    EXPECT_TRUE(watch.texts.contains("2/2"));
+    EXPECT_EQ(watch.texts.last(), Text("WaittingDlg", "Success"));
 }
 
 }  // namespace

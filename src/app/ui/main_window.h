@@ -153,6 +153,7 @@ private:
     QAbstractButton* AddButton(int id, const QString& skinFolder, const QString& tipKey);
     void PlaceToolbar();
     void LayoutPanels();
+    void PlaceStartScan();
     void ShowScanViewAtStart();
     void HandleAppMessage(const AppMessageEvent& message);
     void SelectNeighbourPage(int step);

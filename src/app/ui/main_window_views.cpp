@@ -70,8 +70,11 @@ void CVelloraDlg::PlaceToolbar() {
     if (m_title) m_title->setGeometry(16, 0, w / 2, layout::kTreeTop);
     if (QWidget* tree = Control(IdTreeSwitch)) tree->move(m_layout.tree.right() + 2, m_layout.tree.top() + 4);
 
-    // Page tools in one row centred in the bottom strip of the browse view.
-    const int rowTop = h - layout::kPanelsBottomGap + 10;
+    // The bottom strip of the browse view holds two rows: the colour indicators of the
+    // selected page on top, the page tools under them, both centred under the preview.
+    const int indicatorTop = h - layout::kPanelsBottomGap + 6;
+    const int indicatorHeight = m_colourIndicators.empty() ? 0 : m_colourIndicators.front()->height();
+    const int rowTop = indicatorTop + indicatorHeight + 6;
     const int pageTools[] = {IdPreviousPage, IdNextPage, IdFit,     IdActualSize, IdRotateLeft,
                              IdRotateRight,  IdImageProcessing, IdOcr, IdPrint,      IdAssist};
     int rowWidth = 0;
@@ -85,10 +88,9 @@ void CVelloraDlg::PlaceToolbar() {
     // The colour indicators of the selected page, in one row.
     if (!m_colourIndicators.empty()) {
         const QSize s = m_colourIndicators.front()->size();
-        int cx = (w - 5 * s.width() - 20) / 2;
-        const int top = h - 120 - s.height() / 2 + 45;
+        int cx = m_layout.preview.left() + (m_layout.preview.width() - 5 * s.width() - 40) / 2;
         for (QWidget* indicator : m_colourIndicators) {
-            indicator->setGeometry(QRect(QPoint(cx, top), s));
+            indicator->setGeometry(QRect(QPoint(cx, indicatorTop), s));
             cx += s.width() + 10;
         }
     }
@@ -99,13 +101,28 @@ void CVelloraDlg::PlaceToolbar() {
         b->move(x, m_layout.preview.top() + 4);
         x += b->width() + 4;
     }
-    QWidget* start = Control(IdStartScan);
-    start->move(m_layout.centre.left() + (m_layout.centre.width() - start->width()) / 2,
-                m_layout.centre.top() + (m_layout.centre.height() - start->height()) / 2);
-    QWidget* label = Control(IdStartScanLabel);
-    label->setGeometry(start->x() - 40, start->geometry().bottom() + 6, start->width() + 80, 24);
+    PlaceStartScan();
     QWidget* home = Control(IdHome);
     home->move(16, h - layout::kPanelsBottomGap + (layout::kPanelsBottomGap - home->height()) / 2);
+}
+
+// Over an empty book the start-scan button stands in the middle of the view; beside
+// pages it moves to the left end of the bottom strip so it never covers a page.
+void CVelloraDlg::PlaceStartScan() {
+    QWidget* start = Control(IdStartScan);
+    QWidget* label = Control(IdStartScanLabel);
+    if (!start || !label) return;
+    if (m_fileList && m_fileList->PageCount() > 0) {
+        const int stripTop = height() - layout::kPanelsBottomGap;
+        start->move(m_layout.preview.left() + 12, stripTop + (layout::kPanelsBottomGap - start->height()) / 2);
+        label->setGeometry(start->geometry().right() + 8, start->y(), 150, start->height());
+        if (auto* text = qobject_cast<FStatic*>(label)) text->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return;
+    }
+    start->move(m_layout.centre.left() + (m_layout.centre.width() - start->width()) / 2,
+                m_layout.centre.top() + (m_layout.centre.height() - start->height()) / 2);
+    label->setGeometry(start->x() - 40, start->geometry().bottom() + 6, start->width() + 80, 24);
+    if (auto* text = qobject_cast<FStatic*>(label)) text->SetAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
 void CVelloraDlg::ShowScanViewAtStart() {
@@ -302,6 +319,7 @@ void CVelloraDlg::ToggleTree() {
 
 void CVelloraDlg::ShowPageTools(bool show) {
     const bool visible = show && m_state.browseFlag && m_fileList->PageCount() >= 1;
+    PlaceStartScan();
     for (int id : {IdPreviousPage, IdNextPage, IdFit, IdActualSize, IdRotateLeft, IdRotateRight, IdImageProcessing,
                    IdOcr, IdPrint, IdAssist})
         SetVisible(Control(id), visible);

@@ -24,8 +24,16 @@ private:
 
 ConfigLoadStatus LoadConfigDocument(const QString& path, pugi::xml_document& doc) {
     if (!QFileInfo::exists(path)) return ConfigLoadStatus::Missing;
+    // Read through QFile, not the parser's own file reader: that one takes the size of
+    // whatever the path names from a seek, and a folder in the file's place asked it for
+    // an impossible allocation.
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return ConfigLoadStatus::Unreadable;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return ConfigLoadStatus::Unreadable;
     const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
-    const pugi::xml_parse_result result = doc.load_file(QFile::encodeName(path).constData(), options, pugi::encoding_auto);
+    const pugi::xml_parse_result result =
+        doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), options, pugi::encoding_auto);
     if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
         result.status == pugi::status_out_of_memory)
         return ConfigLoadStatus::Unreadable;

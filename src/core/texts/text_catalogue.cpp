@@ -317,7 +317,8 @@ constexpr std::array kCatalogue{
     TextEntry{"CameraSetting", "DeskewAndCrop", "Deskew, Crop"},
     TextEntry{"CameraSetting", "MultiDeskewAndCrop", "MultiDeskew, Crop"},
     TextEntry{"CameraSetting", "StartAutoScan", ""},
-    // MessageBox (41)
+    // MessageBox (44: the last three are messages of this program about pages kept or
+    // files not imported, with the English words as built-ins)
     TextEntry{"MessageBox", "Remove_Caption", "Remove tooltip"},
     TextEntry{"MessageBox", "Remove_Tooltip", "are you sure to remove images that selected"},
     TextEntry{"MessageBox", "RemoveAll", ""},
@@ -359,6 +360,9 @@ constexpr std::array kCatalogue{
     TextEntry{"MessageBox", "FlatFailTooltip", ""},
     TextEntry{"MessageBox", "VideoRecording", ""},
     TextEntry{"MessageBox", "OCRExportError", ""},
+    TextEntry{"MessageBox", "FailToDeletePage", "The page could not be deleted; it is kept with all its files."},
+    TextEntry{"MessageBox", "FailToDeletePages", "These pages could not be deleted; they are kept with all their files:"},
+    TextEntry{"MessageBox", "FailToImportFiles", "These files could not be imported:"},
     // TreeMenu (24)
     TextEntry{"TreeMenu", "SetoutputDir", " 设置输出目录"},
     TextEntry{"TreeMenu", "CreateCategory", " 创建分类"},
@@ -439,7 +443,7 @@ constexpr std::array kCatalogue{
     TextEntry{"AddStemple", "AddStemple_AddOk", ""},
 };
 
-static_assert(kCatalogue.size() == 415);
+static_assert(kCatalogue.size() == 418);
 
 }  // namespace
 

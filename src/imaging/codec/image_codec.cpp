@@ -162,7 +162,7 @@ std::optional<DecodedImage> DecodeImage(std::span<const std::uint8_t> bytes, Ima
     image.dpiY = ValidDpi(header.dpiY);
     if (type == ImageFileType::Jpeg && options.minLongSide > 0) {
         // libjpeg declines a few files OpenCV reads (CMYK); those take the full decode.
-        if (auto jpeg = DecodeJpeg(bytes, options.minLongSide, kMaxImagePixels, reason)) {
+        if (auto jpeg = DecodeJpeg(bytes, options.minLongSide, kMaxImagePixels, reason, options.bgrx)) {
             image.pixels = std::move(jpeg->pixels);
             image.fullSize = jpeg->fullSize;
             return image;

@@ -40,6 +40,8 @@ struct DecodeOptions {
     // > 0: a JPEG may be decoded at a reduced DCT scale (n/8) that leaves its longer side
     // at least this long; thumbnails skip most of the decoding work this way.
     int minLongSide = 0;
+    // With minLongSide: a colour JPEG comes as 4 channels, B, G, R, 255 (Qt's RGB32).
+    bool bgrx = false;
 };
 
 struct DecodedImage {

@@ -15,7 +15,7 @@
 namespace qm::codec {
 
 struct JpegPicture {
-    cv::Mat pixels;     // CV_8UC1 for grey files, CV_8UC3 BGR for the others
+    cv::Mat pixels;     // CV_8UC1 for grey files, CV_8UC3 BGR (or CV_8UC4 BGRX) for the others
     cv::Size fullSize;  // the size stored in the file, before any DCT scaling
     int dpiX = 0, dpiY = 0;  // 0 when the file records no resolution
 };
@@ -23,8 +23,10 @@ struct JpegPicture {
 // With `minLongSide` > 0 the decoder scales down by the largest factor n/8 that still
 // leaves the longer side at least `minLongSide` pixels. Nothing, with `error` set, for
 // data it cannot decode (including CMYK JPEGs) or more pixels than `maxPixels`.
+// With `bgrx` a colour picture comes as CV_8UC4 in B, G, R, 255 order (the memory
+// layout of Qt's RGB32), so a window can show it without converting it.
 std::optional<JpegPicture> DecodeJpeg(std::span<const std::uint8_t> bytes, int minLongSide, std::uint64_t maxPixels,
-                                      std::string& error);
+                                      std::string& error, bool bgrx = false);
 
 // Encodes CV_8UC1 as grey and CV_8UC3 / CV_8UC4 (alpha dropped) as colour with the given
 // quality (1-100) and density in dots per inch; 0 writes no density.

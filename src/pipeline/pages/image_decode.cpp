@@ -14,6 +14,14 @@ namespace {
 // A plain loop rather than cv::cvtColor: OpenCV spreads the conversion over its thread
 // pool, whose hand-offs cost far more than the work on a busy machine.
 QImage ToQImage(const cv::Mat& pixels) {
+    if (pixels.type() == CV_8UC4) {
+        // Already laid out as RGB32 (B, G, R, 255): the picture shares the decoder's
+        // buffer, which lives as long as the picture does.
+        auto* keep = new cv::Mat(pixels);
+        return QImage(
+            keep->data, keep->cols, keep->rows, int(keep->step[0]), QImage::Format_RGB32,
+            [](void* mat) { delete static_cast<cv::Mat*>(mat); }, keep);
+    }
     QImage out(pixels.cols, pixels.rows, QImage::Format_RGB32);
     for (int y = 0; y < pixels.rows; ++y) {
         const std::uint8_t* in = pixels.ptr<std::uint8_t>(y);
@@ -38,6 +46,7 @@ DecodedImage DecodeImageFile(const QString& path, int minLongSide) {
     codec::CodecError error;
     codec::DecodeOptions options;
     options.minLongSide = minLongSide;
+    options.bgrx = true;
     if (auto decoded = codec::ReadImageFile(QFile::encodeName(path).toStdString(), error, options,
                                             codec::TypeFrom::Content)) {
         out.image = ToQImage(decoded->pixels);

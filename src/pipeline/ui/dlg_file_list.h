@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "controls/panel_widget.h"
+#include "jobs/runner/job_modes.h"
 #include "library/paths/page_paths.h"
+#include "pipeline/finishing/page_reflatten.h"
 #include "pipeline/pages/page_list_model.h"
 
 class QAbstractButton;
@@ -17,6 +19,9 @@ namespace qm {
 
 class BookNode;
 class CDlg_ImgPreview;
+class CDlg_Waitting;
+class JobContext;
+struct JobRequest;
 class FButton;
 class FListBox;
 class MainWindowHost;
@@ -122,6 +127,11 @@ public:
     std::function<int(const std::vector<MenuItem>&, QPoint)> runMenu;
     std::function<QStringList()> chooseFiles;
     std::function<QString()> chooseFolder;
+    // Called with the waiting window of each job before it runs (tests watch progress
+    // and press Esc through it), and the flattening engine of the re-flatten job
+    // (empty: the engine itself).
+    std::function<void(CDlg_Waitting&)> prepareJobWindow;
+    FlattenEngine flattenEngine;
 
 protected:
     bool event(QEvent* event) override;
@@ -152,10 +162,15 @@ private:
     void Move(int id);
     void TickAll(bool tick);
 
-    // Jobs: each runs its work on a worker thread behind a modal progress dialog.
-    int RunWithProgress(const QString& label, const std::function<int(std::function<void(int, int)>)>& work);
+    // Jobs: each runs in the waiting window, its work on the job's worker thread.
+    // RunJob returns the job's result code.
+    int RunJob(const JobRequest& request, JobBody body);
+    QString JobText(const char* key) const;
+    // A confirmation asked from a job, on the interface thread.
+    bool AskFromJob(JobContext& job, const QString& title, const QString& text);
     void LoadFiles();
     void LoadFolder();
+    void ImportFiles(const QStringList& files, int mode);
     void AfterLoad();
     void FlattenTicked();
     void MarkTickedPages(bool split, int kind);
