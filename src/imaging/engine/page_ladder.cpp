@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <opencv2/imgproc.hpp>
 
@@ -122,6 +124,29 @@ bool Passes(const LineMeasure& page, const LineMeasure& photo) {
     return page.residual <= photo.residual + kNoiseResidual && page.slopeSpreadDeg <= photo.slopeSpreadDeg + kNoiseSlopeDeg;
 }
 
+// What a page is held to: the photo's lines over the part it shows, and the floor's
+// page (the same region resampled as the pages are) where there is one. Both measure
+// the same print, so the fewer lines and the less straight of the two bound what the
+// measure can tell apart from the photo.
+LineMeasure Reference(const LineMeasure& photo, const LineMeasure* floorPage) {
+    LineMeasure reference = photo;
+    reference.detail.clear();
+    if (!floorPage || floorPage->lines == 0) return reference;
+    reference.lines = std::min(photo.lines, floorPage->lines);
+    reference.residual = std::max(photo.residual, floorPage->residual);
+    reference.slopeSpreadDeg = std::max(photo.slopeSpreadDeg, floorPage->slopeSpreadDeg);
+    return reference;
+}
+
+// A stronger model's page against a milder one's that passed: it keeps the photo's
+// lines and is not measurably less straight than the milder page.
+bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const LineMeasure& reference) {
+    if (!KeepsLines(stronger, reference)) return false;
+    if (reference.lines < kMinJudgedLines) return true;
+    return stronger.residual <= milder.residual + kNoiseResidual &&
+           stronger.slopeSpreadDeg <= milder.slopeSpreadDeg + kNoiseSlopeDeg;
+}
+
 // The model with the bend its lines show, measured; nothing without a trusted bend.
 std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m) {
     auto field = FitLineField(m.measure, m.size);
@@ -165,64 +190,101 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     const double judgeScale = photo.scale;
     const Judge judge(photo, judgeScale, 1.0);
     auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
-                    PageWarp&& warp) {
-        // The bend of the lines is applied small (it is smooth) and enlarged with the map.
-        if (field) ApplyLineField(*field, warp);
+                    const LineMeasure& reference, PageWarp&& warp) {
+        // The chosen model is built again at the size asked for: a surface's map built
+        // small and enlarged bends less truly near the gutter, and the floor copies the
+        // photo's pixels only at full size. The bend of the lines follows the map's size.
         if (judgeScale != warpScale) {
-            std::optional<PageWarp> full = index + 1 == names.size() && !field ? build(index, warpScale) : std::nullopt;
-            if (full) {
-                warp = std::move(*full);
-            } else {
-                warp = Resized(warp, warpScale / judgeScale);
-            }
+            if (std::optional<PageWarp> full = build(index, warpScale)) warp = std::move(*full);
+            else warp = Resized(warp, warpScale / judgeScale);
         }
+        if (field) ApplyLineField(*field, warp);
         ModelChoice choice;
         choice.model = index;
         choice.name = names[index] + (field ? "+lines" : "");
         choice.field = std::move(field);
         choice.photoLines = m.photo.lines;
         choice.pageLines = page.lines;
-        choice.passed = !m.stretched && Passes(page, m.photo);
+        choice.passed = !m.stretched && Passes(page, reference);
         chosen = std::move(warp);
         return choice;
     };
+    // The floor first: its page is the photo's region itself, measured as the models'
+    // pages are, so it tells how the measure sees this photo's print at the pages' size.
+    const size_t floorIndex = names.size() - 1;
+    std::optional<PageWarp> floorWarp = build(floorIndex, judgeScale);
+    if (floorWarp && (floorWarp->size.width < 16 || floorWarp->size.height < 16)) floorWarp.reset();
+    std::optional<Measured> floorMeasured;
+    if (floorWarp) floorMeasured = judge.Measure(*floorWarp);
+    const LineMeasure* floorPage = floorMeasured && !floorMeasured->stretched ? &floorMeasured->measure : nullptr;
+
+    // Models found wanting, with their pages measured plain and with their lines' bend.
+    struct Wanting {
+        size_t index;
+        PageWarp warp;
+        Measured m;
+        LineMeasure reference;
+        std::optional<std::pair<LineField, LineMeasure>> withField;
+    };
+    std::vector<Wanting> wanting;
     // The mildest model built so far, kept when the floor itself does not apply.
     std::optional<std::pair<size_t, PageWarp>> mildest;
     std::optional<Measured> mildestMeasured;
+    // The strongest model that passes against the photo (or the floor), then the
+    // strongest wanting model above it whose page is not measurably less straight than
+    // that one's: the photo's measure and the page's differ by more than the noise of
+    // one measure, a page's measure and another page's do not.
+    auto settle = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
+                      const LineMeasure& reference, PageWarp&& warp) {
+        for (Wanting& w : wanting) {
+            if (m.stretched) break;
+            const LineMeasure& lines = w.reference;
+            if (NotWorse(w.m.measure, page, lines))
+                return take(w.index, std::nullopt, w.m, w.m.measure, w.reference, std::move(w.warp));
+            if (w.withField && NotWorse(w.withField->second, page, lines))
+                return take(w.index, std::move(w.withField->first), w.m, w.withField->second, w.reference,
+                            std::move(w.warp));
+        }
+        return take(index, std::move(field), m, page, reference, std::move(warp));
+    };
     for (size_t i = 0; i < names.size(); ++i) {
-        const bool floor = i + 1 == names.size();
-        std::optional<PageWarp> warp = build(i, judgeScale);
+        const bool floor = i == floorIndex;
+        std::optional<PageWarp> warp = floor ? std::move(floorWarp) : build(i, judgeScale);
         if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
-        const Measured m = judge.Measure(*warp);
+        const Measured m = floor ? *floorMeasured : judge.Measure(*warp);
         if (!m.stretched) {
             mildest.emplace(i, *warp);
             mildestMeasured = m;
         }
         if (m.stretched && !floor) continue;
-        const bool judgeable = m.photo.lines >= kMinJudgedLines;
-        if (!m.stretched && Passes(m.measure, m.photo)) {
+        const LineMeasure reference = Reference(m.photo, floorPage);
+        const bool judgeable = reference.lines >= kMinJudgedLines;
+        if (!m.stretched && Passes(m.measure, reference)) {
             // Kept. Where its lines still run clearly bent, the bend they show is tried on
             // top, and taken only where it straightens them by far (the measure cannot
             // see a page squeezed sideways, and seals or pictures can mislead it).
             const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
             if (bent && judgeable) {
                 auto withField = WithField(judge, m);
-                if (withField && Passes(withField->second, m.photo) &&
+                if (withField && Passes(withField->second, reference) &&
                     Score(withField->second) < kBentGain * Score(m.measure))
-                    return take(i, std::move(withField->first), m, withField->second, std::move(*warp));
+                    return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
             }
-            return take(i, std::nullopt, m, m.measure, std::move(*warp));
+            return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
         }
         // Not clearly as straight as the photo: the same model straightened by its lines,
         // else the next milder model; the mildest (the photo's region itself) is the
         // floor, kept when nothing does better.
-        if (!m.stretched)
-            if (auto withField = WithField(judge, m); withField && Passes(withField->second, m.photo))
-                return take(i, std::move(withField->first), m, withField->second, std::move(*warp));
-        if (floor) return take(i, std::nullopt, m, m.measure, std::move(*warp));
+        std::optional<std::pair<LineField, LineMeasure>> withField;
+        if (!m.stretched) withField = WithField(judge, m);
+        if (withField && Passes(withField->second, reference))
+            return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
+        if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
+        if (!m.stretched) wanting.push_back({i, std::move(*warp), m, reference, std::move(withField)});
     }
     if (!mildest) return std::nullopt;
-    return take(mildest->first, std::nullopt, *mildestMeasured, mildestMeasured->measure, std::move(mildest->second));
+    return take(mildest->first, std::nullopt, *mildestMeasured, mildestMeasured->measure,
+                Reference(mildestMeasured->photo, floorPage), std::move(mildest->second));
 }
 
 ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models) {
