@@ -36,6 +36,16 @@ cv::Mat TextPage(cv::Size size, unsigned seed = 5) {
     return page;
 }
 
+// A page of lines of even rings the size of letters: lines of print as straight
+// and parallel as the measure can see, so that what a model adds stands out.
+cv::Mat BoxPage(cv::Size size) {
+    cv::Mat page(size, CV_8UC3, cv::Scalar(220, 232, 238));
+    for (int y = 60; y < size.height - 40; y += kPitch)
+        for (int x = 50, i = 0; x < size.width - 60; x += 16, ++i)
+            if (i % 6 != 5) cv::rectangle(page, cv::Rect(x, y - 18, 11, 18), cv::Scalar(40, 40, 50), 3);
+    return page;
+}
+
 // Maps of `size` whose row y at column x is taken from row y + shift(x, y).
 template <typename Shift>
 PageWarp Warp(cv::Size size, Shift shift) {
@@ -97,6 +107,51 @@ TEST(PageLadder, StrongerModelOnlyWhereItsPageIsStraighter) {
         EXPECT_GE(out.lines, in.lines - 1) << c.name;
         EXPECT_LE(out.residual, in.residual + 0.01) << c.name;
         EXPECT_LE(out.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << c.name;
+    }
+}
+
+// Maps that turn every other line of print by `deg` one way and the others the other
+// way: straight lines whose slopes no smooth bend can bring together.
+PageWarp Alternate(cv::Size size, double deg) {
+    return Warp(size, [=](int x, int y) {
+        const int line = (y - 60 + kPitch / 2) / kPitch;
+        const double angle = (line % 2 ? deg : -deg) * CV_PI / 180;
+        return std::tan(angle) * (x - size.width / 2.0);
+    });
+}
+
+// A stronger model is held to the milder one that passed, not to the photo: where its
+// page is less parallel than the photo by a little more than the measure's noise but
+// no more than that beyond the milder page, it is kept (measure noise must not push a
+// true surface down the ladder); where it is clearly worse, the milder one is.
+TEST(PageLadder, StrongerModelWithinTheNoiseOfTheMilderOneIsKept) {
+    const cv::Size size(900, 1200);
+    const cv::Mat photo = BoxPage(size);
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    // Turns whose slope spreads lie inside the measure's noise above the photo's (mild),
+    // just beyond it but within it above the mild page (near), and far beyond (far).
+    const PageWarp mild = Alternate(size, 0.10), near = Alternate(size, 0.17), far = Alternate(size, 0.5);
+    const LineMeasure in = MeasureTextLines(photo), mildPage = MeasureTextLines(Apply(photo, mild)),
+                      nearPage = MeasureTextLines(Apply(photo, near));
+    ASSERT_GE(in.lines, 20);
+    ASSERT_LE(mildPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the mild page passes against the photo";
+    ASSERT_LE(mildPage.residual, in.residual + 0.01) << "the mild page passes against the photo";
+    ASSERT_GT(nearPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the near page fails against the photo";
+    ASSERT_LE(nearPage.slopeSpreadDeg, mildPage.slopeSpreadDeg + 0.1) << "the near page is within the noise of the mild";
+
+    struct Case {
+        const char* name;
+        const PageWarp& strong;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"within the noise of the milder page", near, "strong"},
+        {"clearly less parallel than the milder page", far, "mild"},
+    };
+    for (const Case& c : cases) {
+        ModelChoice choice;
+        Chosen(photo, {{"strong", c.strong}, {"mild", mild}, {"crop", identity}}, choice);
+        EXPECT_EQ(choice.name, c.expected) << c.name;
     }
 }
 
