@@ -122,17 +122,18 @@ bool Passes(const LineMeasure& page, const LineMeasure& photo) {
     return page.residual <= photo.residual + kNoiseResidual && page.slopeSpreadDeg <= photo.slopeSpreadDeg + kNoiseSlopeDeg;
 }
 
-// What a page is held to: the photo's lines over the part it shows, and the floor's
-// page (the same region resampled as the pages are) where there is one. Both measure
-// the same print, so the fewer lines and the less straight of the two bound what the
-// measure can tell apart from the photo.
-LineMeasure Reference(const LineMeasure& photo, const LineMeasure* floorPage) {
+// What a page is held to: the photo's lines over the part it shows, loosened by how
+// the measure sees this photo's print on a page rather than in the photo. The floor's
+// page is the photo's region itself resampled as the pages are, so where it counts
+// fewer lines, or finds them less straight, than the same region measured in the photo,
+// that much is the measure's and not the model's.
+LineMeasure Reference(const LineMeasure& photo, const LineMeasure* floorPhoto, const LineMeasure* floorPage) {
     LineMeasure reference = photo;
     reference.detail.clear();
-    if (!floorPage || floorPage->lines == 0) return reference;
-    reference.lines = std::min(photo.lines, floorPage->lines);
-    reference.residual = std::max(photo.residual, floorPage->residual);
-    reference.slopeSpreadDeg = std::max(photo.slopeSpreadDeg, floorPage->slopeSpreadDeg);
+    if (!floorPhoto || !floorPage || floorPage->lines == 0) return reference;
+    reference.lines += std::min(0, floorPage->lines - floorPhoto->lines);
+    reference.residual += std::max(0.0, floorPage->residual - floorPhoto->residual);
+    reference.slopeSpreadDeg += std::max(0.0, floorPage->slopeSpreadDeg - floorPhoto->slopeSpreadDeg);
     return reference;
 }
 
@@ -214,35 +215,32 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     if (floorWarp && (floorWarp->size.width < 16 || floorWarp->size.height < 16)) floorWarp.reset();
     std::optional<Measured> floorMeasured;
     if (floorWarp) floorMeasured = judge.Measure(*floorWarp);
-    const LineMeasure* floorPage = floorMeasured && !floorMeasured->stretched ? &floorMeasured->measure : nullptr;
+    const bool floorMeasures = floorMeasured && !floorMeasured->stretched;
+    const LineMeasure* floorPhoto = floorMeasures ? &floorMeasured->photo : nullptr;
+    const LineMeasure* floorPage = floorMeasures ? &floorMeasured->measure : nullptr;
 
-    // Models found wanting, with their pages measured plain and with their lines' bend.
+    // Models found wanting, with their pages measured.
     struct Wanting {
         size_t index;
         PageWarp warp;
         Measured m;
         LineMeasure reference;
-        std::optional<std::pair<LineField, LineMeasure>> withField;
     };
     std::vector<Wanting> wanting;
     // The mildest model built so far, kept when the floor itself does not apply.
     std::optional<std::pair<size_t, PageWarp>> mildest;
     std::optional<Measured> mildestMeasured;
     // The strongest model that passes against the photo (or the floor), then the
-    // strongest wanting model above it whose page is not measurably less straight than
-    // that one's: the photo's measure and the page's differ by more than the noise of
-    // one measure, a page's measure and another page's do not.
+    // strongest wanting model above it whose own page is not measurably less straight
+    // than that one's: page against page the measure's noise is that of one measure,
+    // not that of the photo's print measured two ways. Only whole models are weighed so:
+    // the bend of the lines on top is taken only where it passes against the photo.
     auto settle = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
                       const LineMeasure& reference, PageWarp&& warp) {
-        for (Wanting& w : wanting) {
-            if (m.stretched) break;
-            const LineMeasure& lines = w.reference;
-            if (NotWorse(w.m.measure, page, lines))
-                return take(w.index, std::nullopt, w.m, w.m.measure, w.reference, std::move(w.warp));
-            if (w.withField && NotWorse(w.withField->second, page, lines))
-                return take(w.index, std::move(w.withField->first), w.m, w.withField->second, w.reference,
-                            std::move(w.warp));
-        }
+        if (!m.stretched)
+            for (Wanting& w : wanting)
+                if (NotWorse(w.m.measure, page, w.reference))
+                    return take(w.index, std::nullopt, w.m, w.m.measure, w.reference, std::move(w.warp));
         return take(index, std::move(field), m, page, reference, std::move(warp));
     };
     for (size_t i = 0; i < names.size(); ++i) {
@@ -255,7 +253,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             mildestMeasured = m;
         }
         if (m.stretched && !floor) continue;
-        const LineMeasure reference = Reference(m.photo, floorPage);
+        const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
         const bool judgeable = reference.lines >= kMinJudgedLines;
         if (!m.stretched && Passes(m.measure, reference)) {
             // Kept. Where its lines still run clearly bent, the bend they show is tried on
@@ -278,11 +276,11 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         if (withField && Passes(withField->second, reference))
             return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
         if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
-        if (!m.stretched) wanting.push_back({i, std::move(*warp), m, reference, std::move(withField)});
+        if (!m.stretched) wanting.push_back({i, std::move(*warp), m, reference});
     }
     if (!mildest) return std::nullopt;
     return take(mildest->first, std::nullopt, *mildestMeasured, mildestMeasured->measure,
-                Reference(mildestMeasured->photo, floorPage), std::move(mildest->second));
+                Reference(mildestMeasured->photo, floorPhoto, floorPage), std::move(mildest->second));
 }
 
 ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models) {

@@ -3,12 +3,14 @@
 // The engine's judgement of its own page models: a ladder that does no harm. Each page
 // can be flattened by models from the strongest (the curved surface, refined by the
 // print) to the mildest (the page's region of the photo cropped out unchanged). A model
-// is kept only when its page, measured by its lines of print on a small copy, is at
-// least as straight and parallel as the part of the photo it shows (within the line
-// measure's noise), keeps the photo's lines there and blows no small region up over
+// passes when its page, measured by its lines of print on a small copy, is at least as
+// straight and parallel as the part of the photo it shows (within the line measure's
+// noise, and allowing for what the measure loses on the floor's page, the photo's own
+// region resampled), keeps the photo's lines there and blows no small region up over
 // the page; else the bend its remaining lines show is tried on top of it, and then the
-// milder models in turn, down to the mildest, which is kept whatever it measures.
-// Models are built only when reached.
+// milder models in turn, down to the mildest, which is kept whatever it measures. Of
+// the models above the one that passes, the strongest whose page is not measurably
+// less straight than that one's is kept. Models are built only when reached.
 
 #include <functional>
 #include <optional>
