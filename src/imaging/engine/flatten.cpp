@@ -37,6 +37,18 @@ BookOutline FrameOutline(cv::Size size, bool split) {
     return outline;
 }
 
+// `warp` moved by `shift` (maps of source pixels' displacement, any size), enlarged or
+// shrunk to the warp's size: the shift is smooth.
+PageWarp ShiftedWarp(const PageWarp& warp, const PageWarp& shift) {
+    PageWarp moved{warp.size, {}, {}};
+    cv::Mat dx, dy;
+    cv::resize(shift.mapX, dx, warp.size, 0, 0, cv::INTER_LINEAR);
+    cv::resize(shift.mapY, dy, warp.size, 0, 0, cv::INTER_LINEAR);
+    moved.mapX = warp.mapX + dx;
+    moved.mapY = warp.mapY + dy;
+    return moved;
+}
+
 }  // namespace
 
 std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* found, const VistrelFlatOptions& options,
@@ -62,14 +74,22 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
         // The surface is built once per scale asked for (judged small, the chosen one full).
         std::optional<PageWarp> surface;
         double surfaceScale = -1;
+        // The print's refinement as judged: what it moved the small surface's map by.
+        std::optional<PageWarp> refinedShift;
         auto build = [&](size_t index, double s) -> std::optional<PageWarp> {
             const std::string& name = names[index];
             if (name == "surface+print" || name == "surface") {
                 if (surfaceScale != s) surface = BuildPageWarp(outline, part, camera, s, laser);
                 surfaceScale = s;
                 if (!surface || name == "surface") return surface;
+                if (s != small.scale && refinedShift) {
+                    // The refinement that was judged, on the surface built at this size
+                    // (refined again at another size it could come out otherwise).
+                    return ShiftedWarp(*surface, *refinedShift);
+                }
                 PageWarp refined = *surface;  // shares the maps; the refinement makes new ones
                 if (!RefineWithTextLines(bgr, refined)) return std::nullopt;
+                if (s == small.scale) refinedShift = PageWarp{refined.size, refined.mapX - surface->mapX, refined.mapY - surface->mapY};
                 return refined;
             }
             if (name == "sheet" || name == "frame") return BuildSheetWarp(outline, part, s);
