@@ -89,6 +89,8 @@ void CDlg_FileList::ShowCapturedPage(BookNode* book, PageRecord* page, bool sele
     for (PageSide side : {PageSide::Left, PageSide::Right})
         m_thumbnails->Invalidate(PageThumbnailPath(folder, page->path, PageFolderKind::Processed, side));
     if (select) {
+        // A new page shows the list, in the scan view too, with the page selected.
+        if (isHidden()) show();
         m_list->SetItems(m_model.Rows(), folder);
         m_model.SelectCurrent(m_model.RowOf(page));
         m_list->EnsurePageVisible(page);
