@@ -44,6 +44,7 @@ const char* kUsage =
     "  photos (each image file in name order is one capture). On a camera one capture is\n"
     "  taken per page turn, when the turned page has come to rest.\n"
     "  --turns: captures to take (camera default 1; folder default every photo).\n"
+    "  --multi cuts each document out of the photo as a page of its own (keep process).\n"
     "  --process, --colour, --multi, --resolution (the camera's resolution list index) apply\n"
     "  to this run only; the settings file keeps the program's choice.\n"
     "  Prints one line per finished page and a summary. Exit codes: 0 done, 1 a capture or\n"
@@ -110,6 +111,9 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
         else return "unknown option '" + a + "'";
     }
     if (o.bookPath.isEmpty()) return "--book is required";
+    // Documents are cut out of photos kept as they are: --multi takes the keep process.
+    if (o.multi && o.processType >= 0 && o.processType != 2) return "--multi goes with --process keep";
+    if (o.multi) o.processType = 2;
     return {};
 }
 
