@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -67,7 +68,7 @@ void Say(const QString& line) {
 }
 
 std::atomic<bool> stopRequested{false};
-extern "C" void OnStopSignal(int) { stopRequested = true; }
+extern "C" void OnScanStopSignal(int) { stopRequested = true; }
 
 struct Options {
     QString bookPath, library, camera = QStringLiteral("virtual");
@@ -160,15 +161,15 @@ public:
             else source_.Next();
         };
         source_.onExhausted = [this] { Finish(); };
-        QTimer signals;
-        QObject::connect(&signals, &QTimer::timeout, [this] {
+        QTimer stopPoll;
+        QObject::connect(&stopPoll, &QTimer::timeout, [this] {
             if (!stopRequested || stopping_) return;
             interrupted_ = true;
             stopping_ = true;
             source_.Stop();
             if (flow_.InFlight() == 0) loop_.quit();
         });
-        signals.start(100);
+        stopPoll.start(100);
         source_.Next();
         loop_.exec();
         pipeline_.WaitIdle();
@@ -315,8 +316,8 @@ int RunScan(int argc, char** argv) {
     const int turns = o.turns > 0 ? o.turns : choice.kind == qm::cli::CameraChoice::Kind::Folder ? 0 : 1;
 
     stopRequested = false;
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnScanStopSignal);
+    std::signal(SIGTERM, OnScanStopSignal);
     int code = ExitDone;
     {
         ScanRun run(model, book, settings, *source, turns);
