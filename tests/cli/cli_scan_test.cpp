@@ -124,6 +124,19 @@ cv::Mat Read(const QString& file) {
     return decoded ? decoded->pixels : cv::Mat();
 }
 
+// The loading picture as the command sees it: the one installed beside it, else the
+// stand-in made when the installation lacks one.
+QByteArray CliLoadingPicture() {
+    QFile installed(QFileInfo(QStringLiteral(QM_CLI)).absolutePath() + "/resource/image/Flat/Loading.jpg");
+    if (installed.open(QIODevice::ReadOnly)) return installed.readAll();
+    return FlatPlaceholderBytes(FlatPlaceholder::Loading);
+}
+
+QByteArray Bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Every page is recorded with its source on disk, its processed files finished (not the
 // loading picture) with thumbnails, and printed in book order.
 void ExpectFinishedPages(const ScanResult& run, const BookOnDisk& book, int records, bool split) {
@@ -137,7 +150,7 @@ void ExpectFinishedPages(const ScanResult& run, const BookOnDisk& book, int reco
         for (int side = 0; side < page.processed.size(); ++side) {
             const QString& file = page.processed[side];
             EXPECT_FALSE(Read(file).empty()) << file.toStdString();
-            EXPECT_FALSE(HoldsLoadingPicture(file)) << file.toStdString();
+            EXPECT_NE(Bytes(file), CliLoadingPicture()) << file.toStdString();
             const QString thumbnail = PageThumbnailPath(book.folder, page.source, PageFolderKind::Processed,
                                                         side == 0 ? PageSide::Left : PageSide::Right);
             EXPECT_TRUE(QFileInfo::exists(thumbnail)) << thumbnail.toStdString();
@@ -250,19 +263,19 @@ TEST(CliScan, BrokenPhotoAndInterruptedPages) {
     BookOnDisk book = scan.Book("Desk", "Sheets");
     ASSERT_EQ(book.pages.size(), 1u);
     const QString processed = book.pages[0].processed[0];
-    const QByteArray finished = [&] {
-        QFile f(processed);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    ASSERT_FALSE(finished.isEmpty());
+    ASSERT_FALSE(Read(processed).empty());
 
     // As a crash during flattening leaves it: the loading picture in place of the page.
-    ASSERT_TRUE(WriteFlatPlaceholder(FlatPlaceholder::Loading, processed));
+    {
+        QFile loading(processed);
+        ASSERT_TRUE(loading.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(loading.write(CliLoadingPicture()), CliLoadingPicture().size());
+    }
     ASSERT_TRUE(QFile::remove(photos + "/b.jpg"));
     const ScanResult again = scan.Run({"--book", "Desk/Sheets", "--camera", "folder:" + photos, "--process", "single"});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(again.out.contains("finished again: page 1: " + processed)) << again.out.toStdString();
-    EXPECT_FALSE(HoldsLoadingPicture(processed));
+    EXPECT_NE(Bytes(processed), CliLoadingPicture());
     EXPECT_FALSE(Read(processed).empty());
     EXPECT_EQ(scan.Book("Desk", "Sheets").pages.size(), 2u);
 }
