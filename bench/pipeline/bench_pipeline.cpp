@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "imaging/codec/image_codec.h"
+#include "imaging/scene/gui_support.h"
 #include "imaging/scene/scene.h"
 #include "library/actions/node_actions.h"
 #include "library/paths/page_paths.h"
@@ -148,7 +149,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    QCoreApplication app(argc, argv);
+    // The scene renderer draws text through Qt: it makes the (offscreen) GUI application.
+    if (!qm::scene::ensureGuiApplication()) {
+        std::fprintf(stderr, "bench-pipeline: no GUI application for the scene renderer\n");
+        return 1;
+    }
     MeasureCaptureToPages(runs);
     const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/quillmere-cli");
     if (scan) {
