@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <pugixml.hpp>
@@ -278,6 +279,35 @@ TEST(CliScan, BrokenPhotoAndInterruptedPages) {
     EXPECT_NE(Bytes(processed), CliLoadingPicture());
     EXPECT_FALSE(Read(processed).empty());
     EXPECT_EQ(scan.Book("Desk", "Sheets").pages.size(), 2u);
+}
+
+// SIGTERM (as from a station's script) ends the run after the capture in flight: every
+// page printed is recorded and finished, and the exit code says it was interrupted.
+TEST(CliScan, StopSignalEndsAfterTheCaptureInFlight) {
+    ScanCommand scan;
+    const QString photos = scan.Path("photos");
+    QDir().mkpath(photos);
+    for (int i = 0; i < 12; ++i) {
+        codec::CodecError error;
+        ASSERT_TRUE(codec::WriteImageFile(QString("%1/p%2.jpg").arg(photos).arg(i, 2, 10, QChar('0')).toStdString(),
+                                          test::SheetFrame({1280, 960}, {700, 500}, float(i)), 300, 300, 90, error));
+    }
+    auto cli = scan.Start({"--book", "Desk/Stack", "--camera", "folder:" + photos, "--process", "keep"});
+    QByteArray out;
+    while (!out.contains("page 1:") && cli->waitForReadyRead(60000)) out += cli->readAllStandardOutput();
+    ASSERT_TRUE(out.contains("page 1:")) << cli->readAllStandardError().toStdString();
+    cli->terminate();
+    ASSERT_TRUE(cli->waitForFinished(60000));
+    out += cli->readAllStandardOutput();
+    EXPECT_EQ(cli->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli->exitCode(), 3);
+    EXPECT_TRUE(out.contains("scanned ")) << out.toStdString();
+    const BookOnDisk book = scan.Book("Desk", "Stack");
+    ASSERT_GE(book.pages.size(), 1u);
+    EXPECT_LT(book.pages.size(), 12u);
+    EXPECT_EQ(QString::fromLocal8Bit(out).count(QRegularExpression("^page ", QRegularExpression::MultilineOption)),
+              int(book.pages.size()));
+    for (const auto& page : book.pages) EXPECT_NE(Bytes(page.processed.front()), CliLoadingPicture());
 }
 
 // Refused runs: a clear message, the exit code, and no page recorded.
