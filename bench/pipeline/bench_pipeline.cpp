@@ -26,6 +26,7 @@
 #include "library/tree/book_tree.h"
 #include "pipeline/capture/page_turn_scanner.h"
 #include "pipeline/flow/capture_flow.h"
+#include "pipeline/flow/page_finishing.h"
 #include "pipeline/flow/page_pipeline.h"
 #include "scan_runs.h"
 
@@ -103,15 +104,28 @@ void MeasureCaptureToPages(int runs) {
         loop.exec();
         return Ms(t0);
     };
-    std::vector<double> pipelineMs, floorMs;
+    // The flattening engine alone on the still in memory: what of the pipeline's time is
+    // the engine's.
+    const qm::PageFlattener engine = qm::EnginePageFlattener();
+    auto flattenOnly = [&] {
+        VistrelFlatOptions options;
+        options.split = true;
+        std::vector<cv::Mat> pages;
+        const auto t0 = Clock::now();
+        engine(still, options, std::string(), pages);
+        return Ms(t0);
+    };
+    std::vector<double> pipelineMs, floorMs, engineMs;
     for (int i = 0; i <= runs; ++i) {
         const double p = capture();
         const auto t0 = Clock::now();
         codecFloor();
         const double f = Ms(t0);
+        const double e = flattenOnly();
         if (i == 0) continue;  // warm-up
         pipelineMs.push_back(p);
         floorMs.push_back(f);
+        engineMs.push_back(e);
     }
     // Every capture gave a recorded double page with both processed halves on disk.
     const QString folder = tree.NodeFolderPath(book);
@@ -127,6 +141,7 @@ void MeasureCaptureToPages(int runs) {
     const double pipelineMedian = Median(pipelineMs), floorMedian = Median(floorMs);
     Figure("capture_codec_floor_ms", floorMedian, "ms");
     Figure("capture_to_pages_ms", pipelineMedian, "ms");
+    Figure("capture_engine_only_ms", Median(engineMs), "ms");
     Figure("capture_to_pages_ratio", pipelineMedian / floorMedian, "x");
 }
 
