@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -23,6 +24,10 @@ namespace {
 
 const QStringList kPhotoPatterns = {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.tif", "*.tiff",
                                     "*.JPG", "*.JPEG", "*.PNG", "*.BMP", "*.TIF", "*.TIFF"};
+
+qint64 Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Runs `work` on the event loop's thread unless `context` is gone by then.
 template <typename F>
@@ -162,11 +167,23 @@ public:
         if (!started_ && scanner_) {
             started_ = true;
             scanner_->Start();
+            // A camera that stops sending pictures (unplugged) would leave the scan waiting
+            // for a page turn for ever.
+            lastFrame_ = Now();
+            QObject::connect(&watchdog_, &QTimer::timeout, &context_, [this] {
+                // A still being made or a capture in flight may hold the stream up.
+                if (busy_) lastFrame_ = Now();
+                if (stopped_ || Now() - lastFrame_ < kSilenceMs) return;
+                watchdog_.stop();
+                if (onFailure) onFailure(QStringLiteral("the camera sends no pictures (unplugged?)"), true);
+            });
+            watchdog_.start(1000);
         }
     }
 
     void Stop() override {
         stopped_ = true;
+        watchdog_.stop();
         if (scanner_) scanner_->Stop();
         scanner_.reset();
         if (device_) {
@@ -182,6 +199,7 @@ private:
     static void FrameCallback(QMDEVICE, QMIMAGE frame, int, void* user) {
         auto* self = static_cast<DeviceSource*>(user);
         // The library's thread: only the snapshot slot and atomics.
+        self->lastFrame_ = Now();
         if (frame && !frame->mat.empty() && self->snapshots_.Requested() && !self->busy_) self->snapshots_.Offer(frame->mat);
     }
 
@@ -221,7 +239,7 @@ private:
                 return;
             }
             busy_ = false;
-            if (onFailure) onFailure(QStringLiteral("the camera gave no still: %1").arg(why), false);
+            if (onFailure) onFailure(QStringLiteral("the camera gave no still: %1").arg(why), true);
             return;
         }
         ScanStill still;
@@ -243,7 +261,10 @@ private:
     std::atomic<bool> busy_{true};  // no page-turn capture before the scan has started
     bool started_ = false;
     bool stopped_ = false;
+    static constexpr qint64 kSilenceMs = 15000;
+    std::atomic<qint64> lastFrame_{0};
     QObject context_;
+    QTimer watchdog_;
 };
 
 }  // namespace
