@@ -10,6 +10,8 @@ namespace qm {
 
 class AppModel;
 class BookNode;
+struct CaptureSettings;
+struct StillSaving;
 class LanguageRefreshList;
 
 // What the panels of the main window read of it and the services they call. The main
@@ -65,6 +67,13 @@ public:
     virtual void SetImageMergeFlag(bool on) = 0;
     // Adds a picture file to the selected book as a new page (image merge).
     virtual bool AppendFileToSelectedBook(const QString& file) = 0;
+    // What a capture takes from the camera and the main window beside the settings: the
+    // camera model's traits (laser, rotation, nominal still size), the merge flag, the
+    // seal. A host without a camera leaves them as they are.
+    virtual void FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const {
+        (void)settings;
+        (void)saving;
+    }
 };
 
 }  // namespace qm
