@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
         const qm::bench::ScanRate rate = qm::bench::MeasureScanRate(cli, turns);
         if (rate.pages > 0) {
             Figure("scan_pages_per_min", rate.pagesPerMinute, "pages/min");
+            Figure("scan_pages_per_min_steady", rate.steadyPagesPerMinute, "pages/min");
             // The page-turn panel's own pace: its countdown and its rest after each capture,
             // two pages a capture.
             const qm::capture::PageTurnTimings timings;
