@@ -232,7 +232,7 @@ private:
         arrival.dpiY = still.dpiY;
         arrival.book = book_;
         arrival.settings = settings_;
-        arrival.settings.laser = source_.Laser();
+        source_.FillCaptureInputs(arrival.settings, arrival.saving);
         ++started_;
         if (!flow_.Start(std::move(arrival))) {
             ++failures_;

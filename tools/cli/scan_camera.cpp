@@ -18,6 +18,7 @@
 #include "imaging/qm/qm.h"
 #include "pipeline/capture/camera_models.h"
 #include "pipeline/capture/page_turn_scanner.h"
+#include "pipeline/flow/camera_inputs.h"
 
 namespace qm::cli {
 namespace {
@@ -193,7 +194,15 @@ public:
         }
     }
 
-    bool Laser() const override { return model_.laser; }
+    void FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const override {
+        CameraCaptureFacts facts;
+        facts.model = model_;
+        facts.viewMode = kPageTurnViewMode;
+        for (int i = 0, n = device_ ? qmGetResolutionCountEx(device_, 1) : 0; i < n; ++i)
+            facts.deviceSizes.emplace_back(qmGetResolutionWidthEx(device_, 1, i), qmGetResolutionHeightEx(device_, 1, i));
+        ApplyCameraFacts(facts, settings, saving);
+        saving.seal.viewMode = kPageTurnViewMode;
+    }
 
 private:
     static void FrameCallback(QMDEVICE, QMIMAGE frame, int, void* user) {
@@ -251,6 +260,7 @@ private:
         if (onStill) onStill(std::move(still));
     }
 
+    static constexpr int kPageTurnViewMode = 5;  // the program's view mode while page-turn scanning
     CameraChoice choice_;
     int resolutionIndex_;
     int dpiX_, dpiY_;

@@ -16,6 +16,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "pipeline/flow/capture_settings.h"
+#include "pipeline/flow/still_saving.h"
+
 namespace qm::cli {
 
 struct ScanStill {
@@ -34,8 +37,9 @@ public:
     virtual void Next() = 0;
     // No more stills; a still being made is dropped.
     virtual void Stop() = 0;
-    // A laser model (the laser section is taken with the still).
-    virtual bool Laser() const { return false; }
+    // What a capture takes from the camera (its model's nominal size, laser, the
+    // interpolating writer), as the program fills it in; nothing for a photo folder.
+    virtual void FillCaptureInputs(CaptureSettings&, StillSaving&) const {}
 
     std::function<void(ScanStill)> onStill;
     // The camera failed (unplugged, no still) or a photo could not be read; `fatal`
