@@ -228,8 +228,9 @@ KillOutcome KillScanRuns(const QString& cli, int kills) {
                 if (!before.orphanSources.contains(file)) ++newOrphans;
             lost += std::max(0, newOrphans - 1);
         }
-        std::fprintf(stderr, "kill %d at %lld ms: %lld pages finished, %d page records, %d lost%s\n", k + 1,
-                     static_cast<long long>(at), static_cast<long long>(scan.finished.size()),
+        std::fprintf(stderr, "kill %d at %lld ms: %lld pages finished again, %lld finished, %d page records, %d lost%s\n",
+                     k + 1, static_cast<long long>(at), static_cast<long long>(scan.finishedAgain.size()),
+                     static_cast<long long>(scan.finished.size()),
                      int(after.recordSources.size()), lost, after.parses ? "" : " (Config.xml does not parse)");
         outcome.pagesLostMax = std::max(outcome.pagesLostMax, lost);
         before = after;
