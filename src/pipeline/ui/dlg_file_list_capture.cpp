@@ -59,6 +59,8 @@ void CDlg_FileList::CreateCaptureFlow() {
     hooks.captureEnded = [this](BookNode* book, PageRecord* select) {
         if (book != m_model.Book()) return;
         m_list->SetItems(m_model.Rows(), Folder());
+        // Records of pages that never ran may be gone: the current page is taken anew.
+        m_model.SetCurrentPage(select ? select : m_model.SelectedPage());
         if (select) {
             m_model.SelectCurrent(m_model.RowOf(select));
             SelectAndShow(select, false, "");
@@ -89,6 +91,8 @@ void CDlg_FileList::ShowCapturedPage(BookNode* book, PageRecord* page, bool sele
     for (PageSide side : {PageSide::Left, PageSide::Right})
         m_thumbnails->Invalidate(PageThumbnailPath(folder, page->path, PageFolderKind::Processed, side));
     if (select) {
+        // A new page shows the list, in the scan view too, with the page selected.
+        if (isHidden()) show();
         m_list->SetItems(m_model.Rows(), folder);
         m_model.SelectCurrent(m_model.RowOf(page));
         m_list->EnsurePageVisible(page);
