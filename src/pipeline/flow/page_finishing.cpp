@@ -1,5 +1,7 @@
 #include "pipeline/flow/page_finishing.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,6 +125,11 @@ PageOutcome Finish(const PageFinishing& job, const cv::Mat* photoInMemory) {
         const PageFlattener flattener = job.flattener ? job.flattener : EnginePageFlattener();
         const bool found = flattener(photo, options, laserPhoto, pages) && !pages.empty();
         qmWriteInfo(4, "(%s) Vistrel_AutoFlat end   RetValue:%d", "CallFlatEngine", found ? 0 : -1);
+        if (!found && job.keepPageOnFailure) {
+            outcome.result = -1;
+            outcome.error = QStringLiteral("no page along these curves");
+            return outcome;
+        }
         if (!found) {
             // The photo stands in for the page, the failure picture for the right half.
             outcome.engineFailed = true;
@@ -171,6 +178,10 @@ PageOutcome Finish(const PageFinishing& job, const cv::Mat* photoInMemory) {
         outcome.result = -2;
         return outcome;
     }
+    // The processed left page is renamed last: until it replaces the loading picture the
+    // page counts as interrupted, so a crash between two renames is finished again.
+    const std::string leftTarget = Local(processedLeft);
+    std::stable_partition(pageBytes.begin(), pageBytes.end(), [&](const PendingFile& f) { return f.path != leftTarget; });
     // A single page leaves no right half of an earlier run behind.
     if (pages.size() < 2)
         for (const QString& stale : {processedRight, sourceRight, PageThumbnailFilePath(book, processedRight)})
@@ -193,6 +204,16 @@ PageFlattener EnginePageFlattener() {
     return [](const cv::Mat& photo, const VistrelFlatOptions& options, const std::string& laserPhoto,
               std::vector<cv::Mat>& pages) {
         auto flattened = engine::FlattenBookPhoto(photo, options, 1.0, nullptr, laserPhoto);
+        pages.clear();
+        for (auto& page : flattened) pages.push_back(page.image);
+        return !pages.empty();
+    };
+}
+
+PageFlattener ManualPageFlattener(const CurveDots& dots) {
+    return [dots](const cv::Mat& photo, const VistrelFlatOptions& options, const std::string& laserPhoto,
+                  std::vector<cv::Mat>& pages) {
+        auto flattened = engine::FlattenBookPhoto(photo, options, 1.0, &dots, laserPhoto);
         pages.clear();
         for (auto& page : flattened) pages.push_back(page.image);
         return !pages.empty();
