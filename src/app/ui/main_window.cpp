@@ -223,6 +223,13 @@ bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
     return true;
 }
 
+SealCompositionState CVelloraDlg::SealState() const {
+    SealCompositionState state = MainWindowHost::SealState();
+    state.jpegQuality = TextToInt(m_model.settings.ImageQuality);
+    if (m_camera) state.placement = m_camera->SealPlacementOnPreview();
+    return state;
+}
+
 void CVelloraDlg::ConnectTreePanel() {
     TreePanelHost host;
     host.showPageList = [this](BookNode* book, bool visible) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "controls/host/view_state.h"
+#include "pipeline/finishing/seal_composition.h"
 
 class QObject;
 
@@ -65,6 +66,17 @@ public:
     virtual void SetImageMergeFlag(bool on) = 0;
     // Adds a picture file to the selected book as a new page (image merge).
     virtual bool AppendFileToSelectedBook(const QString& file) = 0;
+
+    // What the seal composition of a fresh capture reads of the window: the image-merge
+    // flag and the view mode here; a window with a camera adds the seal box and tracker
+    // placement of its live preview. The seal is off (no picture, not enabled) until a
+    // seal tool loads one.
+    virtual SealCompositionState SealState() const {
+        SealCompositionState state;
+        state.imageMergeFlag = State().imageMergeFlag;
+        state.viewMode = State().viewMode;
+        return state;
+    }
 };
 
 }  // namespace qm
