@@ -18,7 +18,6 @@
 #include "app/ui/control_ids.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
-#include "capture/ui/interim_still_receiver.h"
 #include "capture/ui/key_device_hub.h"
 #include "controls/button.h"
 #include "controls/control_texts.h"
@@ -37,6 +36,8 @@
 #include "library/ui/dlg_create_book_node.h"
 #include "library/ui/dlg_set_output_dir.h"
 #include "library/ui/dlg_tree.h"
+#include "pipeline/flow/capture_settings.h"
+#include "pipeline/flow/still_saving.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
 
@@ -194,16 +195,23 @@ void CVelloraDlg::CreatePanels() {
     // The page-list export jobs (modes 7 and 11) export the book the page list shows.
     ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
                           [this] { SaveSettings(); });
-    m_stillReceiver = new InterimStillReceiver(this);
     const ScanViewPanels scanView{this, m_camera, m_cameraScale, m_cameraSetting, m_scanOperator, m_autoScan};
     ConnectScanView(scanView);
     m_keys = new KeyDeviceHub(scanView, capture::MakeHidapiSource(), this);
     m_keys->Start();
 }
 
-QObject* CVelloraDlg::StillReceiver() {
-    // The page list takes stills once it saves them; until then they are shown only.
-    return m_stillReceiver;
+QObject* CVelloraDlg::StillReceiver() { return m_fileList; }
+
+void CVelloraDlg::FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const {
+    settings.imageMerge = m_state.imageMergeFlag;
+    if (m_camera) {
+        settings.laser = m_camera->LaserModel();
+        settings.rotation = m_camera->Rotation();
+    }
+    saving.seal.imageMergeFlag = m_state.imageMergeFlag;
+    saving.seal.viewMode = m_state.viewMode;
+    saving.seal.jpegQuality = settings.jpegQuality;
 }
 
 QString CVelloraDlg::SelectedBookFolder() const {

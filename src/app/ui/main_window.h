@@ -26,7 +26,6 @@ class CDlg_CameraScale;
 class CDlg_CameraSetting;
 class CDlg_ScanOperator;
 class CDlg_AutoScanPage;
-class InterimStillReceiver;
 class KeyDeviceHub;
 class CDlg_SaturationContrastSharpen;
 class CDlg_WaterMark;
@@ -84,6 +83,7 @@ public:
     void LeaveScanView() override { OnHome(); }
     void SetImageMergeFlag(bool on) override { m_state.imageMergeFlag = on; }
     bool AppendFileToSelectedBook(const QString& file) override;
+    void FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const override;
     // The host's state with the camera's seal box and tracker placement.
     SealCompositionState SealState() const override;
 
@@ -123,7 +123,6 @@ public:
     CDlg_CameraSetting* CameraSettings() const { return m_cameraSetting; }
     CDlg_ScanOperator* ScanOperator() const { return m_scanOperator; }
     CDlg_AutoScanPage* AutoScanPanel() const { return m_autoScan; }
-    InterimStillReceiver* InterimStills() const { return m_stillReceiver; }
     CDlg_BatchProcess* BatchPanel() const { return m_batch; }
 
     // Re-reads the texts of the title, labels and tips (language change).
@@ -193,7 +192,6 @@ private:
     CDlg_CameraSetting* m_cameraSetting = nullptr;
     CDlg_ScanOperator* m_scanOperator = nullptr;
     CDlg_AutoScanPage* m_autoScan = nullptr;
-    InterimStillReceiver* m_stillReceiver = nullptr;
     KeyDeviceHub* m_keys = nullptr;
     CDlg_SaturationContrastSharpen* m_toneTool = nullptr;
     CDlg_WaterMark* m_waterMark = nullptr;

@@ -11,6 +11,8 @@ namespace qm {
 
 class AppModel;
 class BookNode;
+struct CaptureSettings;
+struct StillSaving;
 class LanguageRefreshList;
 
 // What the panels of the main window read of it and the services they call. The main
@@ -66,6 +68,13 @@ public:
     virtual void SetImageMergeFlag(bool on) = 0;
     // Adds a picture file to the selected book as a new page (image merge).
     virtual bool AppendFileToSelectedBook(const QString& file) = 0;
+    // What a capture takes from the camera and the main window beside the settings: the
+    // camera model's traits (laser, rotation, nominal still size), the merge flag, the
+    // seal. A host without a camera leaves them as they are.
+    virtual void FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const {
+        (void)settings;
+        (void)saving;
+    }
 
     // What the seal composition of a fresh capture reads of the window: the image-merge
     // flag and the view mode here; a window with a camera adds the seal box and tracker

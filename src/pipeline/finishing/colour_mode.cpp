@@ -23,16 +23,15 @@ void ColourModeConverter::SetThreshold(int threshold) {
     threshold_ = threshold;
 }
 
-static int ConvertFile(const QString& file, int code, int threshold) {
-    if (file.isEmpty()) return -2;
-    if (code == ClrMode_clr) return 0;
+int ConvertColourImage(const cv::Mat& page, int code, int threshold, cv::Mat& out) {
+    if (code == ClrMode_clr) {
+        out = page;
+        return 0;
+    }
     if (code != ClrMode_gray && code != ClrMode_bw && code != ClrMode_bzyz && code != ClrMode_RemoveBG) return -3;
-
-    QmImagePtr image(qmLoadImage(file));
-    if (!image) return -1;
-    cv::Mat colour = image->mat;
+    if (page.empty()) return -1;
+    cv::Mat colour = page;
     if (colour.channels() == 1) cv::cvtColor(colour, colour, cv::COLOR_GRAY2BGR);
-
     cv::Mat converted;
     int result = 0;
     switch (code) {
@@ -42,6 +41,19 @@ static int ConvertFile(const QString& file, int code, int threshold) {
     default: result = Vistrel_DelBackground(colour, converted); break;
     }
     if (result != 0 || converted.empty()) return -1;
+    out = converted;
+    return 0;
+}
+
+static int ConvertFile(const QString& file, int code, int threshold) {
+    if (file.isEmpty()) return -2;
+    if (code == ClrMode_clr) return 0;
+    if (code != ClrMode_gray && code != ClrMode_bw && code != ClrMode_bzyz && code != ClrMode_RemoveBG) return -3;
+
+    QmImagePtr image(qmLoadImage(file));
+    if (!image) return -1;
+    cv::Mat converted;
+    if (ConvertColourImage(image->mat, code, threshold, converted) != 0) return -1;
     image->mat = converted;
     return qmSaveImage(image.get(), file) == QM_OK ? 0 : -1;
 }

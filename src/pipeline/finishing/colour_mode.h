@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <opencv2/core.hpp>
+
 namespace qm {
 
 // Colour codes stored per page.
@@ -23,6 +25,11 @@ int ColourCodeFromRadioIndex(int index);
 // The black-and-white threshold a caller passes to the converter: the setting
 // Threshold_FlatToBlackWhite, with values outside 1..100 replaced by 51.
 int BlackWhiteThresholdFromSetting(int setting);
+
+// Converts a page held in memory (BGR or grey) to the colour code with the converter's
+// threshold rule. 0 success (`out` holds the result; code 1 gives the page itself), -1
+// the conversion failed, -3 unknown code.
+int ConvertColourImage(const cv::Mat& page, int code, int threshold, cv::Mat& out);
 
 class ColourModeConverter {
 public:

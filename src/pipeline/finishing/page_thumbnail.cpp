@@ -20,6 +20,19 @@ QString PageThumbnailFilePath(const QString& bookFolder, const QString& file) {
     return PageThumbnailPath(bookFolder, file, PageFolderKind::Processed, PageSide::Whole);
 }
 
+cv::Mat PageThumbnailImage(const cv::Mat& page, int colourCode, int pageNumber, int addPageIndex, int listRowCount) {
+    if (colourCode == ClrMode_gray || page.empty()) return page;
+    const int w = page.cols;
+    const int h = page.rows;
+    const int longer = std::max(w, h);
+    // Integer arithmetic, so the longer side is exactly 200 pixels.
+    const cv::Size size(std::max(1, w * kPageThumbnailSide / longer), std::max(1, h * kPageThumbnailSide / longer));
+    qmImageObject thumbnail;
+    cv::resize(page, thumbnail.mat, size, 0, 0, longer > kPageThumbnailSide ? cv::INTER_AREA : cv::INTER_LINEAR);
+    DrawIndexToImage(&thumbnail, QString(), pageNumber, addPageIndex, listRowCount);
+    return thumbnail.mat;
+}
+
 static bool WriteThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
                    int listRowCount) {
     if (!QFileInfo(file).isFile()) return false;
@@ -29,15 +42,7 @@ static bool WriteThumbnail(const QString& bookFolder, const QString& file, int c
 
     QmImagePtr image(qmLoadImage(file));
     if (!image) return false;
-    const int w = image->mat.cols;
-    const int h = image->mat.rows;
-    const int longer = std::max(w, h);
-    // Integer arithmetic, so the longer side is exactly 200 pixels.
-    const cv::Size size(std::max(1, w * kPageThumbnailSide / longer), std::max(1, h * kPageThumbnailSide / longer));
-    cv::Mat scaled;
-    cv::resize(image->mat, scaled, size, 0, 0, longer > kPageThumbnailSide ? cv::INTER_AREA : cv::INTER_LINEAR);
-    image->mat = scaled;
-    DrawIndexToImage(image.get(), QString(), pageNumber, addPageIndex, listRowCount);
+    image->mat = PageThumbnailImage(image->mat, ClrMode_clr, pageNumber, addPageIndex, listRowCount);
     return qmSaveImage(image.get(), target) == QM_OK;
 }
 

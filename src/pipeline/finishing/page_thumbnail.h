@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <opencv2/core.hpp>
+
 namespace qm {
 
 // The longer side of a page thumbnail, in pixels.
@@ -9,6 +11,10 @@ inline constexpr int kPageThumbnailSide = 200;
 
 // "Processed/PXThumbnail/<file name>" of the book.
 QString PageThumbnailFilePath(const QString& bookFolder, const QString& file);
+
+// The thumbnail of a page held in memory, by the rules below (a grey page is its own
+// thumbnail, unnumbered).
+cv::Mat PageThumbnailImage(const cv::Mat& page, int colourCode, int pageNumber, int addPageIndex, int listRowCount);
 
 // Writes the thumbnail of a processed page: the page scaled so its longer side is 200
 // pixels, with the page number stamped in (DrawIndexToImage rules). A grey page (colour

@@ -15,6 +15,8 @@
 #include "core/base/app_message.h"
 #include "core/base/stored_number.h"
 #include "library/model/app_model.h"
+#include "pipeline/flow/capture_flow.h"
+#include "pipeline/flow/page_pipeline.h"
 #include "pipeline/pages/thumbnail_cache.h"
 #include "pipeline/ui/dlg_img_preview.h"
 #include "pipeline/ui/file_manager.h"
@@ -42,6 +44,7 @@ CDlg_FileList::CDlg_FileList(MainWindowHost& host, QWidget* parent)
     m_list->SetLabelPrefix(host.Model().settings.ImageNamePrefix);
     SetListView(true);
     CreateButtons();
+    CreateCaptureFlow();
     SetCheckLook(false);
     m_orderAdjust = TextToInt(host.Model().settings.OrderAdjust) > 0;
     ApplyOrderAdjust(m_orderAdjust);
@@ -81,7 +84,13 @@ CDlg_FileList::CDlg_FileList(MainWindowHost& host, QWidget* parent)
     };
 }
 
-CDlg_FileList::~CDlg_FileList() = default;
+CDlg_FileList::~CDlg_FileList() {
+    // The worker stops first, so no result arrives at a half-destroyed list.
+    delete m_pipeline;
+    m_pipeline = nullptr;
+    delete m_flow;
+    m_flow = nullptr;
+}
 
 QString CDlg_FileList::Text(const char* section, const char* key, const char* fallback) const {
     const QString text = m_host.Model().texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
@@ -285,6 +294,8 @@ void CDlg_FileList::SetBook(BookNode* book) {
     }
     SetCheckLook(m_model.AllTicked());
     RefreshListButtons();
+    // Pages whose finishing a crash cut short are finished again now.
+    if (m_flow && m_model.Book()) m_flow->FinishInterruptedPages(m_model.Book(), ReadCaptureSettings(m_host.Model().settings));
 }
 
 void CDlg_FileList::ShowPage(PageRecord* page) {
@@ -456,12 +467,6 @@ void CDlg_FileList::OnButton(int id) {
     }
 }
 
-void CDlg_FileList::OnStill(int captureMode, quintptr still) {
-    // The capture pipeline receives the still here; it owns and deletes it.
-    Q_UNUSED(captureMode);
-    Q_UNUSED(still);
-}
-
 bool CDlg_FileList::event(QEvent* event) {
     const int type = int(event->type());
     if (type < QEvent::User) return PanelWidget::event(event);
@@ -485,7 +490,7 @@ bool CDlg_FileList::event(QEvent* event) {
     case MsgStillInsertBefore:
     case MsgStillReplace:
     case MsgStillInsertAfter:
-    case MsgStillAppend: OnStill(type - MsgStillInsertBefore, message->wParam()); break;
+    case MsgStillAppend: OnStill(event); break;
     case MsgScrollOffset:
         if (BookNode* book = m_model.Book()) book->scrollPosition = int(message->wParam());
         break;

@@ -11,6 +11,7 @@
 #include "jobs/runner/job_modes.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/page_reflatten.h"
+#include "pipeline/flow/page_finishing.h"
 #include "pipeline/pages/page_list_model.h"
 
 class QAbstractButton;
@@ -18,6 +19,8 @@ class QAbstractButton;
 namespace qm {
 
 class BookNode;
+class CaptureFlow;
+class PagePipeline;
 class CDlg_ImgPreview;
 class CDlg_Waitting;
 class JobContext;
@@ -92,9 +95,12 @@ public:
     // Gets the list ready to receive a captured page.
     void PrepareNewPage() {}
 
-    // The captured stills (messages 2030 to 2033, capture modes 0 to 3). The capture
-    // pipeline takes them over; until then a still is only acknowledged.
-    void OnStill(int captureMode, quintptr still);
+    // The captured stills (messages 2030 to 2033, capture modes 0 to 3): each becomes
+    // page(s) of the shown book through the capture pipeline. The event owns the still
+    // and the camera's busy flag, which is released when the page is finished.
+    void OnStill(QEvent* still);
+    CaptureFlow& Flow() { return *m_flow; }
+    PagePipeline& Pipeline() { return *m_pipeline; }
 
     // A button's or a context command's action.
     void OnButton(int id);
@@ -132,6 +138,8 @@ public:
     // (empty: the engine itself).
     std::function<void(CDlg_Waitting&)> prepareJobWindow;
     FlattenEngine flattenEngine;
+    // The flattener of captured pages (empty: the engine).
+    PageFlattener captureFlattener;
 
 protected:
     bool event(QEvent* event) override;
@@ -139,6 +147,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void CreateCaptureFlow();
+    void ShowCapturedPage(BookNode* book, PageRecord* page, bool select);
     void CreateButtons();
     FButton* AddButton(int id, const QString& folder, const QString& tipKey);
     void PlaceControls();
@@ -190,6 +200,8 @@ private:
     ThumbnailCache* m_thumbnails;
     FListBox* m_list;
     QPointer<CDlg_ImgPreview> m_preview;
+    PagePipeline* m_pipeline = nullptr;
+    CaptureFlow* m_flow = nullptr;
     std::map<int, FButton*> m_buttons;
     int m_currentPageId = -1;
     bool m_checkAll = true;
