@@ -18,6 +18,7 @@
 #include "library/paths/page_paths.h"
 #include "library/tree/book_tree.h"
 #include "pipeline/finishing/page_thumbnail.h"
+#include "pipeline/flow/camera_inputs.h"
 #include "pipeline/flow/capture_flow.h"
 #include "pipeline/flow/flat_placeholders.h"
 #include "pipeline/flow/page_pipeline.h"
@@ -415,6 +416,49 @@ TEST_F(CaptureFlowTest, PagesCutShortByACrashAreFinishedAgain) {
     }
     EXPECT_EQ(ThumbnailNumber(1, PageSide::Left), 3);
     EXPECT_EQ(flow->FinishInterruptedPages(book, ReadCaptureSettings(settings)), 0) << "nothing left to finish";
+}
+
+}  // namespace
+}  // namespace qm
+
+
+namespace qm {
+namespace {
+
+TEST(CameraFacts, ChooseTheNominalSizeAndTheInterpolatingWriter) {
+    capture::CameraModel interpolating;
+    interpolating.group = 3;
+    interpolating.interpolated = {{capture::InterpolatedSize::Mode::Replace, 0, 5120, 3840}};
+    capture::CameraModel fixed;
+    fixed.group = 15;
+    struct Case {
+        const char* name;
+        const capture::CameraModel* model;
+        int viewMode, processType, deskewCrop;
+        bool interpolate;
+        cv::Size nominal;
+    };
+    const Case cases[] = {
+        {"interpolated entry, kept source while scanning", &interpolating, 1, 2, 0, true, {5120, 3840}},
+        {"page-turn scanning too", &interpolating, 5, 2, 0, true, {5120, 3840}},
+        {"a flattened page is not interpolated", &interpolating, 1, 0, 0, false, {5120, 3840}},
+        {"nor a deskewed one", &interpolating, 1, 2, 1, false, {5120, 3840}},
+        {"nor outside the scan view", &interpolating, 0, 2, 0, false, {5120, 3840}},
+        {"group 15 has one fixed size", &fixed, 1, 2, 0, false, {5456, 4092}},
+    };
+    for (const Case& c : cases) {
+        CameraCaptureFacts facts;
+        facts.model = *c.model;
+        facts.deviceSizes = {{4608, 3456}, {2592, 1944}};
+        facts.viewMode = c.viewMode;
+        CaptureSettings settings;
+        settings.processType = c.processType;
+        settings.deskewCrop = c.deskewCrop;
+        StillSaving saving;
+        ApplyCameraFacts(facts, settings, saving);
+        EXPECT_EQ(saving.interpolate, c.interpolate) << c.name;
+        EXPECT_EQ(settings.nominalSize, c.nominal) << c.name;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,7 +18,11 @@
 #include "controls/host/main_window_host.h"
 #include "jobs/runner/job_context.h"
 #include "jobs/ui/dlg_waitting.h"
+#include "pipeline/capture/still_handover.h"
 #include "pipeline/finishing/page_thumbnail.h"
+#include "pipeline/flow/capture_flow.h"
+#include "pipeline/flow/flat_placeholders.h"
+#include "pipeline/flow/page_pipeline.h"
 #include "controls/listbox/list_box.h"
 #include "core/base/app_message.h"
 #include "core/texts/language_refresh.h"
@@ -496,6 +501,66 @@ TEST_F(FileListTest, PageKindIsSetOnTheTickedPagesByAJob) {
     QMutexLocker lock(&watch.mutex);
     EXPECT_TRUE(watch.texts.contains("2/2"));
     EXPECT_EQ(watch.texts.last(), Text("WaittingDlg", "Success"));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Halves a double page; the engine's contract without its cost.
+bool Halves(const cv::Mat& photo, const VistrelFlatOptions& options, const std::string&, std::vector<cv::Mat>& pages) {
+    pages = {photo.colRange(0, photo.cols / 2).clone()};
+    if (options.split) pages.push_back(photo.colRange(photo.cols / 2, photo.cols).clone());
+    return true;
+}
+
+TEST_F(FileListTest, AStillFromTheCameraBecomesAFinishedPageWhileTheCameraWaits) {
+    Build(1);
+    list->captureFlattener = Halves;
+    auto busy = std::make_shared<capture::StillBusyFlag>();
+    ASSERT_TRUE(busy->TryAcquire());
+    QImage still(480, 320, QImage::Format_BGR888);
+    still.fill(QColor(200, 190, 180));
+    QCoreApplication::postEvent(list.get(), new capture::StillHandoverEvent(MsgStillAppend, still, 300, 300, 3,
+                                                                            capture::BusyRelease(busy)));
+    QCoreApplication::sendPostedEvents(list.get());
+    EXPECT_TRUE(busy->Busy()) << "the camera waits until the page is finished";
+    QElapsedTimer clock;
+    clock.start();
+    while (busy->Busy() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    EXPECT_FALSE(busy->Busy());
+    ASSERT_EQ(book->pages.size(), 2u);
+    PageRecord* page = book->pages[1].get();
+    EXPECT_EQ(list->CurrentPage(), page);
+    EXPECT_EQ(list->List()->SelectedPage(), page);
+    const QString left = PageProcessedPath(Folder(), page->path, PageSide::Left);
+    EXPECT_EQ(QImage(left).size(), QSize(240, 320));
+    EXPECT_FALSE(HoldsLoadingPicture(left));
+    EXPECT_EQ(preview->RecordedPath(CDlg_ImgPreview::ViewLeft), left);
+    // The record was saved with its file on disk.
+    AppModel reloaded;
+    reloaded.Load(host.model.SettingsPath());
+    BookNode* stored = reloaded.tree.FindByCreateTime("t2");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pages.size(), 2u);
+}
+
+TEST_F(FileListTest, FlatteningTheSelectedPageAgainRewritesItsHalves) {
+    Build(2);
+    list->captureFlattener = Halves;
+    PageRecord* page = book->pages[0].get();
+    WritePicture(PageSourcePath(Folder(), page->path), QColor(40, 90, 160));
+    list->Model().SelectCurrent(0);
+    EXPECT_EQ(list->FlattenSelectedAgain(), 0);
+    EXPECT_EQ(QImage(PageProcessedPath(Folder(), page->path, PageSide::Right)).size(), QSize(200, 300));
+    EXPECT_TRUE(host.messages.isEmpty());
+    page->ScanPaperType = 2;
+    EXPECT_EQ(list->FlattenSelectedAgain(), -1) << "a page that keeps its source is not flattened";
 }
 
 }  // namespace

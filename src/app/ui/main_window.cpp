@@ -36,6 +36,7 @@
 #include "library/ui/dlg_create_book_node.h"
 #include "library/ui/dlg_set_output_dir.h"
 #include "library/ui/dlg_tree.h"
+#include "pipeline/flow/camera_inputs.h"
 #include "pipeline/flow/capture_settings.h"
 #include "pipeline/flow/still_saving.h"
 #include "pipeline/ui/dlg_file_list.h"
@@ -205,9 +206,16 @@ QObject* CVelloraDlg::StillReceiver() { return m_fileList; }
 
 void CVelloraDlg::FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const {
     settings.imageMerge = m_state.imageMergeFlag;
-    if (m_camera) {
-        settings.laser = m_camera->LaserModel();
-        settings.rotation = m_camera->Rotation();
+    if (m_camera && m_camera->Device()) {
+        CameraCaptureFacts facts;
+        facts.model = m_camera->Model();
+        facts.viewMode = m_state.viewMode;
+        facts.rotation = m_camera->Rotation();
+        const int count = qmGetResolutionCountEx(m_camera->Device(), 1);
+        for (int i = 0; i < count; ++i)
+            facts.deviceSizes.emplace_back(qmGetResolutionWidthEx(m_camera->Device(), 1, i),
+                                           qmGetResolutionHeightEx(m_camera->Device(), 1, i));
+        ApplyCameraFacts(facts, settings, saving);
     }
     saving.seal.imageMergeFlag = m_state.imageMergeFlag;
     saving.seal.viewMode = m_state.viewMode;

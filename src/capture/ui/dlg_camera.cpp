@@ -797,6 +797,9 @@ void CDlg_Camera::PostStill(QImage still, int captureMode)
     qmWriteInfo(2, "(%s) still %dx%d mode %d", "CDlg_Camera::PostStill", still.width(), still.height(), captureMode);
     QCoreApplication::postEvent(receiver, new StillHandoverEvent(message, std::move(still), TextToInt(s.DPIX),
                                                                  TextToInt(s.DPIY), captureMode, MakeBusyRelease()));
+    // The live view goes on while the page is finished; the camera stays busy (no second
+    // capture, no page-turn detection) until the receiver releases the still.
+    m_framesPaused = false;
 }
 
 void CDlg_Camera::FailCapture(const QString& reason)

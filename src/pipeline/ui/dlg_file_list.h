@@ -100,6 +100,10 @@ public:
     // and the camera's busy flag, which is released when the page is finished.
     void OnStill(QEvent* still);
     CaptureFlow& Flow() { return *m_flow; }
+    // Flattens the selected page again from its source (remove-finger on), in the
+    // waiting window (job mode 0); a page that keeps its source is left alone. Returns
+    // the job's result, or -1 when no page was flattened.
+    int FlattenSelectedAgain();
     PagePipeline& Pipeline() { return *m_pipeline; }
 
     // A button's or a context command's action.

@@ -14,6 +14,8 @@
 #include "controls/listbox/list_box.h"
 #include "core/base/app_message.h"
 #include "imaging/log/qm_log.h"
+#include "jobs/runner/job_context.h"
+#include "jobs/runner/job_request.h"
 #include "library/model/app_model.h"
 #include "pipeline/capture/still_handover.h"
 #include "pipeline/flow/capture_flow.h"
@@ -87,6 +89,8 @@ void CDlg_FileList::ShowCapturedPage(BookNode* book, PageRecord* page, bool sele
     for (PageSide side : {PageSide::Left, PageSide::Right})
         m_thumbnails->Invalidate(PageThumbnailPath(folder, page->path, PageFolderKind::Processed, side));
     if (select) {
+        // A new page shows the list, in the scan view too, with the page selected.
+        if (isHidden()) show();
         m_list->SetItems(m_model.Rows(), folder);
         m_model.SelectCurrent(m_model.RowOf(page));
         m_list->EnsurePageVisible(page);
@@ -120,6 +124,49 @@ void CDlg_FileList::OnStill(QEvent* event) {
     auto busy = std::make_shared<capture::BusyRelease>(still->TakeBusy());
     arrival.release = [busy] { busy->Release(); };
     if (m_flow->Start(std::move(arrival)) && mode == 1) m_model.ClearReplaceQueue();
+}
+
+int CDlg_FileList::FlattenSelectedAgain() {
+    PageRecord* page = m_model.CurrentPage() ? m_model.CurrentPage() : m_model.SelectedPage();
+    if (!page) {
+        Message(Text("MessageBox", "Tooltip"), Text("MessageBox", "NoImageSelected"));
+        return -1;
+    }
+    if (page->ScanPaperType == 2) return -1;
+    const QString folder = Folder();
+    std::vector<bool> before;
+    for (const auto& other : m_model.Book()->pages) {
+        if (other.get() == page) break;
+        before.push_back(other->PaperType);
+    }
+    PageFinishing work;
+    work.bookFolder = folder;
+    work.sourcePath = PageSourcePath(folder, page->path);
+    work.settings = ReadCaptureSettings(m_host.Model().settings);
+    StillSaving unused;
+    m_host.FillCaptureInputs(work.settings, unused);
+    work.settings.removeFinger = true;  // flattening again always removes fingers
+    work.settings.dpiX = work.settings.dpiY = 96;  // the source keeps its own resolution
+    work.processType = page->PaperType ? 0 : 1;
+    work.colourCode = page->ColorMode;
+    work.pageNumber = NumberAfterPages(before);
+    work.flattener = captureFlattener;
+    PageOutcome outcome;
+    const int result = RunJob(JobRequest::Mode(JobModeAutoFlatten, page->PaperType, 1, 0, 0, 0), [&](JobContext& job) {
+        job.SetText(JobText("Waitting"));
+        outcome = FinishPage(work);
+        job.SetResult(outcome.result < 0 ? -1 : 0);
+        job.SetText(JobText(outcome.result < 0 ? "Fail" : "Success"));
+    });
+    ShowCapturedPage(m_model.Book(), page, false);
+    if (outcome.result < 0) {
+        Message(Text("MessageBox", "Warning", "Warning"), tr("The page could not be saved: %1").arg(outcome.error));
+        return -1;
+    }
+    if (outcome.engineFailed)
+        Message(Text("MessageBox", "Warning", "Warning"),
+                Text("MessageBox", "FlatFailTooltip", "The page could not be flattened."), true);
+    return result;
 }
 
 }  // namespace qm
