@@ -291,6 +291,26 @@ TEST_F(CaptureFlowTest, ThresholdOutsideItsRangeBecomes51) {
     EXPECT_EQ(ReadCaptureSettings(settings).bwThreshold, 35);
 }
 
+TEST_F(CaptureFlowTest, FlatteningAlongCurvesThatFindNoPageLeavesThePageAsItWas) {
+    ASSERT_TRUE(Capture(Arrival(CaptureAppend)));
+    const QString left = Processed(0, PageSide::Left);
+    QFile before(left);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    PageFinishing work;
+    work.bookFolder = Folder();
+    work.sourcePath = book->pages[0]->path;
+    work.settings = ReadCaptureSettings(settings);
+    work.flattener = ManualPageFlattener(CurveDots{});
+    work.keepPageOnFailure = true;
+    const PageOutcome outcome = FinishPage(work);
+    EXPECT_EQ(outcome.result, -1);
+    QFile after(left);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_TRUE(QFileInfo(Processed(0, PageSide::Right)).isFile());
+}
+
 // Several documents on a dark desk, kept as photographed.
 struct MultiDocument : CaptureFlowTest {
     void SetUp() override {
@@ -359,7 +379,9 @@ private:
 };
 
 TEST_F(MultiDocument, FailureOfTheThirdOfFourKeepsTheFirstTwoAndDeletesOnlyTheThird) {
-    FailingPlaceholder ops(5);  // each page renames its loading picture, then its processed page
+    // The four loading pictures written when the documents are saved, then for each page
+    // its loading picture again and its processed page: the ninth is the third page's.
+    FailingPlaceholder ops(9);
     ScopedFileSystemOps scoped(ops);
     ASSERT_TRUE(Capture(Arrival(CaptureAppend, Documents(4))));
     ASSERT_EQ(book->pages.size(), 2u);

@@ -123,6 +123,11 @@ PageOutcome Finish(const PageFinishing& job, const cv::Mat* photoInMemory) {
         const PageFlattener flattener = job.flattener ? job.flattener : EnginePageFlattener();
         const bool found = flattener(photo, options, laserPhoto, pages) && !pages.empty();
         qmWriteInfo(4, "(%s) Vistrel_AutoFlat end   RetValue:%d", "CallFlatEngine", found ? 0 : -1);
+        if (!found && job.keepPageOnFailure) {
+            outcome.result = -1;
+            outcome.error = QStringLiteral("no page along these curves");
+            return outcome;
+        }
         if (!found) {
             // The photo stands in for the page, the failure picture for the right half.
             outcome.engineFailed = true;
@@ -193,6 +198,16 @@ PageFlattener EnginePageFlattener() {
     return [](const cv::Mat& photo, const VistrelFlatOptions& options, const std::string& laserPhoto,
               std::vector<cv::Mat>& pages) {
         auto flattened = engine::FlattenBookPhoto(photo, options, 1.0, nullptr, laserPhoto);
+        pages.clear();
+        for (auto& page : flattened) pages.push_back(page.image);
+        return !pages.empty();
+    };
+}
+
+PageFlattener ManualPageFlattener(const CurveDots& dots) {
+    return [dots](const cv::Mat& photo, const VistrelFlatOptions& options, const std::string& laserPhoto,
+                  std::vector<cv::Mat>& pages) {
+        auto flattened = engine::FlattenBookPhoto(photo, options, 1.0, &dots, laserPhoto);
         pages.clear();
         for (auto& page : flattened) pages.push_back(page.image);
         return !pages.empty();

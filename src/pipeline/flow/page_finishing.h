@@ -23,6 +23,8 @@ using PageFlattener = std::function<bool(const cv::Mat& photo, const VistrelFlat
                                          const std::string& laserPhoto, std::vector<cv::Mat>& pages)>;
 // The engine itself.
 PageFlattener EnginePageFlattener();
+// The engine along the operator's curve dots instead of the detected outline.
+PageFlattener ManualPageFlattener(const CurveDots& dots);
 
 struct PageFinishing {
     QString bookFolder;
@@ -32,6 +34,9 @@ struct PageFinishing {
     int colourCode = 1;
     int pageNumber = 1;    // the left page's number; the right page gets the next one
     bool keepSourceAsIs = false;  // kept-source page taken as it is (deskewed, tracker cut, merged or imported)
+    // A flattening that finds no page leaves the page's files as they were (result -1)
+    // instead of standing the photo in for it: flattening along edited curves.
+    bool keepPageOnFailure = false;
     PageFlattener flattener;      // empty: the engine
 };
 

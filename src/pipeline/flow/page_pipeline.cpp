@@ -1,5 +1,6 @@
 #include "pipeline/flow/page_pipeline.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "imaging/engine/entry_guard.h"
@@ -77,6 +78,11 @@ void PagePipeline::SaveStill(StillJob job) {
                 changed = DeskewAndCrop(job.path, job.deskew);
                 documents << job.path;
             }
+            // The new pages show the loading picture from the moment they are listed.
+            QDir book(QFileInfo(job.path).absolutePath());
+            book.cdUp();
+            for (const QString& document : documents)
+                WriteFlatPlaceholder(FlatPlaceholder::Loading, ProcessedLeftPath(book.absolutePath() + '/', document));
             // The picture in memory is the file's only while nothing rewrote the file.
             const bool sameAsFile = !changed && !job.saving.interpolate && !SealApplies(job.saving.seal);
             m_keptId = job.keepInMemory && sameAsFile ? job.id : 0;

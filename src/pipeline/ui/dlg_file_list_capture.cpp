@@ -59,6 +59,8 @@ void CDlg_FileList::CreateCaptureFlow() {
     hooks.captureEnded = [this](BookNode* book, PageRecord* select) {
         if (book != m_model.Book()) return;
         m_list->SetItems(m_model.Rows(), Folder());
+        // Records of pages that never ran may be gone: the current page is taken anew.
+        m_model.SetCurrentPage(select ? select : m_model.SelectedPage());
         if (select) {
             m_model.SelectCurrent(m_model.RowOf(select));
             SelectAndShow(select, false, "");
