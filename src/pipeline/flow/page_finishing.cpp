@@ -1,5 +1,7 @@
 #include "pipeline/flow/page_finishing.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +178,10 @@ PageOutcome Finish(const PageFinishing& job, const cv::Mat* photoInMemory) {
         outcome.result = -2;
         return outcome;
     }
+    // The processed left page is renamed last: until it replaces the loading picture the
+    // page counts as interrupted, so a crash between two renames is finished again.
+    const std::string leftTarget = Local(processedLeft);
+    std::stable_partition(pageBytes.begin(), pageBytes.end(), [&](const PendingFile& f) { return f.path != leftTarget; });
     // A single page leaves no right half of an earlier run behind.
     if (pages.size() < 2)
         for (const QString& stale : {processedRight, sourceRight, PageThumbnailFilePath(book, processedRight)})
