@@ -217,9 +217,7 @@ void CVelloraDlg::FillCaptureInputs(CaptureSettings& settings, StillSaving& savi
                                            qmGetResolutionHeightEx(m_camera->Device(), 1, i));
         ApplyCameraFacts(facts, settings, saving);
     }
-    saving.seal.imageMergeFlag = m_state.imageMergeFlag;
-    saving.seal.viewMode = m_state.viewMode;
-    saving.seal.jpegQuality = settings.jpegQuality;
+    saving.seal = SealState();
 }
 
 QString CVelloraDlg::SelectedBookFolder() const {
