@@ -1,6 +1,7 @@
 // The camera window on the device library's virtual camera and on scripted cameras:
 // frames reach the view, stills arrive once per request with their size and resolution,
-// the tracker cut, rotation and zoom, the laser picture, unplugging and re-plugging.
+// the tracker cut, rotation and zoom, the seal box's placement on a still, the laser
+// picture, unplugging and re-plugging.
 #include "capture/ui/dlg_camera.h"
 #include "imaging/qm/device_manager.h"
 #include "pipeline/capture/still_handover.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <linux/videodev2.h>
+
+#include <opencv2/imgcodecs.hpp>
 
 using namespace qm;
 using qm::detail::DeviceManager;
@@ -150,6 +153,42 @@ TEST_F(CameraWindowTest, TrackerStillKeepsTheTrackersProportions)
     EXPECT_NEAR(double(still.width()) / still.height(), 300.0 / 300.0, 0.01);
     EXPECT_NEAR(still.width(), 300 * 1920 / 800.0, 2);
     EXPECT_FALSE(camera->Busy());
+}
+
+TEST_F(CameraWindowTest, SealPlacementIsRelativeToTheDrawnPicture)
+{
+    camera->StartPreview();
+    ASSERT_TRUE(Until([&] { return camera->Device() != 0; }) && WaitFrames(2));
+    // 1920 x 1080 fitted into 800 x 600: 800 x 450, 75 pixels below the window's top.
+    const QRect image = camera->ImageRect();
+    ASSERT_EQ(image, QRect(0, 75, 800, 450));
+    camera->SetSealBox(QRect(100, 125, 50, 50), true);
+    const SealPlacementInput placement = camera->SealPlacementOnPreview();
+    EXPECT_EQ(placement.sealBox.left, 100);
+    EXPECT_EQ(placement.sealBox.top, 50);
+    EXPECT_EQ(placement.sealBox.right, 150);
+    EXPECT_EQ(placement.sealBox.bottom, 100);
+    EXPECT_EQ(placement.previewWidth, 800);
+    EXPECT_EQ(placement.previewHeight, 450);
+    EXPECT_FALSE(placement.trackerShown);
+
+    // Composed into a still of the preview's shape, the seal covers the same part of it.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("still.jpg"));
+    ASSERT_TRUE(cv::imwrite(file.toStdString(), cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(255, 255, 255))));
+    SealCompositionState state;
+    state.viewMode = ViewScan;
+    state.sealEnabled = true;
+    state.sealShown = true;
+    state.seal = cv::Mat(10, 10, CV_8UC3, cv::Scalar(0, 0, 255));
+    state.placement = placement;
+    ASSERT_TRUE(ImageSealComposition(file, state));
+    const cv::Mat page = cv::imread(file.toStdString());
+    const cv::Vec3b inside = page.at<cv::Vec3b>(180, 300);  // (100..150, 50..100) x 2.4
+    const cv::Vec3b outside = page.at<cv::Vec3b>(180, 400);
+    EXPECT_GT(inside[2], 200);
+    EXPECT_LT(inside[1], 60);
+    EXPECT_GT(outside[1], 230);
 }
 
 TEST_F(CameraWindowTest, NoCameraNoStill)

@@ -1,10 +1,16 @@
 // The scan view's panels with a stand-in host: settings the camera panel writes, the
-// zoom slider's rule both ways, the image merge of two stills into one page, the
-// processing preview's files, and recording refused without a recorder source.
+// zoom slider's rule both ways, the image merge of two stills into one page with the
+// seal composed into each still, the processing preview's job in the waiting window
+// (its files, Esc), and recording refused without a recorder source.
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
 #include "capture/ui/processing_preview.h"
+#include "../engine/synthetic_book.h"
 #include "core/base/program_folder.h"
+#include "jobs/runner/job_modes.h"
+#include "controls/button.h"
+#include "jobs/ui/dlg_waitting.h"
+#include "pipeline/capture/preview_render.h"
 #include "pipeline/capture/still_handover.h"
 #include "stand_in_host.h"
 
@@ -16,6 +22,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace qm;
 
@@ -35,9 +42,20 @@ public:
         appended.push_back(QImage(file));
         return true;
     }
+    // The window's state with the seal a test gives.
+    SealCompositionState SealState() const override
+    {
+        SealCompositionState state = MainWindowHost::SealState();
+        state.sealEnabled = seal.sealEnabled;
+        state.seal = seal.seal;
+        state.sealShown = seal.sealShown;
+        state.placement = seal.placement;
+        return state;
+    }
 
     QStringList messages;
     std::vector<QImage> appended;
+    SealCompositionState seal;
 };
 
 struct Panels {
@@ -185,6 +203,99 @@ TEST(ScanOperatorPanel, OneMergeStillThenLeavingKeepsTheCounter)
     p.scanOperator.Control(CDlg_ScanOperator::IdLeave)->click();
     EXPECT_EQ(p.host.state.viewMode, 0);
     EXPECT_EQ(p.scanOperator.MergeCounter(), 1);
+}
+
+TEST(ScanOperatorPanel, EachMergeStillGetsTheSealOfTheWindowState)
+{
+    struct Case {
+        const char* name;
+        bool sealEnabled;
+        int viewMode;
+        bool composed;
+    };
+    const Case cases[] = {
+        {"seal on while scanning", true, ViewScan, true},
+        {"seal switched off", false, ViewScan, false},
+        {"not scanning", true, ViewBrowse, false},
+    };
+    const QRect box(100, 80, 60, 60);  // on a 400 x 300 preview of a 400 x 300 still
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panels p;
+        p.host.state.viewMode = c.viewMode;
+        p.host.state.imageMergeFlag = true;  // the merge button set it
+        p.host.seal.sealEnabled = c.sealEnabled;
+        p.host.seal.sealShown = true;
+        p.host.seal.seal = cv::Mat(20, 20, CV_8UC3, cv::Scalar(0, 0, 255));  // red ink
+        p.host.seal.placement.sealBox = {box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+        p.host.seal.placement.previewWidth = 400;
+        p.host.seal.placement.previewHeight = 300;
+        std::vector<QImage> stills;
+        p.scanOperator.showImageMerge = [&](const QString& first, const QString& second) {
+            stills = {QImage(first), QImage(second)};
+        };
+        auto busy = std::make_shared<capture::StillBusyFlag>();
+        QImage white(400, 300, QImage::Format_RGB888);
+        white.fill(Qt::white);
+        PostMergeStill(p.scanOperator, white, busy);
+        PostMergeStill(p.scanOperator, white, busy);
+        ASSERT_EQ(stills.size(), 2u);
+        for (const QImage& still : stills) {
+            ASSERT_EQ(still.size(), QSize(400, 300));
+            const QColor inside = still.pixelColor(box.center());
+            const QColor outside = still.pixelColor(box.right() + 40, box.center().y());
+            EXPECT_GT(outside.green(), 230);  // the page around the seal stays white
+            if (c.composed) {
+                EXPECT_GT(inside.red(), 200);
+                EXPECT_LT(inside.green(), 60);
+            } else {
+                EXPECT_GT(inside.green(), 230);
+            }
+        }
+    }
+}
+
+TEST(ScanOperatorPanel, ProcessingPreviewRunsAsJobModeSeventeenInTheWaitingWindow)
+{
+    // Esc is pressed once the job runs: whether it comes before or during the flattening,
+    // no preview window opens and nothing is left behind.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "to the end");
+        Panels p;
+        // The engine finds no page in the drawn book once edge removal cuts its borders.
+        p.host.model.settings.RemoveEdge = QStringLiteral("0");
+        EXPECT_TRUE(JobModeTable::Shared().IsConnected(JobModeProcessingPreview));
+        int windows = 0;
+        p.scanOperator.prepareJobWindow = [&](CDlg_Waitting& wait) {
+            ++windows;
+            if (escape) QTimer::singleShot(0, &wait, [&wait] { wait.EscButton()->click(); });
+        };
+        QSize leftSize;
+        bool rightWritten = false;
+        int previews = 0;
+        p.scanOperator.showFlatPreview = [&](const QString&, const QString& left, const QString& right) {
+            ++previews;
+            leftSize = QImage(left).size();
+            rightWritten = QFile::exists(right);
+        };
+        auto busy = std::make_shared<capture::StillBusyFlag>();
+        busy->TryAcquire();
+        const QImage still = capture::ToQImage(engine::testing::MakeSyntheticBook(2, 0.0, {1200, 900}).image);
+        capture::StillHandoverEvent event(MsgProcessingPreviewStill, still, 400, 400, 4, capture::BusyRelease(busy));
+        QApplication::sendEvent(&p.scanOperator, &event);
+        EXPECT_EQ(windows, 1);
+        if (escape) {
+            EXPECT_EQ(previews, 0);
+        } else {
+            ASSERT_EQ(previews, 1);
+            EXPECT_FALSE(leftSize.isEmpty());
+            EXPECT_LT(leftSize.width(), 600);  // a page of the double page at half size
+            EXPECT_TRUE(rightWritten);
+        }
+        for (TempImage file : {TempImage::PreviewSource, TempImage::PreviewLeft, TempImage::PreviewRight})
+            EXPECT_FALSE(QFile::exists(TempImagePath(file)));
+        EXPECT_FALSE(busy->Busy());
+    }
 }
 
 TEST(ScanOperatorPanel, ProcessingPreviewRunsTheJobOnTheSavedStillAndCleansUp)

@@ -217,9 +217,7 @@ void CVelloraDlg::FillCaptureInputs(CaptureSettings& settings, StillSaving& savi
                                            qmGetResolutionHeightEx(m_camera->Device(), 1, i));
         ApplyCameraFacts(facts, settings, saving);
     }
-    saving.seal.imageMergeFlag = m_state.imageMergeFlag;
-    saving.seal.viewMode = m_state.viewMode;
-    saving.seal.jpegQuality = settings.jpegQuality;
+    saving.seal = SealState();
 }
 
 QString CVelloraDlg::SelectedBookFolder() const {
@@ -237,6 +235,13 @@ bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
     if (m_fileList->Book() == book) m_fileList->SetBook(book);
     SaveModel();
     return true;
+}
+
+SealCompositionState CVelloraDlg::SealState() const {
+    SealCompositionState state = MainWindowHost::SealState();
+    state.jpegQuality = TextToInt(m_model.settings.ImageQuality);
+    if (m_camera) state.placement = m_camera->SealPlacementOnPreview();
+    return state;
 }
 
 void CVelloraDlg::ConnectTreePanel() {

@@ -84,6 +84,8 @@ public:
     void SetImageMergeFlag(bool on) override { m_state.imageMergeFlag = on; }
     bool AppendFileToSelectedBook(const QString& file) override;
     void FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const override;
+    // The host's state with the camera's seal box and tracker placement.
+    SealCompositionState SealState() const override;
 
     void ShowEditTools(bool show);
     void SetBottomPanelPicture(bool hidden);

@@ -27,6 +27,7 @@
 #include "imaging/engine/page_turn.h"
 #include "imaging/engine/vistrel.h"
 #include "imaging/log/qm_log.h"
+#include "jobs/runner/job_modes.h"
 #include "library/model/app_model.h"
 #include "library/paths/book_folders.h"
 #include "pipeline/capture/camera_models.h"
@@ -35,6 +36,7 @@
 #include "pipeline/capture/still_handover.h"
 #include "pipeline/capture/zoom_rule.h"
 #include "pipeline/deskew/deskew_file_step.h"
+#include "pipeline/finishing/seal_composition.h"
 
 namespace qm {
 namespace {
@@ -441,7 +443,14 @@ void CDlg_ScanOperator::Connect(const ScanViewPanels& panels)
         Control(IdStartVideo)->setEnabled(false);
         Control(IdStopVideo)->setEnabled(false);
     }
-    if (!runPreviewJob) runPreviewJob = RunProcessingPreviewJob(this, host);
+    // Job mode 17 reads the options at the start of each job: a job started after this
+    // panel is gone runs with the settings' defaults.
+    ConnectFlatPreviewJobMode(JobModeTable::Shared(), [self = QPointer<CDlg_ScanOperator>(this)] {
+        return self ? ProcessingPreviewSetup(self->m_panels.host->Model()) : FlatPreviewSetup();
+    });
+    if (!runPreviewJob) runPreviewJob = [this](const QString& source, const QString& left, const QString& right) {
+        return RunProcessingPreviewJob(this, m_panels.host, source, left, right, prepareJobWindow);
+    };
     if (!showFlatPreview) showFlatPreview = [this](const QString& s, const QString& l, const QString& r) {
         ShowFlatPreviewWindow(this, m_panels.host, s, l, r);
     };
@@ -710,6 +719,11 @@ void CDlg_ScanOperator::ImageMergeStill(QEvent* e)
         still->ReleaseBusy();
         return;
     }
+    // Each still gets the seal a page capture gets. The merge flag only keeps the seal off
+    // the merged page the page list appends afterwards (it would be stamped twice).
+    SealCompositionState seal = m_panels.host->SealState();
+    seal.imageMergeFlag = false;
+    ImageSealComposition(file, seal);
     const AppSettings& s = m_panels.host->Model().settings;
     DeskewStepState deskew;
     deskew.liveProcessType = TextToInt(s.ImageProcessType);

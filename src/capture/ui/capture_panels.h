@@ -25,6 +25,7 @@ class CDlg_CameraSetting;
 class CDlg_ScanOperator;
 class CDlg_AutoScanPage;
 class CDlg_CameraScale;
+class CDlg_Waitting;
 class MainWindowHost;
 
 // The panels of the scan view, which call each other directly.
@@ -113,8 +114,11 @@ public:
     QAbstractButton* Control(int id) const;
     QString ElapsedLabel() const;
 
-    // Replaceable in tests: the processing preview's job and its window.
+    // Replaceable in tests: the processing preview's job and its window. The job runs as
+    // job mode 17 in the waiting window; `prepareJobWindow` sees that window before it
+    // runs (a test presses its Esc button).
     std::function<bool(const QString& source, const QString& left, const QString& right)> runPreviewJob;
+    std::function<void(CDlg_Waitting&)> prepareJobWindow;
     std::function<void(const QString& source, const QString& left, const QString& right)> showFlatPreview;
     std::function<void(const QString& first, const QString& second)> showImageMerge;
 

@@ -492,6 +492,23 @@ void CDlg_Camera::SetSealBox(const QRect& box, bool shown)
     update();
 }
 
+SealPlacementInput CDlg_Camera::SealPlacementOnPreview() const
+{
+    // Boxes are kept in window coordinates; the picture may be letterboxed or zoomed.
+    const QRect image = ImageRect();
+    const auto relative = [&image](const QRect& box) {
+        const QRect r = box.translated(-image.topLeft());
+        return qmRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    SealPlacementInput placement;
+    placement.sealBox = relative(m_sealBox);
+    placement.trackerShown = m_trackerShown;
+    placement.trackerRect = relative(m_tracker);
+    placement.previewWidth = image.width();
+    placement.previewHeight = image.height();
+    return placement;
+}
+
 void CDlg_Camera::LoadTracker()
 {
     if (!m_host) return;

@@ -18,6 +18,7 @@
 #include "pipeline/capture/page_turn_scanner.h"
 #include "pipeline/capture/preview_geometry.h"
 #include "pipeline/capture/still_handover.h"
+#include "pipeline/finishing/seal_composition.h"
 
 namespace qm {
 
@@ -91,6 +92,9 @@ public:
     QRect TrackerRect() const { return m_tracker; }
     void SetSealBox(const QRect& box, bool shown);
     QRect ImageRect() const { return m_view.ImageRect().toAlignedRect(); }
+    // The seal box and the tracker as the seal composition places them: relative to the
+    // drawn picture's top-left corner, with the picture's drawn size as the reference.
+    SealPlacementInput SealPlacementOnPreview() const;
 
     // Page-turn scanning (view mode 5).
     void StartPageTurnDetection(capture::PageTurnScanner::Hooks hooks);

@@ -1,24 +1,21 @@
 #include "capture/ui/processing_preview.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-
-#include <atomic>
-#include <thread>
 
 #include "controls/host/main_window_host.h"
 #include "core/base/program_folder.h"
 #include "core/base/stored_number.h"
 #include "imaging/engine/vistrel.h"
 #include "imaging/qm/qm.h"
+#include "jobs/runner/job_request.h"
+#include "jobs/ui/dlg_waitting.h"
 #include "library/model/app_model.h"
 #include "pipeline/capture/preview_render.h"
 
@@ -43,35 +40,31 @@ QImage Fitted(const cv::Mat& picture, QSize box)
 
 }  // namespace
 
-std::function<bool(const QString&, const QString&, const QString&)> RunProcessingPreviewJob(QWidget* parent,
-                                                                                              MainWindowHost* host)
+FlatPreviewSetup ProcessingPreviewSetup(const AppModel& model)
 {
-    return [parent, host](const QString& source, const QString& left, const QString& right) {
-        const AppSettings& s = host->Model().settings;
-        VistrelFlatOptions options;
-        options.removeFinger = s.RemoveFingerOn();
-        options.split = TextToInt(s.ImageProcessType) == 0;
-        options.bwThreshold = TextToInt(s.Threshold_FlatToBlackWhite);
-        options.pageOrder = TextToInt(s.ImageXuLie) == 2 ? 2 : 1;
-        options.removeEdge = TextToInt(s.RemoveEdge) > 0;
-        // Plain progress dialog on a worker thread (until the job runner's mode 17).
-        QProgressDialog progress(host->Model().texts.Text(QStringLiteral("WaittingDlg"), QStringLiteral("Waitting")),
-                                 QString(), 0, 0, parent);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        std::atomic<int> result{-1};
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            result = Vistrel_AutoFlat_FlatPreview(source.toStdString(), left.toStdString(), right.toStdString(), options, 50);
-            done = true;
-        });
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        worker.join();
-        return result >= 0 && QFile::exists(left);
-    };
+    const AppSettings& s = model.settings;
+    FlatPreviewSetup setup;
+    setup.options.removeFinger = s.RemoveFingerOn();
+    setup.options.split = TextToInt(s.ImageProcessType) == 0;
+    setup.options.bwThreshold = TextToInt(s.Threshold_FlatToBlackWhite);
+    setup.options.pageOrder = TextToInt(s.ImageXuLie) == 2 ? 2 : 1;
+    setup.options.removeEdge = TextToInt(s.RemoveEdge) > 0;
+    setup.scalePercent = 50;
+    setup.successText = model.texts.Text(QStringLiteral("WaittingDlg"), QStringLiteral("Success"));
+    setup.failText = model.texts.Text(QStringLiteral("WaittingDlg"), QStringLiteral("Fail"));
+    return setup;
+}
+
+bool RunProcessingPreviewJob(QWidget* parent, MainWindowHost* host, const QString& source, const QString& left,
+                             const QString& right, const std::function<void(CDlg_Waitting&)>& prepare)
+{
+    AppModel& model = host->Model();
+    const FlatPreviewSetup setup = ProcessingPreviewSetup(model);
+    CDlg_Waitting wait(model.texts, model.settings.LanguageMode, parent);
+    wait.SetJobRequest(FlatPreviewRequest(source, left, right, setup.options.split, setup.options.removeFinger));
+    if (prepare) prepare(wait);
+    wait.exec();
+    return wait.JobResult() == JobSucceeded && QFile::exists(left);
 }
 
 CDlg_FlatPreview::CDlg_FlatPreview(const QString& left, const QString& right, QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "jobs/preview/flat_preview_job.h"
 #include "pipeline/capture/image_merge.h"
 
 class QLabel;
@@ -14,13 +15,20 @@ class QSlider;
 
 namespace qm {
 
+class AppModel;
+class CDlg_Waitting;
 class MainWindowHost;
 
-// The processing preview's job (flattening at preview size of "~Temp/Source.jpg" into
-// "Left.jpg" and "Right.jpg"). Until the job runner takes it, it runs on a worker thread
-// behind a plain modal progress dialog. True when the left page was written.
-std::function<bool(const QString&, const QString&, const QString&)> RunProcessingPreviewJob(QWidget* parent,
-                                                                                              MainWindowHost* host);
+// The flattening options and final texts of the processing preview's job, from the
+// settings and the language texts (read on the interface thread).
+FlatPreviewSetup ProcessingPreviewSetup(const AppModel& model);
+
+// Runs the processing preview's job (job mode 17: "~Temp/Source.jpg" flattened at
+// preview size into "Left.jpg" and "Right.jpg") in the waiting window over `parent`.
+// `prepare` sees the window before it runs. True when the left page was written and
+// the operator did not cancel.
+bool RunProcessingPreviewJob(QWidget* parent, MainWindowHost* host, const QString& source, const QString& left,
+                             const QString& right, const std::function<void(CDlg_Waitting&)>& prepare = {});
 
 // The threshold preview of the flattened pages: a slider sets the background-removal
 // strength shown on both pages.

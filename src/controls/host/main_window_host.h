@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "controls/host/view_state.h"
+#include "pipeline/finishing/seal_composition.h"
 
 class QObject;
 
@@ -73,6 +74,17 @@ public:
     virtual void FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const {
         (void)settings;
         (void)saving;
+    }
+
+    // What the seal composition of a fresh capture reads of the window: the image-merge
+    // flag and the view mode here; a window with a camera adds the seal box and tracker
+    // placement of its live preview. The seal is off (no picture, not enabled) until a
+    // seal tool loads one.
+    virtual SealCompositionState SealState() const {
+        SealCompositionState state;
+        state.imageMergeFlag = State().imageMergeFlag;
+        state.viewMode = State().viewMode;
+        return state;
     }
 };
 
