@@ -67,7 +67,7 @@ cv::Mat Apply(const cv::Mat& image, const PageWarp& warp) {
 }
 
 cv::Mat Chosen(const cv::Mat& photo, std::vector<PageModel> models, ModelChoice& choice) {
-    choice = ChoosePageModel(ShrinkPhoto(photo, kJudgeSide), models);
+    choice = ChoosePageModel(JudgeCopy(photo), models);
     PageWarp warp = models[choice.model].warp;
     if (choice.field) ApplyLineField(*choice.field, warp);
     return Apply(photo, warp);

@@ -56,7 +56,7 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     std::vector<FlattenedPage> pages;
     const BookOutline outline = found ? *found : FrameOutline(bgr.size(), options.split);
     const PageCamera camera = DefaultCamera(bgr.size());
-    const SmallPhoto small = ShrinkPhoto(bgr, kJudgeSide);
+    const SmallPhoto small = JudgeCopy(bgr);
     // A photo without an outline is a page only when it shows print: an empty desk is
     // no page.
     if (!found) {

@@ -8,10 +8,6 @@
 namespace qm::engine {
 namespace {
 
-// Results are measured with their long side at most this long, as the photo is: the
-// print of a full page stays several pixels high, and photo and page are measured on
-// the same footing.
-constexpr int kMeasureSide = kJudgeSide;
 // Below this many lines a page's straightness says too little to judge it; it is then
 // judged by the lines it keeps alone.
 constexpr int kMinJudgedLines = 6;
@@ -84,7 +80,10 @@ public:
         Measured m;
         // The size the final page is measured at.
         const double full = fullScale_ / warpScale_;
-        const double f = full * std::min(1.0, double(kMeasureSide) / (full * std::max(warp.size.width, warp.size.height)));
+        // At most as long as the photo's copy: photo and page are measured on the same
+        // footing.
+        const double side = std::max(photo_.grey.cols, photo_.grey.rows);
+        const double f = full * std::min(1.0, side / (full * std::max(warp.size.width, warp.size.height)));
         m.size = cv::Size(std::max(16, int(std::lround(warp.size.width * f))),
                           std::max(16, int(std::lround(warp.size.height * f))));
         cv::resize(warp.mapX, m.mx, m.size, 0, 0, cv::INTER_LINEAR);
@@ -180,6 +179,11 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
     if (small.scale < 1) cv::resize(grey, small.grey, {}, small.scale, small.scale, cv::INTER_AREA);
     else small.grey = grey;
     return small;
+}
+
+SmallPhoto JudgeCopy(const cv::Mat& bgr) {
+    const int side = std::max(bgr.cols, bgr.rows);
+    return ShrinkPhoto(bgr, side <= kJudgeWholeSide ? side : kJudgeSide);
 }
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,

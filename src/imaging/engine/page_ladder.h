@@ -40,15 +40,21 @@ struct ModelChoice {
 };
 
 // A grey copy of the photo small enough to measure quickly; `scale` is its pixels per
-// photo pixel. The judgement wants it with its long side kJudgeSide (the line measure's
-// own working size), so that photo and pages are measured at the resolution the line
-// measure uses on them.
-constexpr int kJudgeSide = 2000;
+// photo pixel.
 struct SmallPhoto {
     cv::Mat grey;
     double scale = 1;
 };
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
+
+// The copy the judgement measures. A photo up to the line measure's own working size
+// (kJudgeWholeSide) is judged as it is: shrunk by a little, its small print would blur
+// unevenly between the pages. A larger one is shrunk to kJudgeSide, where the print of a
+// full page stays several pixels high and the line measure takes a fraction of the time
+// it takes at its working size (judging two or three models a page there cost more than
+// the rest of the flattening). The judged pages are measured at most at the copy's size.
+constexpr int kJudgeSide = 1400, kJudgeWholeSide = 2000;
+SmallPhoto JudgeCopy(const cv::Mat& bgr);
 
 // Builds the ladder's model `index` at `scale` output pixels per photo pixel (maps in
 // photo pixels), or nothing when that model does not apply to the page.
