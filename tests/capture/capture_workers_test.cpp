@@ -240,6 +240,7 @@ TEST(PageTurnScanner, CapturesAtRestWithCountdownAndRest)
     std::vector<std::chrono::steady_clock::time_point> captures;
     std::vector<int> progress;
     std::vector<AutoScanStatus> statuses;
+    std::vector<std::thread> answers;
     PageTurnScanner* self = nullptr;
     PageTurnScanner::Hooks hooks;
     hooks.detect = [](const cv::Mat&) { return PageTurnScanner::Step{true, false, 0.f}; };  // "still" all the time
@@ -257,7 +258,10 @@ TEST(PageTurnScanner, CapturesAtRestWithCountdownAndRest)
             std::lock_guard lock(mutex);
             captures.push_back(std::chrono::steady_clock::now());
         }
-        std::thread([&] { self->CaptureHandled(); }).detach();
+        // Answered from another thread, as the interface thread does; joined before the
+        // scanner goes (a detached thread could reach it after the test).
+        std::lock_guard lock(mutex);
+        answers.emplace_back([&] { self->CaptureHandled(); });
     };
     PageTurnTimings timings{5, 20, 150, 10, 1000};
     PageTurnScanner scanner(slot, hooks, timings);
@@ -277,6 +281,8 @@ TEST(PageTurnScanner, CapturesAtRestWithCountdownAndRest)
     scanner.Stop();
     stopFeeding = true;
     feeder.join();
+    EXPECT_TRUE(WaitUntil([&] { return !scanner.Running(); }));
+    for (std::thread& answer : answers) answer.join();
     std::lock_guard lock(mutex);
     // Pictures are at least the rest plus the countdown apart.
     for (size_t i = 1; i < captures.size(); ++i)

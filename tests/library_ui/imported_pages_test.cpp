@@ -58,12 +58,12 @@ TEST_F(ImportedPages, KeepTheirResolutionInEveryFormat) {
         ASSERT_EQ(book->pages.size(), before + 1);
         const QString folder = tree.NodeFolderPath(book);
         const QString source = PageSourcePath(folder, book->pages.back()->path);
-        for (const QString& stored : {source, PageProcessedPath(folder, source, PageSide::Whole)}) {
-            const auto page = codec::ReadImageFile(QFile::encodeName(stored).toStdString(), error);
-            ASSERT_TRUE(page) << error.text;
-            EXPECT_EQ(page->dpiX, c.dpi);
-            EXPECT_EQ(page->pixels.size(), picture.size());
-        }
+        const auto page = codec::ReadImageFile(QFile::encodeName(source).toStdString(), error);
+        ASSERT_TRUE(page) << error.text;
+        EXPECT_EQ(page->dpiX, c.dpi);
+        EXPECT_EQ(page->pixels.size(), picture.size());
+        // The processed page is the pipeline's to make when the book is opened.
+        EXPECT_FALSE(QFileInfo::exists(PageProcessedPath(folder, source, PageSide::Left)));
     }
 }
 
@@ -73,9 +73,9 @@ TEST_F(ImportedPages, AFailedWriteStoresNoPageAndNoFile) {
     codec::CodecError error;
     ASSERT_TRUE(codec::WriteImageFile(In("a.jpg"), cv::Mat(40, 30, CV_8UC3, cv::Scalar(0, 0, 0)), 300, 300, 95, error));
     for (FileStep step : {FileStep::Open, FileStep::Write, FileStep::Sync, FileStep::Rename}) {
-        for (int call : {1, 2}) {
-            SCOPED_TRACE(std::string(qm::testing::FileStepName(step)) + " #" + std::to_string(call));
-            FailingFileOps ops(step, call);
+        {
+            SCOPED_TRACE(qm::testing::FileStepName(step));
+            FailingFileOps ops(step, 1);
             ScopedFileSystemOps installed(ops);
             EXPECT_FALSE(StoreImportedPage(tree, book, QString::fromStdString(In("a.jpg")), 90));
             EXPECT_TRUE(ops.failed);

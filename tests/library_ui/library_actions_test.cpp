@@ -395,7 +395,7 @@ TEST_F(Library, StoredImportedPagesAreRecordedAndUnreadableFilesRefused) {
     const cv::Mat stored = cv::imread(QFile::encodeName(PageSourcePath(folder, page.path)).toStdString());
     EXPECT_EQ(stored.cols, 30);
     EXPECT_EQ(stored.rows, 40);
-    EXPECT_TRUE(QFileInfo::exists(PageProcessedPath(folder, page.path, PageSide::Whole)));
+    EXPECT_FALSE(QFileInfo::exists(PageProcessedPath(folder, page.path, PageSide::Left)));  // made when the book opens
     EXPECT_TRUE(QFileInfo::exists(in + "good.png"));  // the imported file stays where it was
 }
 

@@ -37,6 +37,7 @@
 #include "library/ui/dlg_set_output_dir.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/flow/camera_inputs.h"
+#include "pipeline/flow/capture_flow.h"
 #include "pipeline/flow/capture_settings.h"
 #include "pipeline/flow/still_saving.h"
 #include "pipeline/ui/dlg_file_list.h"
@@ -226,14 +227,16 @@ QString CVelloraDlg::SelectedBookFolder() const {
 }
 
 bool CVelloraDlg::AppendFileToSelectedBook(const QString& file) {
-    // Temporary hand-off until the page list appends captured files itself: the picture
-    // becomes a kept-source page at the end of the selected book (Source and Processed
-    // files and the page record, as the folder import stores pages).
+    // The picture (the merged stills) becomes a kept-source page at the end of the
+    // selected book; the page pipeline makes its processed page, number and thumbnail.
     BookNode* book = SelectedTreeNode();
     if (!book || book->type != NodeBook || !QFile::exists(file)) return false;
     if (!StoreImportedPage(m_model.tree, book, file, TextToInt(m_model.settings.ImageQuality))) return false;
-    if (m_fileList->Book() == book) m_fileList->SetBook(book);
     SaveModel();
+    if (m_fileList->Book() == book)
+        m_fileList->SetBook(book);
+    else
+        m_fileList->Flow().FinishInterruptedPages(book, ReadCaptureSettings(m_model.settings));
     return true;
 }
 

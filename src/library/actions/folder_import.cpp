@@ -86,12 +86,8 @@ bool StoreImportedPage(BookTree& tree, BookNode* book, const QString& file, int 
     const QString sourceFolder = JoinPath(bookFolder, QLatin1String(kSourceFolder));
     if (!CreateBookFolders(bookFolder)) return false;
     const QString sourcePath = NewCaptureFilePath(sourceFolder);
-    const QString processedPath = PageProcessedPath(bookFolder, sourcePath, PageSide::Whole);
-    // The source and its processed copy are written together, whole or not at all.
-    if (!WriteFilesAtomically({{QFile::encodeName(sourcePath).toStdString(), jpeg},
-                               {QFile::encodeName(processedPath).toStdString(), jpeg}}))
-        return false;
-    tree.AddImage(sourcePath, book, book->name, false, false, false, 2, 1, 0, 0);
+    if (!WriteFileAtomically(QFile::encodeName(sourcePath).toStdString(), jpeg)) return false;
+    tree.AddImage(sourcePath, book, book->name, false, false, false, 2, 1, 0, 1);
     return true;
 }
 

@@ -56,12 +56,13 @@ struct FolderImportResult {
 FolderImportResult RunFolderImport(const ImportFolderListing& listing, const FolderImportHooks& hooks,
                                    const std::atomic<bool>& stop);
 
-// The page hand-off used until the capture pipeline takes imported files: reads `file`
-// through the image codec (any supported format whatever its name; a file that is not
-// one, or is damaged or above the pixel budget, is refused), writes it as a JPEG of
-// `jpegQuality` with the file's resolution under a new capture name into the book's
-// "Source" folder and the same file as the processed page into "Processed" (both
-// atomically, together or neither), and records the page as a kept-source colour page.
+// An imported picture becomes a page: reads `file` through the image codec (any
+// supported format whatever its name; a file that is not one, or is damaged or above
+// the pixel budget, is refused), writes it atomically as a JPEG of `jpegQuality` with the
+// file's resolution under a new capture name into the book's "Source" folder, and records
+// it as a kept-source colour page. Its processed page, number and thumbnail are made by
+// the page pipeline when the page list opens the book (a page without its processed
+// files is finished there, as after a crash).
 bool StoreImportedPage(BookTree& tree, BookNode* book, const QString& file, int jpegQuality);
 
 }  // namespace qm
