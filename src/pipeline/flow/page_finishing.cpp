@@ -8,6 +8,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <optional>
+
 #include "core/base/atomic_file.h"
 #include "imaging/codec/image_codec.h"
 #include "imaging/engine/entry_guard.h"
@@ -200,25 +202,20 @@ PageOutcome Finish(const PageFinishing& job, const cv::Mat* photoInMemory) {
 
 }  // namespace
 
-PageFlattener EnginePageFlattener() {
-    return [](const cv::Mat& photo, const VistrelFlatOptions& options, const std::string& laserPhoto,
-              std::vector<cv::Mat>& pages) {
-        auto flattened = engine::FlattenBookPhoto(photo, options, 1.0, nullptr, laserPhoto);
+// The engine on the detected outline, or along the given dots.
+static PageFlattener Flattener(std::optional<CurveDots> dots) {
+    return [dots = std::move(dots)](const cv::Mat& photo, const VistrelFlatOptions& options,
+                                    const std::string& laserPhoto, std::vector<cv::Mat>& pages) {
+        auto flattened = engine::FlattenBookPhoto(photo, options, 1.0, dots ? &*dots : nullptr, laserPhoto);
         pages.clear();
         for (auto& page : flattened) pages.push_back(page.image);
         return !pages.empty();
     };
 }
 
-PageFlattener ManualPageFlattener(const CurveDots& dots) {
-    return [dots](const cv::Mat& photo, const VistrelFlatOptions& options, const std::string& laserPhoto,
-                  std::vector<cv::Mat>& pages) {
-        auto flattened = engine::FlattenBookPhoto(photo, options, 1.0, &dots, laserPhoto);
-        pages.clear();
-        for (auto& page : flattened) pages.push_back(page.image);
-        return !pages.empty();
-    };
-}
+PageFlattener EnginePageFlattener() { return Flattener(std::nullopt); }
+
+PageFlattener ManualPageFlattener(const CurveDots& dots) { return Flattener(dots); }
 
 QString ProcessedLeftPath(const QString& bookFolder, const QString& sourcePath) {
     return PageProcessedPath(bookFolder, sourcePath, PageSide::Left);
