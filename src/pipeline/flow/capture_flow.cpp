@@ -12,6 +12,7 @@
 #include "library/paths/page_paths.h"
 #include "library/tree/book_tree.h"
 #include "pipeline/finishing/blank_page.h"
+#include "pipeline/pages/page_rows.h"
 #include "pipeline/flow/flat_placeholders.h"
 #include "pipeline/flow/page_pipeline.h"
 
@@ -25,12 +26,6 @@ std::vector<bool> SplitFlags(const BookNode* book) {
     std::vector<bool> flags;
     for (const auto& page : book->pages) flags.push_back(page->PaperType);
     return flags;
-}
-
-int RowOfId(const BookNode* book, int id) {
-    for (size_t i = 0; i < book->pages.size(); ++i)
-        if (book->pages[i]->id == id) return int(i);
-    return -1;
 }
 
 }  // namespace
@@ -60,7 +55,7 @@ BookNode* CaptureFlow::LiveBook(const Capture& capture) const {
 }
 
 PageRecord* CaptureFlow::Record(BookNode* book, int pageId) const {
-    const int row = book ? RowOfId(book, pageId) : -1;
+    const int row = book ? RowOfId(&book->pages, pageId) : -1;
     return row < 0 ? nullptr : book->pages[size_t(row)].get();
 }
 
@@ -265,7 +260,7 @@ void CaptureFlow::OnPagesDone(quint64 id, int finished) {
         // Pages after the failed one never ran: their records go, their files stay.
         for (size_t i = size_t(finished) + 1; i < c.pageIds.size(); ++i)
             if (PageRecord* record = Record(book, c.pageIds[i])) {
-                const int row = RowOfId(book, record->id);
+                const int row = RowOfId(&book->pages, record->id);
                 m_tree.RemoveImageAt(book, row);
             }
         c.selectId = finished > 0 ? c.pageIds[size_t(finished) - 1] : -1;
