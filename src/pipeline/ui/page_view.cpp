@@ -42,6 +42,41 @@ PageView::~PageView() = default;
 
 void PageView::SetMode(std::unique_ptr<PageViewMode> mode) {
     mode_ = mode ? std::move(mode) : std::make_unique<PageViewMode>();
+    mode_->Reset(*this);
+    update();
+}
+
+void PageView::ShowEdited(const QImage& screen, QSize fullSize) {
+    if (screen.isNull()) return;
+    const bool resized = zoom_.Picture() != fullSize;
+    edited_ = true;
+    picture_ = screen;
+    ticket_ = 0;
+    if (loader_) loader_->Cancel(index_);
+    if (resized) {
+        zoom_.SetView(size());
+        zoom_.SetPicture(fullSize);
+        mode_->Reset(*this);
+    }
+    update();
+}
+
+QPointF PageView::ToPicture(QPointF viewPoint) const {
+    const QRectF shown = zoom_.PictureRect();
+    if (picture_.isNull() || shown.isEmpty()) return {};
+    return {(viewPoint.x() - shown.left()) * picture_.width() / shown.width(),
+            (viewPoint.y() - shown.top()) * picture_.height() / shown.height()};
+}
+
+QPointF PageView::FromPicture(QPointF picturePoint) const {
+    const QRectF shown = zoom_.PictureRect();
+    if (picture_.isNull()) return {};
+    return {shown.left() + picturePoint.x() * shown.width() / picture_.width(),
+            shown.top() + picturePoint.y() * shown.height() / picture_.height()};
+}
+
+QRectF PageView::FromPicture(const QRectF& pictureRect) const {
+    return QRectF(FromPicture(pictureRect.topLeft()), FromPicture(pictureRect.bottomRight()));
 }
 
 int PageView::ScreenLongSide() const {
@@ -57,16 +92,18 @@ void PageView::Request(int minLongSide) {
 void PageView::SetImage(const QString& path) {
     path_ = path;
     picture_ = QImage();
+    edited_ = false;
     decodedFor_ = 0;
     ticket_ = 0;
     zoom_.SetPicture(QSize());
     if (loader_) loader_->Cancel(index_);
     if (!path.isEmpty()) Request(ScreenLongSide());
+    mode_->Reset(*this);
     update();
 }
 
 void PageView::OnDecoded(quint64 ticket, const QString& path, const QImage& image, QSize fullSize) {
-    if (ticket != ticket_ || path != path_) return;  // an older request of this view
+    if (ticket != ticket_ || path != path_ || edited_) return;  // an older request, or an edit is shown
     ticket_ = 0;
     if (image.isNull()) {
         picture_ = QImage();  // missing or unreadable: the view stays empty
@@ -80,12 +117,13 @@ void PageView::OnDecoded(quint64 ticket, const QString& path, const QImage& imag
         zoom_.SetView(size());
         zoom_.SetPicture(fullSize);
     }
+    if (first) mode_->Reset(*this);
     update();
     RequestSharperIfNeeded();
 }
 
 void PageView::RequestSharperIfNeeded() {
-    if (picture_.isNull() || decodedFor_ == 0 || ticket_ != 0) return;
+    if (picture_.isNull() || decodedFor_ == 0 || ticket_ != 0 || edited_) return;
     const int needed = zoom_.NeededLongSide();
     if (needed > std::max(picture_.width(), picture_.height())) Request(needed);
 }
@@ -120,7 +158,9 @@ void PageView::ZoomOut() {
 void PageView::ShowSrcImage() { SetImage(path_); }
 
 QImage PageView::GetCurBitmap() {
-    if (picture_.isNull()) return {};
+    // An edited view holds only its screen-sized working copy; the full page of an edit
+    // is rendered by the editor, never scaled up from this copy.
+    if (picture_.isNull() || edited_) return {};
     if (decodedFor_ == 0) return picture_;
     return DecodeImageFile(path_, 0).image;
 }
@@ -134,6 +174,7 @@ void PageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     zoom_.SetView(size());
     RequestSharperIfNeeded();
+    mode_->Reset(*this);
 }
 
 void PageView::paintEvent(QPaintEvent*) {

@@ -24,6 +24,8 @@ public:
     virtual void Release(PageView& view, QPoint point);
     // Drawn over the picture.
     virtual void Paint(PageView&, class QPainter&) {}
+    // The view was resized or shows another picture: frames and marks are rebuilt.
+    virtual void Reset(PageView&) {}
 
 private:
     QPoint last_;
@@ -54,6 +56,16 @@ public:
     void SrcSizeShow();
     void ZoomIn();
     void ZoomOut();
+    // Shows an edited working copy in place of the file's picture: `screen` is what is
+    // drawn, `fullSize` the size the edited page has at full resolution. The view keeps
+    // it (no sharper decode replaces it) until SetImage or ShowSrcImage.
+    void ShowEdited(const QImage& screen, QSize fullSize);
+    bool ShowingEdit() const { return edited_; }
+    // Between view coordinates and pixels of the picture drawn (the decoded or edited
+    // screen copy, not the full page).
+    QPointF ToPicture(QPointF viewPoint) const;
+    QPointF FromPicture(QPointF picturePoint) const;
+    QRectF FromPicture(const QRectF& pictureRect) const;
     // Back to the file's own picture, dropping any edit.
     void ShowSrcImage();
     void BackToSrc() { ShowSrcImage(); }
@@ -61,7 +73,7 @@ public:
     // cannot be written.
     bool SaveAs(const QString& path);
     // The view's picture at full resolution (decoded now when only a screen-sized one
-    // is at hand); null without a picture.
+    // is at hand); null without a picture and while an edit is shown.
     QImage GetCurBitmap();
 
     const QString& ImagePath() const { return path_; }
@@ -73,6 +85,7 @@ public:
     const ViewZoom& Zoom() const { return zoom_; }
     // The mouse mode; null restores panning.
     void SetMode(std::unique_ptr<PageViewMode> mode);
+    PageViewMode* Mode() const { return mode_.get(); }
     // Called by the owner with every decoded picture of this view's slot.
     void OnDecoded(quint64 ticket, const QString& path, const QImage& image, QSize fullSize);
     bool WaitingForPicture() const { return ticket_ != 0; }
@@ -99,6 +112,7 @@ private:
     std::uint64_t ticket_ = 0;
     ViewZoom zoom_;
     bool selected_ = false;
+    bool edited_ = false;   // picture_ is an edited working copy, not the file's
     std::unique_ptr<PageViewMode> mode_;
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+
+#include "controls/panel_widget.h"
+
+class QAbstractButton;
+
+namespace qm {
+
+class UiTexts;
+
+// The editor's tool bar: one button per editing tool. A press asks the editor to open
+// (or close again) the tool on the selected view.
+class CDlg_Assist : public PanelWidget {
+    Q_OBJECT
+public:
+    enum Control : int {
+        IdCrop = 1002,
+        IdCurve = 1003,
+        IdPen = 1004,
+        IdRotate = 1005,
+        IdClose = 1006,
+        IdAIFill = 1007,
+        IdTone = 1008,
+        IdWatermark = 1009,
+        IdFillHole = 1010,
+    };
+
+    explicit CDlg_Assist(const UiTexts* texts, QWidget* parent = nullptr);
+
+    QAbstractButton* Control(int id) const { return m_buttons.value(id); }
+    // Reads the button texts again (language change).
+    void RefreshTexts();
+
+signals:
+    void toolRequested(int id);
+
+private:
+    const UiTexts* m_texts;
+    QHash<int, QAbstractButton*> m_buttons;
+};
+
+}  // namespace qm
