@@ -181,18 +181,15 @@ void CVelloraDlg::CreatePanels() {
     m_fileList = new CDlg_FileList(*this, this);
     m_preview = new CDlg_ImgPreview(this);
     m_fileList->SetPreview(m_preview);
+    CreateEditTools();
     m_camera = new CDlg_Camera(this);
     m_cameraScale = new CDlg_CameraScale(this);
     m_cameraSetting = new CDlg_CameraSetting(this);
     m_scanOperator = new CDlg_ScanOperator(this);
     m_autoScan = new CDlg_AutoScanPage(this);
-    m_toneTool = new CDlg_SaturationContrastSharpen(this);
-    m_waterMark = new CDlg_WaterMark(this);
-    m_fillHole = new CDlg_FillHole(this);
     m_batch = new CDlg_BatchProcess(this);
     m_cropParams = new CDlg_CropParamSetting(this);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
-                                                           m_waterMark, m_fillHole, m_batch, m_cropParams})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_batch, m_cropParams})
         hidden->hide();
     // The page-list export jobs (modes 7 and 11) export the book the page list shows.
     ConnectExportJobModes(JobModeTable::Shared(), m_model, [this] { return m_fileList->Book(); },
@@ -244,6 +241,7 @@ SealCompositionState CVelloraDlg::SealState() const {
     SealCompositionState state = MainWindowHost::SealState();
     state.jpegQuality = TextToInt(m_model.settings.ImageQuality);
     if (m_camera) state.placement = m_camera->SealPlacementOnPreview();
+    FillSealFromTool(state);
     return state;
 }
 
@@ -345,15 +343,17 @@ void CVelloraDlg::CreateToolbar() {
     };
     notYet(AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90")));
     notYet(AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90")));
-    notYet(AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat")));
+    AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat"));
     notYet(AddButton(IdOcr, QStringLiteral("ocr"), QStringLiteral("OCR")));
     notYet(AddButton(IdPrint, QStringLiteral("print"), QStringLiteral("Print")));
     connect(AddButton(IdAssist, QStringLiteral("AssistFunction/AssistMode"), QStringLiteral("EntryAssistProcessMode")),
             &QAbstractButton::clicked, this, &CVelloraDlg::EnterAssistMode);
-    notYet(AddButton(IdFreeRotate, QStringLiteral("rotate/ex"), QStringLiteral("RotateManual")));
-    notYet(AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen")));
-    notYet(AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve")));
-    notYet(AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop")));
+    // The edit tools' buttons are connected with the editor (main_window_edit_tools.cpp).
+    AddButton(IdFreeRotate, QStringLiteral("rotate/ex"), QStringLiteral("RotateManual"));
+    AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen"));
+    AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve"));
+    AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop"));
+    ConnectEditToolButtons();
 
     auto* label = new FStatic(this);
     label->SetLabelColor(QColor(230, 230, 230));  // readable on the dark preview background

@@ -27,9 +27,8 @@ class CDlg_CameraSetting;
 class CDlg_ScanOperator;
 class CDlg_AutoScanPage;
 class KeyDeviceHub;
-class CDlg_SaturationContrastSharpen;
-class CDlg_WaterMark;
-class CDlg_FillHole;
+class CDlg_AddStempel;
+class PageEditor;
 class CDlg_BatchProcess;
 class CDlg_CropParamSetting;
 class FStatic_ColorMode;
@@ -163,6 +162,11 @@ private:
     // Tells the operator about a failed save, once until a save succeeds again.
     void NoteSaveResult(bool saved, const QString& why);
     void QueueLoadNotices(const AppModel::LoadOutcome& outcome);
+    // The page editor's tools (main_window_edit_tools.cpp).
+    void CreateEditTools();
+    void ConnectEditToolButtons();
+    void OpenEditTool(int toolbarId);
+    void FillSealFromTool(SealCompositionState& state) const;
 
     AppModel m_model;
     ViewState m_state;
@@ -193,9 +197,9 @@ private:
     CDlg_ScanOperator* m_scanOperator = nullptr;
     CDlg_AutoScanPage* m_autoScan = nullptr;
     KeyDeviceHub* m_keys = nullptr;
-    CDlg_SaturationContrastSharpen* m_toneTool = nullptr;
-    CDlg_WaterMark* m_waterMark = nullptr;
-    CDlg_FillHole* m_fillHole = nullptr;
+    // The page editor's tools and the seal tool (main_window_edit_tools.cpp).
+    PageEditor* m_editor = nullptr;
+    CDlg_AddStempel* m_sealTool = nullptr;
     CDlg_BatchProcess* m_batch = nullptr;
     CDlg_CropParamSetting* m_cropParams = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "app/ui/control_ids.h"
 #include "app/ui/main_window.h"
+#include "editing/ui/page_editor.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
 #include "controls/static_label.h"
@@ -32,9 +33,6 @@ void CVelloraDlg::LayoutPanels() {
     in.treeWidth = m_tree->PreferredWidth();
     in.browseFlag = m_state.browseFlag;
     in.assistMode = m_state.viewMode == ViewAssist;
-    for (QWidget* tool : std::initializer_list<QWidget*>{m_waterMark, m_toneTool, m_fillHole}) {
-        if (tool && tool->isVisible()) in.toolPanelWidth = std::max(in.toolPanelWidth, 260);
-    }
     if (QAbstractButton* sw = Button(IdSwitchView)) in.switchButton = sw->size();
     in.operatorPanel = QSize(std::min(600, width() / 2), 70);
     m_layout = ComputeMainLayout(in);
@@ -42,8 +40,6 @@ void CVelloraDlg::LayoutPanels() {
     m_tree->setGeometry(m_layout.tree);
     m_fileList->setGeometry(m_layout.pageList);
     m_preview->setGeometry(m_layout.preview);
-    for (QWidget* tool : std::initializer_list<QWidget*>{m_waterMark, m_toneTool, m_fillHole})
-        if (tool->isVisible()) tool->setGeometry(m_layout.toolPanel);
     m_cameraSetting->setGeometry(m_layout.cameraSettings);
     m_camera->setGeometry(m_layout.camera);
     m_cameraScale->setGeometry(m_layout.zoomBar);
@@ -292,6 +288,7 @@ void CVelloraDlg::EnterAssistMode() {
     SetVisible(m_tree, false);
     SetVisible(m_fileList, false);
     m_state.viewMode = ViewAssist;
+    m_editor->ShowAssist(true);
     const QString title = Text("MainDialog", "Caption") + QStringLiteral("  -  ") + Text("MainDialog", "AuxiliaryProcess");
     if (m_title) m_title->setText(title);
     LayoutPanels();
@@ -304,6 +301,7 @@ void CVelloraDlg::LeaveAssistMode() {
     SetVisible(Control(IdAssist), true);
     SetVisible(Control(IdImageProcessing), true);
     m_preview->ShowToolStrip(false);
+    m_editor->ShowAssist(false);
     m_state.viewMode = ViewBrowse;
     RefreshTexts();
     LayoutPanels();

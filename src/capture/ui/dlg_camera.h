@@ -91,6 +91,7 @@ public:
     bool TrackerShown() const { return m_trackerShown; }
     QRect TrackerRect() const { return m_tracker; }
     void SetSealBox(const QRect& box, bool shown);
+    QRect SealBox() const { return m_sealBox; }
     QRect ImageRect() const { return m_view.ImageRect().toAlignedRect(); }
     // The seal box and the tracker as the seal composition places them: relative to the
     // drawn picture's top-left corner, with the picture's drawn size as the reference.

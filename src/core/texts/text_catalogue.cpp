@@ -36,7 +36,7 @@ constexpr std::array kCatalogue{
     TextEntry{"MainDialog", "HWOcrOptions_businessCard", ""},
     TextEntry{"MainDialog", "HWOcrOptions_idCard", ""},
     TextEntry{"MainDialog", "HWLoadFileType", ""},
-    // Tooltip (101)
+    // Tooltip (106)
     TextEntry{"Tooltip", "StartScan", ""},
     TextEntry{"Tooltip", "MainMenu", ""},
     TextEntry{"Tooltip", "StartScan_ImageMerge", ""},
@@ -138,6 +138,12 @@ constexpr std::array kCatalogue{
     TextEntry{"Tooltip", "OpenRightImgInIE", ""},
     TextEntry{"Tooltip", "DelLeftImage", ""},
     TextEntry{"Tooltip", "DelRightImage", ""},
+    // The page editor's words of this program (English built-ins).
+    TextEntry{"Tooltip", "Pen_Hand", "Hand"},
+    TextEntry{"Tooltip", "Pen_AI_FillEnd", "End fill"},
+    TextEntry{"Tooltip", "Pen_AI_FillFrame", "Mark a region"},
+    TextEntry{"Tooltip", "Curve_New", "New curve"},
+    TextEntry{"Tooltip", "SaturationContrastSharpen", "Saturation, contrast, sharpness"},
     // Wizard (16)
     TextEntry{"Wizard", "Caption", ""},
     TextEntry{"Wizard", "Caption_SetOutputDir", ""},
@@ -317,8 +323,8 @@ constexpr std::array kCatalogue{
     TextEntry{"CameraSetting", "DeskewAndCrop", "Deskew, Crop"},
     TextEntry{"CameraSetting", "MultiDeskewAndCrop", "MultiDeskew, Crop"},
     TextEntry{"CameraSetting", "StartAutoScan", ""},
-    // MessageBox (44: the last three are messages of this program about pages kept or
-    // files not imported, with the English words as built-ins)
+    // MessageBox (46: the last five are messages of this program about pages kept,
+    // files not imported and page edits, with the English words as built-ins)
     TextEntry{"MessageBox", "Remove_Caption", "Remove tooltip"},
     TextEntry{"MessageBox", "Remove_Tooltip", "are you sure to remove images that selected"},
     TextEntry{"MessageBox", "RemoveAll", ""},
@@ -363,6 +369,8 @@ constexpr std::array kCatalogue{
     TextEntry{"MessageBox", "FailToDeletePage", "The page could not be deleted; it is kept with all its files."},
     TextEntry{"MessageBox", "FailToDeletePages", "These pages could not be deleted; they are kept with all their files:"},
     TextEntry{"MessageBox", "FailToImportFiles", "These files could not be imported:"},
+    TextEntry{"MessageBox", "NothingToSave", "The page has no changes to save; nothing was written."},
+    TextEntry{"MessageBox", "NoHoleFound", "No punched hole was found on this page."},
     // TreeMenu (24)
     TextEntry{"TreeMenu", "SetoutputDir", " 设置输出目录"},
     TextEntry{"TreeMenu", "CreateCategory", " 创建分类"},
@@ -443,7 +451,7 @@ constexpr std::array kCatalogue{
     TextEntry{"AddStemple", "AddStemple_AddOk", ""},
 };
 
-static_assert(kCatalogue.size() == 418);
+static_assert(kCatalogue.size() == 425);
 
 }  // namespace
 

@@ -1,11 +1,222 @@
 #include "editing/ui/tool_panels.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "core/base/stored_number.h"
+#include "core/settings/app_settings.h"
+
 namespace qm {
 
-CDlg_SaturationContrastSharpen::CDlg_SaturationContrastSharpen(QWidget* parent)
-    : PanelWidget(QStringLiteral("CDlg_SaturationContrastSharpen"), parent) {}
-CDlg_WaterMark::CDlg_WaterMark(QWidget* parent) : PanelWidget(QStringLiteral("CDlg_WaterMark"), parent) {}
-CDlg_FillHole::CDlg_FillHole(QWidget* parent) : PanelWidget(QStringLiteral("CDlg_FillHole"), parent) {}
+// --- saturation, contrast, sharpness
+
+CDlg_SaturationContrastSharpen::CDlg_SaturationContrastSharpen(const UiTexts* texts, QWidget* parent)
+    : ToolPanel(QStringLiteral("CDlg_SaturationContrastSharpen"), texts, parent),
+      m_keep(new QCheckBox(Word("Setting", "KeepCurValue", "Keep these values"), this)) {
+    const std::array<std::pair<const char*, const char*>, 3> names{
+        {{"Saturation", "Saturation"}, {"Contrast", "Contrast"}, {"Sharpen", "Sharpness"}}};
+    for (int i = 0; i < 3; ++i) {
+        AddLabel(Word("Setting", names[size_t(i)].first, names[size_t(i)].second));
+        auto* slider = new QSlider(Qt::Horizontal, this);
+        slider->setRange(ToneBars::kMin, ToneBars::kMax);
+        slider->setValue(ToneBars::kMiddle);
+        slider->setPageStep(1);
+        slider->setFixedWidth(110);
+        Add(slider, IdSaturation + i);
+        m_sliders[size_t(i)] = slider;
+        m_values[size_t(i)] = AddLabel(QStringLiteral("0"));
+        m_values[size_t(i)]->setMinimumWidth(18);
+        connect(slider, &QSlider::valueChanged, this, [this, i](int position) { OnMoved(ToneBars::Bar(i), position); });
+    }
+    Add(m_keep, IdKeep);
+    connect(m_keep, &QCheckBox::toggled, this, &CDlg_SaturationContrastSharpen::keepChanged);
+    AddButton(IdSave, Word("Tooltip", "Save", "Save"));
+    AddButton(IdReset, Word("Setting", "DefaultValue", "Reset"));
+    AddButton(IdCancel, Word("Tooltip", "Cancel", "Cancel"));
+    SetSaveResetIds(IdSave, IdReset);
+    Refresh();
+    adjustSize();
+}
+
+void CDlg_SaturationContrastSharpen::OnMoved(ToneBars::Bar bar, int position) {
+    m_bars.Set(bar, position);
+    Refresh();
+    emit toneChanged(m_bars.Value(ToneBars::Saturation), m_bars.Value(ToneBars::Contrast),
+                     m_bars.Value(ToneBars::Sharpness));
+}
+
+void CDlg_SaturationContrastSharpen::Refresh() {
+    for (int i = 0; i < 3; ++i) {
+        const QSignalBlocker block(m_sliders[size_t(i)]);
+        m_sliders[size_t(i)]->setValue(m_bars.Position(ToneBars::Bar(i)));
+        m_values[size_t(i)]->setText(QString::number(m_bars.Value(ToneBars::Bar(i))));
+    }
+    EnableSaveReset(m_bars.SaveResetEnabled());
+}
+
+void CDlg_SaturationContrastSharpen::ResetBars() {
+    m_bars.Reset();
+    Refresh();
+}
+
+void CDlg_SaturationContrastSharpen::PrepareShow(const AppSettings& settings) {
+    const bool keep = settings.KeepVal_SaturationContrastSharpen == QLatin1String("1");
+    {
+        const QSignalBlocker block(m_keep);
+        m_keep->setChecked(keep);
+    }
+    m_bars.OnShown(keep);
+    Refresh();
+}
+
+// --- watermark
+
+CDlg_WaterMark::CDlg_WaterMark(const UiTexts* texts, QWidget* parent)
+    : ToolPanel(QStringLiteral("CDlg_WaterMark"), texts, parent),
+      m_type(new QComboBox(this)),
+      m_text(new QLineEdit(this)),
+      m_fontSize(new QSpinBox(this)),
+      m_angle(new QSpinBox(this)),
+      m_alpha(new QSpinBox(this)) {
+    AddLabel(Word("Setting", "WaterMark_Type", "Watermark type"));
+    m_type->addItem(Word("Setting", "WaterMark_Type_None", "None"), int(edit::WatermarkType::None));
+    m_type->addItem(Word("Setting", "WaterMark_Type_CustomText", "Custom text"), int(edit::WatermarkType::CustomText));
+    m_type->addItem(Word("Setting", "WaterMark_Type_Time", "Date and time"), int(edit::WatermarkType::Time));
+    Add(m_type, IdType);
+    AddLabel(Word("Setting", "WaterMark_Text", "Watermark text"));
+    m_text->setMinimumWidth(140);
+    Add(m_text, IdText);
+    AddLabel(Word("Setting", "WaterMark_FontSize", "Font size"));
+    m_fontSize->setRange(6, 400);
+    Add(m_fontSize, IdFontSize);
+    AddButton(IdColour, Word("Setting", "WaterMark_FontClr", "Font color"));
+    AddLabel(Word("Setting", "WaterMark_Angle", "Angle"));
+    m_angle->setRange(-180, 180);
+    Add(m_angle, IdAngle);
+    AddLabel(Word("Setting", "WaterMark_alpha", "Opacity"));
+    m_alpha->setRange(0, 100);
+    m_alpha->setSuffix(QStringLiteral(" %"));
+    Add(m_alpha, IdAlpha);
+    AddButton(IdApply, Word("AddStemple", "AddStemple_AddOk", "Apply"));
+    AddButton(IdClose, Word("AddStemple", "AddStemple_CloseWindow", "Close"));
+    const auto changed = [this] {
+        Refresh();
+        emit styleChanged();
+    };
+    connect(m_type, &QComboBox::currentIndexChanged, this, changed);
+    connect(m_text, &QLineEdit::textChanged, this, changed);
+    connect(m_fontSize, &QSpinBox::valueChanged, this, changed);
+    connect(m_angle, &QSpinBox::valueChanged, this, changed);
+    connect(m_alpha, &QSpinBox::valueChanged, this, changed);
+    connect(this, &ToolPanel::command, this, [this](int id) {
+        if (id != IdColour) return;
+        const QColor chosen = QColorDialog::getColor(
+            QColor(int(m_colour & 0xFF), int((m_colour >> 8) & 0xFF), int((m_colour >> 16) & 0xFF)), this);
+        if (chosen.isValid())
+            SetColour(std::uint32_t(chosen.red()) | (std::uint32_t(chosen.green()) << 8) |
+                      (std::uint32_t(chosen.blue()) << 16));
+    });
+    Refresh();
+    adjustSize();
+}
+
+void CDlg_WaterMark::SetColour(std::uint32_t colourRef) {
+    m_colour = colourRef & 0xFFFFFF;
+    Refresh();
+    emit styleChanged();
+}
+
+void CDlg_WaterMark::Load(const AppSettings& settings) {
+    const QSignalBlocker b1(m_type), b2(m_text), b3(m_fontSize), b4(m_angle), b5(m_alpha);
+    const int type = TextToInt(settings.Type);
+    m_type->setCurrentIndex(type >= 0 && type < m_type->count() ? type : 0);
+    m_text->setText(settings.ShowText);
+    const int size = TextToInt(settings.FontSize);
+    m_fontSize->setValue(size > 0 ? size : 60);
+    m_colour = std::uint32_t(TextToInt(settings.FontColor)) & 0xFFFFFF;
+    m_angle->setValue(TextToInt(settings.Angle));
+    m_alpha->setValue(TextToInt(settings.Alpha));
+    Refresh();
+}
+
+void CDlg_WaterMark::Store(AppSettings& settings) const {
+    settings.Type = QString::number(m_type->currentIndex());
+    settings.ShowText = m_text->text();
+    settings.FontSize = QString::number(m_fontSize->value());
+    settings.FontColor = QString::number(m_colour);
+    settings.Angle = QString::number(m_angle->value());
+    settings.Alpha = QString::number(m_alpha->value());
+}
+
+edit::WatermarkStyle CDlg_WaterMark::Style() const {
+    edit::WatermarkStyle style;
+    style.type = edit::WatermarkType(m_type->currentData().toInt());
+    style.fontSize = m_fontSize->value();
+    style.colour = m_colour;
+    style.angle = float(m_angle->value());
+    style.alpha = m_alpha->value();
+    style.text = m_text->text();
+    return style;
+}
+
+void CDlg_WaterMark::AfterApply() {
+    {
+        const QSignalBlocker block(m_type);
+        m_type->setCurrentIndex(0);
+    }
+    Refresh();
+    Control(IdApply)->setEnabled(false);
+}
+
+void CDlg_WaterMark::Refresh() {
+    const auto type = edit::WatermarkType(m_type->currentData().toInt());
+    // A typed watermark needs its text; the date and time brings its own.
+    const bool drawable = type == edit::WatermarkType::Time ||
+                          (type == edit::WatermarkType::CustomText && !m_text->text().isEmpty());
+    Control(IdApply)->setEnabled(drawable);
+    Button(IdColour)->setStyleSheet(QStringLiteral("border-bottom: 4px solid rgb(%1, %2, %3);")
+                                        .arg(m_colour & 0xFF)
+                                        .arg((m_colour >> 8) & 0xFF)
+                                        .arg((m_colour >> 16) & 0xFF));
+}
+
+// --- punched holes
+
+CDlg_FillHole::CDlg_FillHole(const UiTexts* texts, QWidget* parent)
+    : ToolPanel(QStringLiteral("CDlg_FillHole"), texts, parent), m_value(new QLineEdit(QStringLiteral("3"), this)) {
+    AddButton(IdStandard, Word("Setting", "FillHole_def", "Standard"))->setCheckable(true);
+    AddButton(IdCustom, Word("Setting", "FillHole_other", "Custom size"))->setCheckable(true);
+    m_valueLabel = AddLabel(Word("Setting", "FillHole_banjing", "Radius") + QStringLiteral(" (mm)"));
+    m_value->setValidator(new QIntValidator(1, 25, m_value));
+    m_value->setFixedWidth(50);
+    Add(m_value, IdValue);
+    AddButton(IdFill, Word("Setting", "FillHole_fill", "Fill"));
+    AddButton(IdClose, Word("AddStemple", "AddStemple_CloseWindow", "Close"));
+    connect(this, &ToolPanel::command, this, [this](int id) {
+        if (id == IdStandard) SetProcessType(0);
+        else if (id == IdCustom) SetProcessType(1);
+    });
+    SetProcessType(0);
+    adjustSize();
+}
+
+void CDlg_FillHole::SetProcessType(int type) {
+    m_type = type == 1 ? 1 : 0;
+    Button(IdStandard)->setChecked(m_type == 0);
+    Button(IdCustom)->setChecked(m_type == 1);
+    m_valueLabel->setVisible(m_type == 1);
+    m_value->setVisible(m_type == 1);
+}
+
+int CDlg_FillHole::Value() const { return TextToInt(m_value->text()); }
+
 CDlg_CropParamSetting::CDlg_CropParamSetting(QWidget* parent)
     : PanelWidget(QStringLiteral("CDlg_CropParamSetting"), parent) {}
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,7 +102,7 @@ void RectTrackerMode::Paint(PageView& view, QPainter& painter) {
 // ---------------------------------------------------------------------------------
 // PenMode
 
-void PaintPenMark(QPainter& painter, const PenMark& mark) {
+void PaintPenStroke(QPainter& painter, const PenStroke& mark) {
     if (mark.points.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -130,7 +131,7 @@ void PenMode::Press(PageView& view, QPoint point) {
         return;
     }
     drawing_ = true;
-    current_ = PenMark{shape_, width_, colour_, {view.ToPicture(point)}};
+    current_ = PenStroke{shape_, width_, colour_, {view.ToPicture(point)}};
     if (shape_ != PenBrush) current_.points.append(current_.points.front());
     view.update();
 }
@@ -153,8 +154,8 @@ void PenMode::Release(PageView& view, QPoint point) {
     }
     Move(view, point);
     drawing_ = false;
-    const PenMark mark = std::move(current_);
-    current_ = PenMark{};
+    const PenStroke mark = std::move(current_);
+    current_ = PenStroke{};
     const bool empty = mark.shape != PenBrush && QRectF(mark.points.front(), mark.points.back()).normalized().isEmpty();
     if (!empty && commit_) commit_(mark);
     view.update();
@@ -167,7 +168,7 @@ void PenMode::Paint(PageView& view, QPainter& painter) {
     painter.save();
     painter.translate(shown.topLeft());
     painter.scale(shown.width() / view.Picture().width(), shown.height() / view.Picture().height());
-    PaintPenMark(painter, current_);
+    PaintPenStroke(painter, current_);
     painter.restore();
 }
 

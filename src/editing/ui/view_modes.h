@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 #include "imaging/engine/curve_dots.h"
 #include "pipeline/ui/page_view.h"
@@ -48,12 +49,12 @@ private:
 };
 
 // Pen shapes: 4 free brush, 5 rectangle, 6 ellipse; 0 the hand (pans).
-enum PenShape : int { PenHand = 0, PenBrush = 4, PenRectangle = 5, PenEllipse = 6 };
+enum PenTool : int { PenHand = 0, PenBrush = 4, PenRectangle = 5, PenEllipse = 6 };
 
 // One drawn mark in pixels of the view's picture. A brush mark is its polyline; a
 // rectangle or an ellipse is given by two opposite corners. `width` is the line width
 // in pixels of the view's picture.
-struct PenMark {
+struct PenStroke {
     int shape = PenRectangle;
     int width = 1;
     QColor colour;
@@ -62,11 +63,11 @@ struct PenMark {
 
 // Draws `mark` with `painter` whose coordinates are the mark's (used for the preview
 // of a mark being drawn).
-void PaintPenMark(QPainter& painter, const PenMark& mark);
+void PaintPenStroke(QPainter& painter, const PenStroke& mark);
 
 class PenMode : public PageViewMode {
 public:
-    explicit PenMode(std::function<void(const PenMark&)> commit) : commit_(std::move(commit)) {}
+    explicit PenMode(std::function<void(const PenStroke&)> commit) : commit_(std::move(commit)) {}
 
     void SetTool(int shape, int width, QColor colour);
     int Shape() const { return shape_; }
@@ -77,12 +78,12 @@ public:
     void Paint(PageView& view, QPainter& painter) override;
 
 private:
-    std::function<void(const PenMark&)> commit_;
+    std::function<void(const PenStroke&)> commit_;
     int shape_ = PenRectangle;
     int width_ = 29;
     QColor colour_ = Qt::black;
     bool drawing_ = false;
-    PenMark current_;
+    PenStroke current_;
 };
 
 // The curve dots of the source view, in pixels of the full source image.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "controls/panel_widget.h"
 #include "jobs/runner/job_modes.h"
 #include "library/paths/page_paths.h"
@@ -88,7 +90,13 @@ public:
     void SelectNextPage();
     bool RemovePage(PageRecord* page);
     bool DeletePageFiles(PageRecord* page);
-    bool SavePageEdit(int view, const QImage& bitmap);
+    // Writes an edited view (0 source, 1 left, 2 right) over the page file it was made
+    // on (`editedFile`; empty: the selected page's file of that view), atomically and
+    // with its resolution; then the thumbnail, the list entry and the views are
+    // refreshed and the settings saved. Every failure is told to the operator (nothing
+    // edited, the page file gone, the disk) and returns false.
+    bool SavePageEdit(int view, const cv::Mat& image, const QString& editedFile = QString());
+    QString BookFolder() const { return Folder(); }
     bool RequireTickedPage(const QString& text);
     void RefreshListButtons();
     void SetSplitButtons(bool split);

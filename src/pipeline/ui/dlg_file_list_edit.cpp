@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
 #include "controls/button.h"
 #include "controls/host/main_window_host.h"
 #include "controls/listbox/list_box.h"
 #include "library/paths/file_thumbnail.h"
+#include "core/base/stored_number.h"
+#include "pipeline/edit/page_edit_save.h"
 #include "pipeline/pages/thumbnail_cache.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -157,42 +157,38 @@ void CDlg_FileList::Move(int id) {
     Save();
 }
 
-bool CDlg_FileList::SavePageEdit(int view, const QImage& bitmap) {
+bool CDlg_FileList::SavePageEdit(int view, const cv::Mat& image, const QString& editedFile) {
     PageRecord* page = m_list->SelectedPage();
-    if (!page || !m_model.Book() || bitmap.isNull()) return false;
-    m_model.SetCurrentPage(page);
-    const QString folder = Folder();
-    QString target;
-    const char* format = nullptr;
-    if (view == CDlg_ImgPreview::ViewSource) {
-        target = PageSourcePath(folder, page->path);
-        format = "JPEG";
-    } else if (view == CDlg_ImgPreview::ViewLeft || view == CDlg_ImgPreview::ViewRight) {
-        target = PageProcessedPath(folder, page->path, view == CDlg_ImgPreview::ViewLeft ? PageSide::Left : PageSide::Right);
-        QString extension = QFileInfo(target).suffix().toUpper();
-        if (extension == QLatin1String("JPG")) extension = QStringLiteral("JPEG");
-        if (extension == QLatin1String("TIF")) extension = QStringLiteral("TIFF");
-        format = nullptr;  // by the extension
-    } else {
+    if (!m_model.Book() || (!page && editedFile.isEmpty())) return false;
+    if (image.empty()) {
+        Message(Text("MessageBox", "Tooltip"),
+                Text("MessageBox", "NothingToSave", "The page has no changes to save; nothing was written."));
         return false;
     }
-    if (m_preview) m_preview->ClearView(view);
-    // Written through a temporary file so a failed write never leaves half a page.
-    const QString temporary = QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                              QStringLiteral(".saving");
-    const bool written = bitmap.save(temporary, format ? format : QFileInfo(target).suffix().toLatin1().constData()) &&
-                         std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
-    if (!written) {
-        QFile::remove(temporary);
-        Message(Text("MessageBox", "Error"), Text("MessageBox", "FailToSave", "The page could not be saved."));
-        ShowPage(page);
+    if (view < 0 || view > 2) return false;
+    // The edit goes back to the file it was made on, even when another page has been
+    // selected since.
+    const QString target = editedFile.isEmpty() ? EditTargetPath(view, Folder(), page->path) : editedFile;
+    if (m_preview && m_preview->View(view)->ImagePath() == target) m_preview->ClearView(view);
+    // The file is replaced whole or not at all, with the page's resolution kept.
+    const int setting = TextToInt(m_host.Model().settings.ImageQuality);
+    const int quality = setting >= 1 && setting <= 100 ? setting : 90;
+    const EditSaveOutcome outcome = SaveEditedFile(target, view == 0, image, 0, 0, quality);
+    if (outcome.result != EditSaveResult::Saved) {
+        QString text = Text("MessageBox", "FailToSave", "The page could not be saved.");
+        if (!outcome.error.isEmpty()) text += u'\n' + outcome.error;
+        Message(Text("MessageBox", "Error"), text);
+        if (page) ShowPage(page);
         return false;
     }
-    MakeFileThumbnail(target);
+    // The list shows the thumbnail made with the new file.
     m_thumbnails->Invalidate(FileThumbnailPath(target));
-    m_list->SelectRow(m_list->RowOf(page));
-    ShowPage(page);
-    Save();
+    if (page) {
+        m_list->SelectRow(m_list->RowOf(page));
+        ShowPage(page);
+    }
+    m_list->update();
+    m_host.SaveSettings();
     return true;
 }
 

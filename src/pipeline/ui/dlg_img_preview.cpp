@@ -48,7 +48,9 @@ void CDlg_ImgPreview::SetViewShown(int view, bool shown) {
 }
 
 void CDlg_ImgPreview::ShowPagePaths(const QString& source, const QString& left, const QString& right) {
-    m_paths = {source, left, right};
+    const std::array<QString, 3> paths{source, left, right};
+    if (paths != m_paths && beforePageChange) beforePageChange();
+    m_paths = paths;
     ShowSelectedPage();
 }
 
@@ -83,9 +85,18 @@ void CDlg_ImgPreview::SrcSizeShow() {
 }
 
 bool CDlg_ImgPreview::event(QEvent* event) {
-    if (int(event->type()) == MsgViewClicked) {
-        SelectView(int(static_cast<AppMessageEvent*>(event)->wParam()));
+    const auto view = [event] { return int(static_cast<AppMessageEvent*>(event)->wParam()); };
+    switch (int(event->type())) {
+    case MsgViewClicked:
+        SelectView(view());
+        emit viewClicked(view());
         return true;
+    case MsgViewSelectFrame:
+        emit viewHighlighted(view());
+        return true;
+    case MsgPreviousPage: emit previousPageRequested(); return true;
+    case MsgNextPage: emit nextPageRequested(); return true;
+    default: break;
     }
     if (int(event->type()) == MsgViewDoubleClicked) {
         // Single-side viewing belongs to the page flattening view; the click selects.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "controls/panel_widget.h"
 
@@ -49,6 +50,18 @@ public:
     // Fit or one-to-one for the selected view, or both page views when none is selected.
     void FitableShow();
     void SrcSizeShow();
+
+    // Runs before the views are given another page's files (the editor asks whether to
+    // save the edits of the page shown).
+    std::function<void()> beforePageChange;
+
+signals:
+    // Message 11028: a view was clicked and is now selected.
+    void viewClicked(int view);
+    // Messages 11029, 11031 and 11032.
+    void viewHighlighted(int view);
+    void previousPageRequested();
+    void nextPageRequested();
 
 protected:
     bool event(QEvent* event) override;

@@ -1,0 +1,128 @@
+#include "editing/ui/edit_panels.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QLineEdit>
+
+namespace qm {
+namespace {
+
+QString CommonWord(const UiTexts* texts, const char* key) {
+    if (qstrcmp(key, "Save") == 0) return ToolText(texts, "Tooltip", "Save", "Save");
+    if (qstrcmp(key, "Reset") == 0) return ToolText(texts, "Setting", "DefaultValue", "Reset");
+    return ToolText(texts, "Tooltip", "Cancel", "Cancel");
+}
+
+}  // namespace
+
+CDlg_Crop::CDlg_Crop(const UiTexts* texts, QWidget* parent) : ToolPanel(QStringLiteral("CDlg_Crop"), texts, parent) {
+    AddButton(IdApply, Word("Tooltip", "DoCrop", "Crop"));
+    AddButton(IdReset, CommonWord(texts, "Reset"));
+    AddButton(IdSave, CommonWord(texts, "Save"));
+    AddButton(IdCancel, CommonWord(texts, "Cancel"));
+    SetSaveResetIds(IdSave, IdReset);
+    EnableSaveReset(false);
+    adjustSize();
+}
+
+CDlg_AIFill::CDlg_AIFill(const UiTexts* texts, QWidget* parent) : ToolPanel(QStringLiteral("CDlg_AIFill"), texts, parent) {
+    AddButton(IdApply, Word("Setting", "FillHole_fill", "Fill"));
+    AddButton(IdEndFill, Word("Tooltip", "Pen_AI_FillEnd", "End fill"));
+    AddButton(IdShowFrame, Word("Tooltip", "Pen_AI_FillFrame", "Mark a region"));
+    AddButton(IdReset, CommonWord(texts, "Reset"));
+    AddButton(IdSave, CommonWord(texts, "Save"));
+    AddButton(IdCancel, CommonWord(texts, "Cancel"));
+    SetSaveResetIds(IdSave, IdReset);
+    EnableSaveReset(false);
+    adjustSize();
+}
+
+CDlg_Rotate::CDlg_Rotate(const UiTexts* texts, QWidget* parent)
+    : ToolPanel(QStringLiteral("CDlg_Rotate"), texts, parent), m_step(new QLineEdit(QStringLiteral("1"), this)) {
+    AddButton(IdLeft, QStringLiteral("<"))->setToolTip(Word("Tooltip", "RotateManual_ToLeft", "Rotate left"));
+    m_step->setFixedWidth(60);
+    m_step->setAlignment(Qt::AlignCenter);
+    Add(m_step, IdStep);
+    AddLabel(QStringLiteral("°"));
+    AddButton(IdRight, QStringLiteral(">"))->setToolTip(Word("Tooltip", "RotateManual_ToRight", "Rotate right"));
+    AddButton(IdSave, CommonWord(texts, "Save"));
+    AddButton(IdCancel, CommonWord(texts, "Cancel"));
+    AddButton(IdReset, CommonWord(texts, "Reset"));
+    SetSaveResetIds(IdSave, IdReset);
+    EnableSaveReset(false);
+    adjustSize();
+}
+
+QString CDlg_Rotate::StepText() const { return m_step->text(); }
+
+CDlg_Pen::CDlg_Pen(const UiTexts* texts, QWidget* parent)
+    : ToolPanel(QStringLiteral("CDlg_Pen"), texts, parent), m_width(new QComboBox(this)) {
+    AddButton(IdHand, Word("Tooltip", "Pen_Hand", "Hand"));
+    AddButton(IdBrush, Word("Tooltip", "Pen_Brush", "Brush"));
+    AddButton(IdRectangle, Word("Tooltip", "Pen_Rect", "Rectangle"));
+    AddButton(IdEllipse, Word("Tooltip", "Pen_Elllipse", "Ellipse"));
+    for (int width = edit::kMinPenWidth; width <= edit::kMaxPenWidth; ++width)
+        m_width->addItem(QString::number(width), width);
+    m_width->setCurrentIndex(PenSettings::kInitialWidth - edit::kMinPenWidth);
+    Add(m_width, IdWidth);
+    for (int i = 0; i < int(kPenColours.size()); ++i) {
+        const std::uint32_t ref = kPenColours[size_t(i)];
+        QAbstractButton* swatch = AddButton(IdFirstColour + i, QString());
+        swatch->setFixedSize(22, 22);
+        swatch->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3); border: 1px solid #aaa;")
+                                  .arg(ref & 0xFF)
+                                  .arg((ref >> 8) & 0xFF)
+                                  .arg((ref >> 16) & 0xFF));
+    }
+    AddButton(IdPicker, Word("Tooltip", "Pen_ClrPicker", "Pick a colour"));
+    AddButton(IdSave, CommonWord(texts, "Save"));
+    AddButton(IdReset, CommonWord(texts, "Reset"));
+    AddButton(IdCancel, CommonWord(texts, "Cancel"));
+    for (int id : {IdHand, IdBrush, IdRectangle, IdEllipse}) Button(id)->setCheckable(true);
+    SetSaveResetIds(IdSave, IdReset);
+    EnableSaveReset(false);
+    connect(this, &ToolPanel::command, this, [this](int id) { Choose(id); });
+    connect(m_width, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_settings.SetWidth(m_width->itemData(index).toInt());
+        emit penChanged();
+    });
+    Refresh();
+    adjustSize();
+}
+
+void CDlg_Pen::Choose(int id) {
+    if (id >= IdFirstColour && id < IdFirstColour + int(kPenColours.size())) {
+        m_settings.ChooseColourButton(id - IdFirstColour);
+        m_hand = false;
+    } else if (id == IdBrush || id == IdRectangle || id == IdEllipse) {
+        m_settings.SetShape(id == IdBrush ? edit::PenShape::Brush
+                                          : id == IdRectangle ? edit::PenShape::Rectangle : edit::PenShape::Ellipse);
+        m_hand = false;
+    } else if (id == IdHand) {
+        m_hand = true;
+    } else {
+        if (id == IdPicker) emit pickColourRequested();
+        return;
+    }
+    Refresh();
+    emit penChanged();
+}
+
+void CDlg_Pen::ChooseColour(std::uint32_t colourRef) {
+    m_settings.ChooseColour(colourRef);
+    m_hand = false;
+    Refresh();
+    emit penChanged();
+}
+
+void CDlg_Pen::Refresh() {
+    m_width->setVisible(m_settings.WidthShown());
+    const int shape = ToolShape();
+    Button(IdHand)->setChecked(shape == 0);
+    Button(IdBrush)->setChecked(shape == int(edit::PenShape::Brush));
+    Button(IdRectangle)->setChecked(shape == int(edit::PenShape::Rectangle));
+    Button(IdEllipse)->setChecked(shape == int(edit::PenShape::Ellipse));
+}
+
+}  // namespace qm

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+
+#include "controls/panel_widget.h"
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+
+namespace qm {
+
+class UiTexts;
+
+// The entry (section, key) of the text table, or `fallback` when there is none.
+QString ToolText(const UiTexts* texts, const char* section, const char* key, const char* fallback);
+
+// A floating tool panel of the page editor: a row of controls, each known by its
+// control id. Every button press is reported with its id; the editor holds the rules.
+class ToolPanel : public PanelWidget {
+    Q_OBJECT
+public:
+    ToolPanel(const QString& className, const UiTexts* texts, QWidget* parent);
+
+    QWidget* Control(int id) const { return m_controls.value(id); }
+    QAbstractButton* Button(int id) const;
+    // Enables or disables "save" and "reset" together.
+    void EnableSaveReset(bool on);
+    // Presses the button `id` as the operator would (when it is enabled).
+    void Press(int id);
+
+signals:
+    void command(int id);
+
+protected:
+    QAbstractButton* AddButton(int id, const QString& text, QBoxLayout* layout = nullptr);
+    QWidget* Add(QWidget* control, int id, QBoxLayout* layout = nullptr);
+    QLabel* AddLabel(const QString& text, QBoxLayout* layout = nullptr);
+    QString Word(const char* section, const char* key, const char* fallback) const {
+        return ToolText(m_texts, section, key, fallback);
+    }
+    QBoxLayout* Row() const { return m_row; }
+    // The ids of the "save" and "reset" buttons of this panel.
+    void SetSaveResetIds(int save, int reset) {
+        m_saveId = save;
+        m_resetId = reset;
+    }
+
+    const UiTexts* m_texts;
+
+private:
+    QHash<int, QWidget*> m_controls;
+    QBoxLayout* m_row;
+    int m_saveId = 0;
+    int m_resetId = 0;
+};
+
+}  // namespace qm
