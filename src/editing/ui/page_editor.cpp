@@ -371,13 +371,22 @@ void PageEditor::BeforePageChange() {
 bool PageEditor::SaveView(int view) {
     if (view < 0 || view > 2 || !m_fileList) return false;
     ViewOperator& op = Operator(view);
+    const UiTexts* texts = &m_host.Model().texts;
+    if (!op.HasEdit()) {
+        m_host.ShowMessage(ToolText(texts, "MessageBox", "Tooltip", "Notice"),
+                           ToolText(texts, "MessageBox", "NothingToSave",
+                                    "The page has no changes to save; nothing was written."),
+                           false);
+        return false;
+    }
     QString error;
     const cv::Mat image = op.GetCurBitmap(&error);
     if (image.empty()) {
-        QString text = ToolText(&m_host.Model().texts, "MessageBox", "NothingToSave",
-                                "The page has no changes to save; nothing was written.");
+        // The page file is gone or unreadable: nothing is written anywhere and the edit
+        // stays, so the operator can still decide.
+        QString text = ToolText(texts, "MessageBox", "FailToSave", "The page could not be saved.");
         if (!error.isEmpty()) text += u'\n' + error;
-        m_host.ShowMessage(ToolText(&m_host.Model().texts, "MessageBox", "Tooltip", "Notice"), text, false);
+        m_host.ShowMessage(ToolText(texts, "MessageBox", "Error", "Error"), text, false);
         return false;
     }
     const QString file = op.Session().PageFile();
@@ -429,8 +438,9 @@ void PageEditor::OnCurveCommand(int id) {
     QWidget* flatten = m_curve->Control(CDlg_ImgOperator_AlphaBK::IdFlatten);
     switch (id) {
     case CDlg_ImgOperator_AlphaBK::IdNewCurve:
-        op.removeCurve();
-        op.addCurveDot();
+        // Editing the curve starts with the dots where they are: drag them into place.
+        op.StartCurve();
+        op.moveCurveDot();
         flatten->setEnabled(true);
         break;
     case CDlg_ImgOperator_AlphaBK::IdAddDot:
