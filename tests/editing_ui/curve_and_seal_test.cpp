@@ -34,6 +34,8 @@
 namespace qm {
 namespace {
 
+using namespace codec;
+
 struct StandInHost : MainWindowHost {
     AppModel model;
     ViewState state;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,8 @@
 
 namespace qm {
 namespace {
+
+using namespace codec;
 
 struct StandInHost : MainWindowHost {
     AppModel model;

@@ -12,7 +12,7 @@ namespace qm {
 class CDlg_ImgOperator_AlphaBK : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int {
+    enum ControlId : int {
         IdNewCurve = 1003, IdAddDot = 1004, IdRemoveDot = 1005, IdMoveDot = 1006, IdFlatten = 1007, IdAuto = 1008,
         IdHand = 1009, IdClose = 1010, IdRemoveAll = 1011, IdCancel = 1012, IdRemoveFinger = 1013, IdKind = 1017,
     };

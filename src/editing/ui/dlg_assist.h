@@ -15,7 +15,7 @@ class UiTexts;
 class CDlg_Assist : public PanelWidget {
     Q_OBJECT
 public:
-    enum Control : int {
+    enum ControlId : int {
         IdCrop = 1002,
         IdCurve = 1003,
         IdPen = 1004,

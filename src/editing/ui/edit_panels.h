@@ -15,7 +15,7 @@ namespace qm {
 class CDlg_Crop : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int { IdApply = 1002, IdCancel = 1003, IdSave = 1004, IdReset = 1005 };
+    enum ControlId : int { IdApply = 1002, IdCancel = 1003, IdSave = 1004, IdReset = 1005 };
     explicit CDlg_Crop(const UiTexts* texts, QWidget* parent = nullptr);
 };
 
@@ -23,7 +23,7 @@ public:
 class CDlg_AIFill : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int {
+    enum ControlId : int {
         IdApply = 1002, IdCancel = 1003, IdSave = 1004, IdReset = 1005, IdShowFrame = 1007, IdEndFill = 1021,
     };
     explicit CDlg_AIFill(const UiTexts* texts, QWidget* parent = nullptr);
@@ -34,7 +34,7 @@ public:
 class CDlg_Rotate : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int { IdLeft = 1002, IdRight = 1003, IdSave = 1004, IdCancel = 1005, IdReset = 1006, IdStep = 1010 };
+    enum ControlId : int { IdLeft = 1002, IdRight = 1003, IdSave = 1004, IdCancel = 1005, IdReset = 1006, IdStep = 1010 };
     explicit CDlg_Rotate(const UiTexts* texts, QWidget* parent = nullptr);
 
     QLineEdit* StepField() const { return m_step; }
@@ -54,7 +54,7 @@ private:
 class CDlg_Pen : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int {
+    enum ControlId : int {
         IdFirstColour = 1004,  // 1004...1011: the eight colour buttons
         IdPicker = 1012, IdEllipse = 1013, IdRectangle = 1014, IdBrush = 1015, IdSave = 1016, IdWidth = 1017,
         IdCancel = 1019, IdReset = 1020, IdHand = 1021,

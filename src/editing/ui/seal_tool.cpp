@@ -57,8 +57,8 @@ bool CDlg_AddStempel::Import(const QString& path) {
     const SealFileCheck check = CheckSealFile(path);
     cv::Mat seal;
     if (check == SealFileCheck::Ok) {
-        CodecError error;
-        if (auto decoded = ReadImageFile(QFile::encodeName(path).toStdString(), error, {}, TypeFrom::Content))
+        codec::CodecError error;
+        if (auto decoded = codec::ReadImageFile(QFile::encodeName(path).toStdString(), error, {}, codec::TypeFrom::Content))
             seal = decoded->pixels;
     }
     if (seal.empty()) {

@@ -21,7 +21,7 @@ struct SealCompositionState;
 class CDlg_AddStempel : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int {
+    enum ControlId : int {
         IdDelete = 1002, IdOk = 1115, IdPath = 1116, IdOpen = 1118, IdShow = 1119, IdClose = 1120, IdSize = 1126,
     };
     static constexpr int kInitialPercent = 50;

@@ -24,7 +24,7 @@ struct AppSettings;
 class CDlg_SaturationContrastSharpen : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int {
+    enum ControlId : int {
         IdSaturation = 1001, IdContrast = 1002, IdSharpness = 1003, IdKeep = 1004, IdSave = 1005, IdReset = 1006,
         IdCancel = 1007,
     };
@@ -57,7 +57,7 @@ private:
 class CDlg_WaterMark : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int {
+    enum ControlId : int {
         IdType = 1001, IdText = 1002, IdFontSize = 1003, IdColour = 1004, IdAngle = 1005, IdAlpha = 1006,
         IdApply = 1007, IdClose = 1008,
     };
@@ -92,7 +92,7 @@ private:
 class CDlg_FillHole : public ToolPanel {
     Q_OBJECT
 public:
-    enum Control : int { IdStandard = 1001, IdCustom = 1002, IdValue = 1003, IdFill = 1004, IdClose = 1005 };
+    enum ControlId : int { IdStandard = 1001, IdCustom = 1002, IdValue = 1003, IdFill = 1004, IdClose = 1005 };
     explicit CDlg_FillHole(const UiTexts* texts, QWidget* parent = nullptr);
 
     // 0 standard holes, 1 holes of the typed radius.

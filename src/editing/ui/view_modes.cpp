@@ -12,6 +12,13 @@
 namespace qm {
 namespace {
 
+using capture::DragBox;
+using capture::HandleRect;
+using capture::HitTest;
+using capture::kPointLeft;
+using capture::kPointNone;
+using capture::kPointTopLeft;
+
 // How close, in screen pixels, a click must come to a dot to pick it.
 constexpr double kDotPickPixels = 9.0;
 constexpr double kDotRadius = 5.0;

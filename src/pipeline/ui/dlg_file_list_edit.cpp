@@ -11,7 +11,9 @@
 #include "pipeline/edit/page_edit_save.h"
 #include "pipeline/pages/thumbnail_cache.h"
 #include "pipeline/ui/dlg_file_list.h"
+#include "library/model/app_model.h"
 #include "pipeline/ui/dlg_img_preview.h"
+#include "pipeline/ui/page_view.h"
 
 namespace qm {
 
