@@ -181,7 +181,6 @@ void CVelloraDlg::CreatePanels() {
     m_fileList = new CDlg_FileList(*this, this);
     m_preview = new CDlg_ImgPreview(this);
     m_fileList->SetPreview(m_preview);
-    CreateEditTools();
     m_camera = new CDlg_Camera(this);
     m_cameraScale = new CDlg_CameraScale(this);
     m_cameraSetting = new CDlg_CameraSetting(this);
@@ -189,6 +188,7 @@ void CVelloraDlg::CreatePanels() {
     m_autoScan = new CDlg_AutoScanPage(this);
     m_batch = new CDlg_BatchProcess(this);
     m_cropParams = new CDlg_CropParamSetting(this);
+    CreateEditTools();
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_batch, m_cropParams})
         hidden->hide();
     // The page-list export jobs (modes 7 and 11) export the book the page list shows.
