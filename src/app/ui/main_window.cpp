@@ -188,7 +188,6 @@ void CVelloraDlg::CreatePanels() {
     m_autoScan = new CDlg_AutoScanPage(this);
     m_batch = new CDlg_BatchProcess(this);
     m_cropParams = new CDlg_CropParamSetting(this);
-    CreateEditTools();
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_batch, m_cropParams})
         hidden->hide();
     // The page-list export jobs (modes 7 and 11) export the book the page list shows.
@@ -196,6 +195,7 @@ void CVelloraDlg::CreatePanels() {
                           [this] { SaveSettings(); });
     const ScanViewPanels scanView{this, m_camera, m_cameraScale, m_cameraSetting, m_scanOperator, m_autoScan};
     ConnectScanView(scanView);
+    CreateEditTools();
     m_keys = new KeyDeviceHub(scanView, capture::MakeHidapiSource(), this);
     m_keys->Start();
 }

@@ -1,6 +1,7 @@
 #include "editing/ui/tool_panels.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -85,27 +86,34 @@ CDlg_WaterMark::CDlg_WaterMark(const UiTexts* texts, QWidget* parent)
       m_fontSize(new QSpinBox(this)),
       m_angle(new QSpinBox(this)),
       m_alpha(new QSpinBox(this)) {
-    AddLabel(Word("Setting", "WaterMark_Type", "Watermark type"));
+    // Two rows: what is drawn, then how it looks and the buttons.
+    auto* rows = new QVBoxLayout;
+    auto* first = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    rows->addLayout(first);
+    rows->addLayout(second);
+    Row()->addLayout(rows);
+    AddLabel(Word("Setting", "WaterMark_Type", "Watermark type"), first);
     m_type->addItem(Word("Setting", "WaterMark_Type_None", "None"), int(edit::WatermarkType::None));
     m_type->addItem(Word("Setting", "WaterMark_Type_CustomText", "Custom text"), int(edit::WatermarkType::CustomText));
     m_type->addItem(Word("Setting", "WaterMark_Type_Time", "Date and time"), int(edit::WatermarkType::Time));
-    Add(m_type, IdType);
-    AddLabel(Word("Setting", "WaterMark_Text", "Watermark text"));
-    m_text->setMinimumWidth(140);
-    Add(m_text, IdText);
-    AddLabel(Word("Setting", "WaterMark_FontSize", "Font size"));
+    Add(m_type, IdType, first);
+    AddLabel(Word("Setting", "WaterMark_Text", "Watermark text"), first);
+    m_text->setMinimumWidth(180);
+    Add(m_text, IdText, first);
+    AddLabel(Word("Setting", "WaterMark_FontSize", "Font size"), second);
     m_fontSize->setRange(6, 400);
-    Add(m_fontSize, IdFontSize);
-    AddButton(IdColour, Word("Setting", "WaterMark_FontClr", "Font color"));
-    AddLabel(Word("Setting", "WaterMark_Angle", "Angle"));
+    Add(m_fontSize, IdFontSize, second);
+    AddButton(IdColour, Word("Setting", "WaterMark_FontClr", "Font color"), second);
+    AddLabel(Word("Setting", "WaterMark_Angle", "Angle"), second);
     m_angle->setRange(-180, 180);
-    Add(m_angle, IdAngle);
-    AddLabel(Word("Setting", "WaterMark_alpha", "Opacity"));
+    Add(m_angle, IdAngle, second);
+    AddLabel(Word("Setting", "WaterMark_alpha", "Opacity"), second);
     m_alpha->setRange(0, 100);
     m_alpha->setSuffix(QStringLiteral(" %"));
-    Add(m_alpha, IdAlpha);
-    AddButton(IdApply, Word("AddStemple", "AddStemple_AddOk", "Apply"));
-    AddButton(IdClose, Word("AddStemple", "AddStemple_CloseWindow", "Close"));
+    Add(m_alpha, IdAlpha, second);
+    AddButton(IdApply, Word("AddStemple", "AddStemple_AddOk", "Apply"), second);
+    AddButton(IdClose, Word("AddStemple", "AddStemple_CloseWindow", "Close"), second);
     const auto changed = [this] {
         Refresh();
         emit styleChanged();
