@@ -15,9 +15,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "controls/host/main_window_host.h"
+#include "editor_host.h"
 #include "core/base/app_message.h"
-#include "core/texts/language_refresh.h"
 #include "editing/ui/curve_panel.h"
 #include "editing/ui/page_editor.h"
 #include "editing/ui/seal_tool.h"
@@ -35,39 +34,9 @@ namespace qm {
 namespace {
 
 using namespace codec;
+using editor_test::Mouse;
+using editor_test::StandInHost;
 
-struct StandInHost : MainWindowHost {
-    AppModel model;
-    ViewState state;
-    LanguageRefreshList refresh;
-    QStringList messages;
-    BookNode* selected = nullptr;
-
-    AppModel& Model() override { return model; }
-    const ViewState& State() const override { return state; }
-    bool SaveModel() override { return model.SaveModel(); }
-    bool ShowMessage(const QString& title, const QString& text, bool) override {
-        messages << title + "|" + text;
-        return true;
-    }
-    bool EnsureBookSelected() override { return selected != nullptr; }
-    bool EnterScanView() override { return true; }
-    void EnterBrowseView() override {}
-    void ShowPageTools(bool) override {}
-    void ShowColourCode(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
-    void EnableAssist(int) override {}
-    void ShowStartScan(bool) override {}
-    void SetViewMode(int mode) override { state.viewMode = mode; }
-    int ChosenCaptureMode() const override { return 3; }
-    BookNode* SelectedTreeNode() const override { return selected; }
-    void CaptureRequest(int) override {}
-    QObject* StillReceiver() override { return nullptr; }
-    QString SelectedBookFolder() const override { return {}; }
-    void LeaveScanView() override {}
-    void SetImageMergeFlag(bool on) override { state.imageMergeFlag = on; }
-    bool AppendFileToSelectedBook(const QString&) override { return false; }
-};
 
 bool Write(const QString& path, const cv::Mat& image) {
     QDir().mkpath(QFileInfo(path).path());
@@ -79,12 +48,6 @@ cv::Mat Read(const QString& path) {
     CodecError error;
     const auto decoded = ReadImageFile(QFile::encodeName(path).toStdString(), error);
     return decoded ? decoded->pixels : cv::Mat();
-}
-
-void Mouse(QWidget* widget, QEvent::Type type, QPoint at) {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
 }
 
 TEST(CurvePanel, MovingADotAndFlatteningAlongTheCurveChangesThePages) {

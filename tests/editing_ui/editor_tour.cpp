@@ -15,10 +15,9 @@
 
 #include <cstdio>
 
-#include "controls/host/main_window_host.h"
+#include "editor_host.h"
 #include "core/base/app_message.h"
 #include "core/base/program_folder.h"
-#include "core/texts/language_refresh.h"
 #include "editing/ui/curve_panel.h"
 #include "editing/ui/dlg_assist.h"
 #include "editing/ui/edit_panels.h"
@@ -35,36 +34,6 @@ using namespace qm;
 
 namespace {
 
-struct TourHost : MainWindowHost {
-    AppModel model;
-    ViewState state;
-    LanguageRefreshList refresh;
-    BookNode* selected = nullptr;
-    AppModel& Model() override { return model; }
-    const ViewState& State() const override { return state; }
-    bool SaveModel() override { return model.SaveModel(); }
-    bool ShowMessage(const QString& title, const QString& text, bool) override {
-        std::printf("message: %s | %s\n", qPrintable(title), qPrintable(text));
-        return true;
-    }
-    bool EnsureBookSelected() override { return selected != nullptr; }
-    bool EnterScanView() override { return true; }
-    void EnterBrowseView() override {}
-    void ShowPageTools(bool) override {}
-    void ShowColourCode(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
-    void EnableAssist(int) override {}
-    void ShowStartScan(bool) override {}
-    void SetViewMode(int mode) override { state.viewMode = mode; }
-    int ChosenCaptureMode() const override { return 3; }
-    BookNode* SelectedTreeNode() const override { return selected; }
-    void CaptureRequest(int) override {}
-    QObject* StillReceiver() override { return nullptr; }
-    QString SelectedBookFolder() const override { return {}; }
-    void LeaveScanView() override {}
-    void SetImageMergeFlag(bool on) override { state.imageMergeFlag = on; }
-    bool AppendFileToSelectedBook(const QString&) override { return false; }
-};
 
 void Settle(int ms = 400) {
     QElapsedTimer timer;
@@ -72,17 +41,7 @@ void Settle(int ms = 400) {
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void Mouse(QWidget* widget, QEvent::Type type, QPoint at) {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void Drag(QWidget* widget, QPoint from, QPoint to) {
-    Mouse(widget, QEvent::MouseButtonPress, from);
-    for (int i = 1; i <= 8; ++i) Mouse(widget, QEvent::MouseMove, from + (to - from) * i / 8);
-    Mouse(widget, QEvent::MouseButtonRelease, to);
-}
+void Drag(QWidget* widget, QPoint from, QPoint to) { editor_test::Drag(widget, from, to, 8); }
 
 BookNode* LastBook(BookNode* node) {
     BookNode* found = node && node->type == NodeBook && !node->pages.empty() ? node : nullptr;
@@ -101,7 +60,8 @@ int main(int argc, char** argv) {
     }
     const QString shots = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(shots);
-    TourHost host;
+    editor_test::StandInHost host;
+    host.print = true;
     host.model.Load(WritablePath(QStringLiteral("Config.xml")));
     host.state.viewMode = ViewBrowse;
     BookNode* book = host.model.tree.Root() ? LastBook(host.model.tree.Root()) : nullptr;

@@ -17,9 +17,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "controls/host/main_window_host.h"
+#include "editor_host.h"
 #include "core/base/app_message.h"
-#include "core/texts/language_refresh.h"
 #include "editing/ui/dlg_assist.h"
 #include "editing/ui/edit_panels.h"
 #include "editing/ui/page_editor.h"
@@ -37,40 +36,9 @@ namespace qm {
 namespace {
 
 using namespace codec;
+using editor_test::Drag;
+using editor_test::StandInHost;
 
-struct StandInHost : MainWindowHost {
-    AppModel model;
-    ViewState state;
-    LanguageRefreshList refresh;
-    QStringList messages;  // "title|text"
-    bool answer = true;
-    BookNode* selected = nullptr;
-
-    AppModel& Model() override { return model; }
-    const ViewState& State() const override { return state; }
-    bool SaveModel() override { return model.SaveModel(); }
-    bool ShowMessage(const QString& title, const QString& text, bool) override {
-        messages << title + "|" + text;
-        return answer;
-    }
-    bool EnsureBookSelected() override { return selected != nullptr; }
-    bool EnterScanView() override { return true; }
-    void EnterBrowseView() override {}
-    void ShowPageTools(bool) override {}
-    void ShowColourCode(int) override {}
-    LanguageRefreshList& LanguageRefresh() override { return refresh; }
-    void EnableAssist(int) override {}
-    void ShowStartScan(bool) override {}
-    void SetViewMode(int mode) override { state.viewMode = mode; }
-    int ChosenCaptureMode() const override { return 3; }
-    BookNode* SelectedTreeNode() const override { return selected; }
-    void CaptureRequest(int) override {}
-    QObject* StillReceiver() override { return nullptr; }
-    QString SelectedBookFolder() const override { return {}; }
-    void LeaveScanView() override {}
-    void SetImageMergeFlag(bool on) override { state.imageMergeFlag = on; }
-    bool AppendFileToSelectedBook(const QString&) override { return false; }
-};
 
 constexpr int kPageWidth = 1200;
 constexpr int kPageHeight = 900;
@@ -134,17 +102,6 @@ struct PageEditorTest : ::testing::Test {
     void Click(int view) {
         QCoreApplication::postEvent(preview.get(), new AppMessageEvent(MsgViewClicked, quintptr(view)));
         QCoreApplication::sendPostedEvents(preview.get());
-    }
-    static void Mouse(QWidget* widget, QEvent::Type type, QPoint at) {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &event);
-    }
-    static void Drag(QWidget* widget, QPoint from, QPoint to) {
-        Mouse(widget, QEvent::MouseButtonPress, from);
-        Mouse(widget, QEvent::MouseMove, (from + to) / 2);
-        Mouse(widget, QEvent::MouseMove, to);
-        Mouse(widget, QEvent::MouseButtonRelease, to);
     }
     static QByteArray Bytes(const QString& path) {
         QFile file(path);
