@@ -340,5 +340,40 @@ TEST_F(PageEditorTest, APageFileThatVanishedIsReportedOnSaveAndNotWrittenAgain) 
     EXPECT_TRUE(editor->Views().Modified(1));
 }
 
+TEST_F(PageEditorTest, AWatermarkNeedsItsTextAndIsWrittenIntoThePageWhenApplied) {
+    const QByteArray before = Bytes(Path(1));
+    Click(1);
+    host.model.settings.Type = "1";
+    host.model.settings.ShowText = "";
+    editor->OpenTool(CDlg_Assist::IdWatermark);
+    CDlg_WaterMark* panel = editor->WatermarkPanel();
+    ASSERT_TRUE(panel->isVisible());
+    QWidget* apply = panel->Control(CDlg_WaterMark::IdApply);
+    // A typed watermark without its text offers nothing to apply; the date needs none.
+    EXPECT_FALSE(apply->isEnabled());
+    panel->TypeCombo()->setCurrentIndex(int(edit::WatermarkType::Time));
+    EXPECT_TRUE(apply->isEnabled());
+    panel->TypeCombo()->setCurrentIndex(int(edit::WatermarkType::CustomText));
+    panel->TextField()->setText(QStringLiteral("样张 COPY"));
+    ASSERT_TRUE(apply->isEnabled());
+    // The preview shows it on the view before anything is written.
+    EXPECT_TRUE(editor->Operator(1).HasEdit());
+    EXPECT_EQ(Bytes(Path(1)), before);
+
+    host.answer = true;
+    panel->Press(CDlg_WaterMark::IdApply);
+    EXPECT_EQ(CountMessages(Text("MessageBox", "SaveSuccess")), 1);
+    EXPECT_NE(Bytes(Path(1)), before);
+    const cv::Mat saved = Read(Path(1))->pixels;
+    EXPECT_EQ(saved.size(), cv::Size(kPageWidth, kPageHeight));
+    EXPECT_GT(cv::norm(saved, CodedPage(), cv::NORM_L1) / saved.total(), 3.0);
+    // The type goes back to its first entry and the setting to "0"; the text is kept.
+    EXPECT_EQ(panel->TypeCombo()->currentIndex(), 0);
+    EXPECT_EQ(host.model.settings.Type, "0");
+    EXPECT_EQ(host.model.settings.ShowText, QStringLiteral("样张 COPY"));
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_FALSE(editor->Views().Modified(1));
+}
+
 }  // namespace
 }  // namespace qm
