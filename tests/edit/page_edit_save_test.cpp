@@ -24,8 +24,11 @@ protected:
         book = dir.path();
         ASSERT_TRUE(QDir(book).mkpath("Source") && QDir(book).mkpath("Processed"));
         Write(book + "/Source/20261214.jpg", {640, 480}, 300);
-        Write(book + "/Processed/20261214_left.png", {320, 480}, 200);
-        Write(book + "/Processed/20261214_right.png", {320, 480}, 200);
+        Write(book + "/Processed/20261214_left.jpg", {320, 480}, 300);
+        Write(book + "/Processed/20261214_right.jpg", {320, 480}, 300);
+        // A page imported from PNG files.
+        Write(book + "/Source/imported.png", {640, 480}, 150);
+        Write(book + "/Processed/imported_left.png", {320, 480}, 200);
     }
     static void Write(const QString& path, cv::Size size, int dpi) {
         codec::CodecError error;
@@ -45,14 +48,17 @@ protected:
 };
 
 TEST_F(EditSave, EachViewReplacesItsFileKeepingTheResolutionAndRebuildsTheThumbnail) {
-    struct Case { int view; const char* file; int dpi; codec::ImageFileType type; };
-    const Case cases[] = {{0, "/Source/20261214.jpg", 300, codec::ImageFileType::Jpeg},
-                          {1, "/Processed/20261214_left.png", 200, codec::ImageFileType::Png},
-                          {2, "/Processed/20261214_right.png", 200, codec::ImageFileType::Png}};
+    struct Case { QString page; int view; const char* file; int dpi; codec::ImageFileType type; };
+    const QString imported = QStringLiteral("/somewhere/imported.png");
+    const Case cases[] = {{pagePath, 0, "/Source/20261214.jpg", 300, codec::ImageFileType::Jpeg},
+                          {pagePath, 1, "/Processed/20261214_left.jpg", 300, codec::ImageFileType::Jpeg},
+                          {pagePath, 2, "/Processed/20261214_right.jpg", 300, codec::ImageFileType::Jpeg},
+                          {imported, 0, "/Source/imported.png", 150, codec::ImageFileType::Png},
+                          {imported, 1, "/Processed/imported_left.png", 200, codec::ImageFileType::Png}};
     for (const Case& c : cases) {
         const QString target = book + c.file;
         const cv::Mat edited = edit::testing::PlainPaper({480, 640}, 11);  // turned: taller now
-        const EditSaveOutcome outcome = SavePageEditFile(c.view, book, pagePath, edited);
+        const EditSaveOutcome outcome = SavePageEditFile(c.view, book, c.page, edited);
         ASSERT_EQ(outcome.result, EditSaveResult::Saved) << c.view << outcome.error.toStdString();
         EXPECT_EQ(outcome.path, target);
         const auto saved = Read(target);
@@ -67,14 +73,14 @@ TEST_F(EditSave, EachViewReplacesItsFileKeepingTheResolutionAndRebuildsTheThumbn
         EXPECT_EQ(thumbnail->fullSize, cv::Size(150, 200)) << c.view << ": the new shape, longer side 200";
     }
     // No temporary file is left beside the pages.
-    EXPECT_EQ(QDir(book + "/Source").entryList(QDir::Files).size(), 1);
-    EXPECT_EQ(QDir(book + "/Processed").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(book + "/Source").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(book + "/Processed").entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(EditSave, AGivenResolutionWinsOverTheFilesOwn) {
     ASSERT_EQ(SavePageEditFile(1, book, pagePath, edit::testing::PlainPaper({100, 100}), 400, 400).result,
               EditSaveResult::Saved);
-    EXPECT_EQ(Read(book + "/Processed/20261214_left.png")->dpiX, 400);
+    EXPECT_EQ(Read(book + "/Processed/20261214_left.jpg")->dpiX, 400);
 }
 
 TEST_F(EditSave, NothingIsWrittenWithoutAPictureAViewOrThePageFile) {
@@ -86,7 +92,7 @@ TEST_F(EditSave, NothingIsWrittenWithoutAPictureAViewOrThePageFile) {
     EXPECT_EQ(Bytes(source), before);
 
     // The right page was deleted while the editor was open: reported, not written anew.
-    const QString right = book + "/Processed/20261214_right.png";
+    const QString right = book + "/Processed/20261214_right.jpg";
     ASSERT_TRUE(QFile::remove(right));
     const EditSaveOutcome outcome = SavePageEditFile(2, book, pagePath, edit::testing::PlainPaper({10, 10}));
     EXPECT_EQ(outcome.result, EditSaveResult::PageMissing);
@@ -115,7 +121,7 @@ TEST_F(EditSave, AFailedWriteLeavesTheOldPageWhole) {
     EXPECT_EQ(outcome.result, EditSaveResult::WriteFailed);
     EXPECT_FALSE(outcome.error.isEmpty());
     EXPECT_EQ(Bytes(source), before);
-    EXPECT_EQ(QDir(book + "/Source").entryList(QDir::Files).size(), 1) << "no temporary file left";
+    EXPECT_EQ(QDir(book + "/Source").entryList(QDir::Files).size(), 2) << "no temporary file left";
 }
 
 }  // namespace

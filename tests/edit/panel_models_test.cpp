@@ -31,7 +31,9 @@ TEST(RotateSteps, StepsBackAndForthReturnToExactlyZeroWhateverTheSign) {
         RotateSteps steps;
         for (const auto& [text, forward] : c.presses) steps.Step(QString::fromUtf8(text), forward);
         EXPECT_EQ(steps.Angle(), c.angle) << c.name;  // exact, not near
-        if (c.angle == 0.0) EXPECT_FALSE(std::signbit(steps.Angle())) << c.name << ": not -0";
+        if (c.angle == 0.0) {
+            EXPECT_FALSE(std::signbit(steps.Angle())) << c.name << ": not -0";
+        }
     }
 }
 

@@ -7,10 +7,10 @@
 namespace qm::edit::testing {
 
 cv::Mat PlainPaper(cv::Size size, unsigned seed) {
-    cv::Mat light(size, CV_32F);
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            light.at<float>(y, x) = float(1.0 - 0.08 * double(x) / size.width - 0.04 * double(y) / size.height);
+    cv::Mat across(1, size.width, CV_32F), down(size.height, 1, CV_32F);
+    for (int x = 0; x < size.width; ++x) across.at<float>(x) = float(1.0 - 0.08 * double(x) / size.width);
+    for (int y = 0; y < size.height; ++y) down.at<float>(y) = float(-0.04 * double(y) / size.height);
+    const cv::Mat light = cv::repeat(across, size.height, 1) + cv::repeat(down, 1, size.width);
     cv::Mat paper;
     cv::merge(std::vector<cv::Mat>{light * 212, light * 226, light * 236}, paper);
     paper.convertTo(paper, CV_8UC3);
