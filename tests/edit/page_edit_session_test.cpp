@@ -79,6 +79,27 @@ TEST_F(EditSession, TheLiveEditIsShownButNotKeptUntilCommitted) {
     EXPECT_EQ(cv::norm(session.Preview(), opened, cv::NORM_INF), 0.0);
 }
 
+TEST_F(EditSession, PenEditsAreKnownAndASavedPageStartsANewHistory) {
+    PageEditSession session;
+    ASSERT_TRUE(session.Open(page));
+    ASSERT_TRUE(session.Apply(edit::RotateEdit{90}));
+    EXPECT_FALSE(session.HasPenEdit());
+    ASSERT_TRUE(session.Apply(edit::PenEdit{edit::MakePenMark(edit::PenShape::Rectangle, 5, 0xFF,
+                                                             {{10, 10}, {200, 100}}, session.Preview().size())}));
+    EXPECT_TRUE(session.HasPenEdit());
+
+    // Saved: the file holds the turned page; reopened, nothing is applied a second time.
+    const cv::Mat full = session.RenderFull();
+    codec::CodecError error;
+    ASSERT_TRUE(codec::WriteImageFile(page.toStdString(), full, 300, 300, 95, error));
+    ASSERT_TRUE(session.Reopen());
+    EXPECT_FALSE(session.Modified());
+    EXPECT_FALSE(session.HasPenEdit());
+    EXPECT_EQ(session.PageSize(), cv::Size(2400, 3200));
+    EXPECT_EQ(session.RenderFull().size(), cv::Size(2400, 3200));
+    EXPECT_EQ(session.Preview().size(), cv::Size(1200, 1600)) << "the same working size";
+}
+
 TEST_F(EditSession, FailedEditsAreNotRecordedAndMissingFilesAreReported) {
     PageEditSession session;
     ASSERT_TRUE(session.Open(page));

@@ -112,6 +112,17 @@ edit::RelativeRect PageEditSession::ToRelative(const cv::Rect& workingRect) cons
     return edit::ToRelative(workingRect, m_edited.size());
 }
 
+bool PageEditSession::HasPenEdit() const {
+    return std::any_of(m_history.begin(), m_history.end(),
+                       [](const edit::PageEdit& edit) { return std::holds_alternative<edit::PenEdit>(edit); });
+}
+
+bool PageEditSession::Reopen(QString* error) {
+    const QString file = m_file;
+    const int side = std::max(m_original.cols, m_original.rows);
+    return Open(file, error, side > 0 ? side : kDefaultWorkingSide);
+}
+
 void PageEditSession::Reset() {
     m_history.clear();
     m_live.reset();
