@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "controls/panel_widget.h"
 #include "jobs/runner/job_modes.h"
 #include "library/paths/page_paths.h"
@@ -90,11 +88,7 @@ public:
     void SelectNextPage();
     bool RemovePage(PageRecord* page);
     bool DeletePageFiles(PageRecord* page);
-    // Writes an edited view back into the selected page's files (view 0 source, 1 left,
-    // 2 right). False, writing nothing, without a page or a picture; a failure is shown.
     bool SavePageEdit(int view, const QImage& bitmap);
-    // The same with the edited full page (dpi 0: keep the file's resolution).
-    bool SavePageEdit(int view, const cv::Mat& page, int dpiX = 0, int dpiY = 0);
     bool RequireTickedPage(const QString& text);
     void RefreshListButtons();
     void SetSplitButtons(bool split);

@@ -1,13 +1,14 @@
 // The page list's changes to pages: deleting, deleting half a page, moving, and writing
 // an edited view back into the page's files.
+#include <QFile>
+#include <QFileInfo>
 
-#include <cmath>
+#include <cstdio>
 
 #include "controls/button.h"
 #include "controls/host/main_window_host.h"
 #include "controls/listbox/list_box.h"
 #include "library/paths/file_thumbnail.h"
-#include "pipeline/edit/page_edit_save.h"
 #include "pipeline/pages/thumbnail_cache.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -157,32 +158,38 @@ void CDlg_FileList::Move(int id) {
 }
 
 bool CDlg_FileList::SavePageEdit(int view, const QImage& bitmap) {
-    if (bitmap.isNull()) return false;
-    const bool grey = bitmap.format() == QImage::Format_Grayscale8;
-    const QImage converted = bitmap.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
-    const cv::Mat page(converted.height(), converted.width(), grey ? CV_8UC1 : CV_8UC3,
-                       const_cast<uchar*>(converted.constBits()), std::size_t(converted.bytesPerLine()));
-    const int dpiX = int(std::lround(bitmap.dotsPerMeterX() * 0.0254));
-    const int dpiY = int(std::lround(bitmap.dotsPerMeterY() * 0.0254));
-    return SavePageEdit(view, page, dpiX, dpiY);
-}
-
-bool CDlg_FileList::SavePageEdit(int view, const cv::Mat& picture, int dpiX, int dpiY) {
     PageRecord* page = m_list->SelectedPage();
-    if (!page || !m_model.Book() || picture.empty()) return false;
-    if (view < CDlg_ImgPreview::ViewSource || view > CDlg_ImgPreview::ViewRight) return false;
+    if (!page || !m_model.Book() || bitmap.isNull()) return false;
     m_model.SetCurrentPage(page);
+    const QString folder = Folder();
+    QString target;
+    const char* format = nullptr;
+    if (view == CDlg_ImgPreview::ViewSource) {
+        target = PageSourcePath(folder, page->path);
+        format = "JPEG";
+    } else if (view == CDlg_ImgPreview::ViewLeft || view == CDlg_ImgPreview::ViewRight) {
+        target = PageProcessedPath(folder, page->path, view == CDlg_ImgPreview::ViewLeft ? PageSide::Left : PageSide::Right);
+        QString extension = QFileInfo(target).suffix().toUpper();
+        if (extension == QLatin1String("JPG")) extension = QStringLiteral("JPEG");
+        if (extension == QLatin1String("TIF")) extension = QStringLiteral("TIFF");
+        format = nullptr;  // by the extension
+    } else {
+        return false;
+    }
     if (m_preview) m_preview->ClearView(view);
-    // The file work (target, encoder, resolution, atomic write, thumbnail) is below the
-    // windows; here only what the list shows.
-    const EditSaveOutcome outcome = SavePageEditFile(view, Folder(), page->path, picture, dpiX, dpiY);
-    if (outcome.result != EditSaveResult::Saved) {
-        Message(Text("MessageBox", "Error"),
-                Text("MessageBox", "FailToSave", "The page could not be saved.") + u'\n' + outcome.error);
+    // Written through a temporary file so a failed write never leaves half a page.
+    const QString temporary = QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName() +
+                              QStringLiteral(".saving");
+    const bool written = bitmap.save(temporary, format ? format : QFileInfo(target).suffix().toLatin1().constData()) &&
+                         std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!written) {
+        QFile::remove(temporary);
+        Message(Text("MessageBox", "Error"), Text("MessageBox", "FailToSave", "The page could not be saved."));
         ShowPage(page);
         return false;
     }
-    m_thumbnails->Invalidate(FileThumbnailPath(outcome.path));
+    MakeFileThumbnail(target);
+    m_thumbnails->Invalidate(FileThumbnailPath(target));
     m_list->SelectRow(m_list->RowOf(page));
     ShowPage(page);
     Save();
