@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/codec/image_codec.h"
+#include "imaging/scene/gui_support.h"
 #include "pipeline/edit/page_edit_session.h"
 #include "paper_fixture.h"
 
@@ -117,6 +119,19 @@ TEST_F(EditSession, FailedEditsAreNotRecordedAndMissingFilesAreReported) {
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_FALSE(missing.Apply(edit::RotateEdit{90})) << "a closed session takes no edit";
     EXPECT_TRUE(missing.RenderFull().empty());
+}
+
+TEST_F(EditSession, ATimeWatermarkKeepsTheTimeItWasAppliedAt) {
+    ASSERT_TRUE(scene::ensureGuiApplication());
+    PageEditSession session;
+    ASSERT_TRUE(session.Open(page));
+    edit::WatermarkStyle style;
+    style.type = edit::WatermarkType::Time;
+    ASSERT_TRUE(session.Apply(edit::WatermarkEdit{style}));
+    const auto& recorded = std::get<edit::WatermarkEdit>(session.History().front()).style.text;
+    // The saved page draws the time of the preview, not the time of the save.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$")).match(recorded).hasMatch())
+        << recorded.toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "pipeline/edit/page_edit_session.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
@@ -22,7 +21,7 @@ edit::PageEdit Fixed(const edit::PageEdit& edit) {
     edit::PageEdit fixed = edit;
     if (auto* watermark = std::get_if<edit::WatermarkEdit>(&fixed)) {
         if (watermark->style.type == edit::WatermarkType::Time && watermark->style.text.isEmpty())
-            watermark->style.text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            watermark->style.text = edit::WatermarkTimeNow();
     }
     return fixed;
 }
