@@ -79,3 +79,34 @@ TEST(Tone, OutOfRangeIsClampedAndEmptyRefused) {
     cv::Mat empty;
     EXPECT_EQ(Vistrel_SaturaionContrastSharpen2(empty, 1, 1, 1), -1);
 }
+
+TEST(Tone, EachStepMatchesItsFormulaOnTheWholePicture) {
+    // The steps work in place (sharpness band by band); the result must be the formula's
+    // on the whole picture, with no seam between bands. 500 rows: several bands.
+    const cv::Mat photo = Photo();
+    for (int step : {-3, -1, 2, 3}) {
+        cv::Mat sharpened = photo.clone();
+        ASSERT_EQ(Vistrel_SaturaionContrastSharpen2(sharpened, 0, 0, step), 0);
+        cv::Mat blurred;
+        cv::GaussianBlur(photo, blurred, {0, 0}, 1.5);
+        const double amount = step > 0 ? 0.6 * step : 0.3 * step;
+        cv::Mat expected;
+        cv::addWeighted(photo, 1.0 + amount, blurred, -amount, 0.0, expected);
+        EXPECT_LE(cv::norm(sharpened, expected, cv::NORM_INF), 2.0 * (1.0 + std::abs(amount))) << "sharpness " << step;
+
+        cv::Mat contrasted = photo.clone();
+        ASSERT_EQ(Vistrel_SaturaionContrastSharpen2(contrasted, 0, step, 0), 0);
+        const double gain = step > 0 ? 1.0 + 0.2 * step : 1.0 + 0.15 * step;
+        photo.convertTo(expected, -1, gain, 128.0 * (1.0 - gain));
+        EXPECT_LE(cv::norm(contrasted, expected, cv::NORM_INF), 1.0) << "contrast " << step;
+
+        cv::Mat saturated = photo.clone();
+        ASSERT_EQ(Vistrel_SaturaionContrastSharpen2(saturated, step, 0, 0), 0);
+        cv::Mat grey, grey3;
+        cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(grey, grey3, cv::COLOR_GRAY2BGR);
+        const double satGain = 1.0 + 0.3 * step;
+        cv::addWeighted(photo, satGain, grey3, 1.0 - satGain, 0.0, expected);
+        EXPECT_LE(cv::norm(saturated, expected, cv::NORM_INF), 2.0) << "saturation " << step;
+    }
+}

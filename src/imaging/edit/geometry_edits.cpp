@@ -26,7 +26,7 @@ RelativeRect ToRelative(const cv::Rect& rect, cv::Size size) {
 bool CropImage(cv::Mat& image, const RelativeRect& rect) {
     const cv::Rect pixels = ToPixels(rect, image.size());
     if (pixels.empty()) return false;
-    image = image(pixels).clone();
+    image = image(pixels);
     return true;
 }
 

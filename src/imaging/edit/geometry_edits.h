@@ -17,7 +17,8 @@ cv::Rect ToPixels(const RelativeRect& rect, cv::Size size);
 // The fractions of a pixel rectangle on a picture of `size`.
 RelativeRect ToRelative(const cv::Rect& rect, cv::Size size);
 
-// The part of `image` inside `rect` (a copy); false and `image` unchanged when the
+// Narrows `image` to the part inside `rect` (sharing the pixels, no copy: the next step
+// of a save makes its own picture anyway); false and `image` unchanged when the
 // rectangle has no pixel inside the picture.
 bool CropImage(cv::Mat& image, const RelativeRect& rect);
 

@@ -12,8 +12,9 @@ namespace {
 
 constexpr double kAutoMinMm = 3.0, kAutoMaxMm = 12.0;
 constexpr double kTypedBelow = 0.6, kTypedAbove = 1.5;
-// A hole is this much darker than the paper around it (grey levels).
-constexpr int kHoleContrast = 40;
+// A hole is this much darker than the paper around it (grey levels); its softer shadow
+// is not, so the measured size is the hole's own.
+constexpr int kHoleContrast = 80;
 // Holes lie in this band along the page's edges (fraction of the shorter side).
 constexpr double kMarginBand = 0.15;
 // The shadow a hole casts reaches this far beyond its edge (fraction of the radius).

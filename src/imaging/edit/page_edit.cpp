@@ -1,7 +1,5 @@
 #include "imaging/edit/page_edit.h"
 
-#include <QDateTime>
-
 #include "imaging/edit/region_fill.h"
 #include "imaging/engine/vistrel.h"
 
@@ -27,7 +25,7 @@ struct Applier {
     int operator()(const WatermarkEdit& edit) const {
         WatermarkStyle style = edit.style;
         if (style.type == WatermarkType::Time && style.text.isEmpty())
-            style.text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            style.text = WatermarkTimeNow();
         return DrawWatermark(image, style, scale) < 0 ? -1 : 0;
     }
 };

@@ -53,32 +53,40 @@ int FillWindow(cv::Mat& image, const cv::Rect& region, const cv::Mat& regionMask
     cv::inpaint(small, smallMask, filled, kInpaintRadius, cv::INPAINT_TELEA);
     if (factor < 1.0) cv::resize(filled, filled, window.size(), 0, 0, cv::INTER_LINEAR);
 
-    // Lay the surroundings' grain over the (smooth) fill, the same on every run.
+    // The grain of the paper around the region (a ring a few pixels wide).
     cv::Mat ring;
     cv::dilate(mask, ring, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
     cv::bitwise_xor(ring, mask, ring);
-    const cv::Scalar grain = GrainOf(source, ring);
-    cv::Mat noise(filled.size(), CV_MAKETYPE(CV_16S, filled.channels()));
+
+    // Only the region and its soft edge change: the rest of the window is left alone.
+    const double feather = std::max(1.0, 0.5 / factor);
+    const int reach = int(std::ceil(3 * feather)) + 1;
+    const cv::Rect inWindow = region - window.tl();
+    const cv::Rect blend = cv::Rect(inWindow.x - reach, inWindow.y - reach, inWindow.width + 2 * reach,
+                                    inWindow.height + 2 * reach) & cv::Rect(0, 0, window.width, window.height);
+    cv::Mat target = source(blend);
+    const cv::Scalar grain = GrainOf(target, ring(blend));
+    // The grain laid over the (smooth) fill, the same on every run.
+    cv::Mat noise(blend.size(), CV_MAKETYPE(CV_16S, filled.channels()));
     cv::RNG rng(0x5eed);
     rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), grain);
     cv::Mat grained;
-    cv::add(filled, noise, grained, cv::noArray(), filled.type());
+    cv::add(filled(blend), noise, grained, cv::noArray(), filled.type());
 
-    // Blend with a soft edge outside the region; inside it the fill replaces the picture.
-    const double feather = std::max(1.0, 0.5 / factor);
+    // Inside the region the fill replaces the picture; outside it fades out.
     cv::Mat alpha;
-    mask.convertTo(alpha, CV_32F, 1.0 / 255.0);
+    mask(blend).convertTo(alpha, CV_32F, 1.0 / 255.0);
     cv::Mat soft;
     cv::GaussianBlur(alpha, soft, cv::Size(0, 0), feather);
     cv::max(alpha, soft, alpha);
     cv::Mat alphaN;
     if (source.channels() == 3) cv::cvtColor(alpha, alphaN, cv::COLOR_GRAY2BGR);
     else alphaN = alpha;
-    cv::Mat sourceF, grainedF;
-    source.convertTo(sourceF, CV_32F);
+    cv::Mat targetF, grainedF;
+    target.convertTo(targetF, CV_32F);
     grained.convertTo(grainedF, CV_32F);
-    cv::Mat blended = sourceF + alphaN.mul(grainedF - sourceF);
-    blended.convertTo(source, source.type());
+    cv::Mat blended = targetF + alphaN.mul(grainedF - targetF);
+    blended.convertTo(target, target.type());
     return 0;
 }
 

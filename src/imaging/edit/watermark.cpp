@@ -1,6 +1,7 @@
 #include "imaging/edit/watermark.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -64,6 +65,10 @@ QString WatermarkText(const WatermarkStyle& style, const QString& now) {
     case WatermarkType::None: break;
     }
     return {};
+}
+
+QString WatermarkTimeNow() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 int DrawWatermark(cv::Mat& image, const WatermarkStyle& style, const EditScale& scale) {

@@ -29,8 +29,11 @@ struct WatermarkStyle {
     QString text;                  // CustomText's text; Time fills it in when recorded
 };
 
-// The text a style draws (Time: `now` formatted; None: empty).
+// The text a style draws (Time: its recorded text, else `now`; None: empty).
 QString WatermarkText(const WatermarkStyle& style, const QString& now);
+
+// The current date and time as a Time watermark shows it, "yyyy-MM-dd HH:mm:ss".
+QString WatermarkTimeNow();
 
 // Draws the watermark once, centred on the page. Returns 0 when drawn, 1 when there is
 // nothing to draw (type None, empty text or fully transparent), -1 when the picture is

@@ -41,8 +41,7 @@ QString EditTargetPath(int view, const QString& bookFolder, const QString& pageP
     }
 }
 
-EditSaveOutcome SaveEditedFile(const QString& target, bool forceJpeg, const cv::Mat& image, int dpiX, int dpiY,
-                               int jpegQuality) {
+EditSaveOutcome SaveEditedFile(const QString& target, const cv::Mat& image, int dpiX, int dpiY, int jpegQuality) {
     EditSaveOutcome outcome;
     outcome.path = target;
     if (image.empty()) {
@@ -58,7 +57,7 @@ EditSaveOutcome SaveEditedFile(const QString& target, bool forceJpeg, const cv::
         return outcome;
     }
     const std::string path = QFile::encodeName(target).toStdString();
-    const codec::ImageFileType type = forceJpeg ? codec::ImageFileType::Jpeg : codec::ImageTypeFromPath(path);
+    const codec::ImageFileType type = codec::ImageTypeFromPath(path);
     if (type == codec::ImageFileType::Unknown) {
         outcome.result = EditSaveResult::WriteFailed;
         outcome.error = QStringLiteral("%1: the file type is not one the program writes.").arg(target);
@@ -92,7 +91,7 @@ EditSaveOutcome SavePageEditFile(int view, const QString& bookFolder, const QStr
         outcome.error = QStringLiteral("No view is selected.");
         return outcome;
     }
-    return SaveEditedFile(EditTargetPath(view, bookFolder, pagePath), view == 0, image, dpiX, dpiY, jpegQuality);
+    return SaveEditedFile(EditTargetPath(view, bookFolder, pagePath), image, dpiX, dpiY, jpegQuality);
 }
 
 }  // namespace qm

@@ -1,8 +1,9 @@
 #pragma once
 
 // Writing an edited view back into the page's files, below the windows: view 0 over the
-// page's source file as JPEG, view 1 / 2 over its processed "_left" / "_right" file,
-// encoded by that file's extension. The file is replaced atomically with the page's
+// page's source file, view 1 / 2 over its processed "_left" / "_right" file, each encoded
+// by its file's extension (a captured source is a ".jpg", so JPEG; a source imported as
+// ".png" stays PNG, since the codec refuses a file whose content disagrees with its name). The file is replaced atomically with the page's
 // resolution, and its thumbnail is made again.
 
 #include <QString>
@@ -35,7 +36,12 @@ EditSaveOutcome SavePageEditFile(int view, const QString& bookFolder, const QStr
                                  int dpiX = 0, int dpiY = 0, int jpegQuality = 90);
 
 // The same for a known target file (must exist).
-EditSaveOutcome SaveEditedFile(const QString& target, bool forceJpeg, const cv::Mat& image, int dpiX, int dpiY,
-                               int jpegQuality);
+EditSaveOutcome SaveEditedFile(const QString& target, const cv::Mat& image, int dpiX, int dpiY, int jpegQuality);
+// The form the editor's windows were written against, which named whether the target is
+// the source view's file; the encoder follows the file's extension either way.
+inline EditSaveOutcome SaveEditedFile(const QString& target, bool /*sourceView*/, const cv::Mat& image, int dpiX,
+                                      int dpiY, int jpegQuality) {
+    return SaveEditedFile(target, image, dpiX, dpiY, jpegQuality);
+}
 
 }  // namespace qm

@@ -1,6 +1,5 @@
 #include "pipeline/edit/page_edit_session.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
@@ -22,7 +21,7 @@ edit::PageEdit Fixed(const edit::PageEdit& edit) {
     edit::PageEdit fixed = edit;
     if (auto* watermark = std::get_if<edit::WatermarkEdit>(&fixed)) {
         if (watermark->style.type == edit::WatermarkType::Time && watermark->style.text.isEmpty())
-            watermark->style.text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            watermark->style.text = edit::WatermarkTimeNow();
     }
     return fixed;
 }
@@ -110,6 +109,17 @@ cv::Point2d PageEditSession::ToRelative(cv::Point2d workingPixel) const {
 
 edit::RelativeRect PageEditSession::ToRelative(const cv::Rect& workingRect) const {
     return edit::ToRelative(workingRect, m_edited.size());
+}
+
+bool PageEditSession::HasPenEdit() const {
+    return std::any_of(m_history.begin(), m_history.end(),
+                       [](const edit::PageEdit& edit) { return std::holds_alternative<edit::PenEdit>(edit); });
+}
+
+bool PageEditSession::Reopen(QString* error) {
+    const QString file = m_file;
+    const int side = std::max(m_original.cols, m_original.rows);
+    return Open(file, error, side > 0 ? side : kDefaultWorkingSide);
 }
 
 void PageEditSession::Reset() {

@@ -60,8 +60,14 @@ public:
 
     const std::vector<edit::PageEdit>& History() const { return m_history; }
     bool Modified() const { return !m_history.empty(); }
+    // A pen mark is among the edits (the pen panel stays up with its save enabled).
+    bool HasPenEdit() const;
     // Forgets every edit and the live one: back to the picture as opened.
     void Reset();
+    // After the edits were saved into the page file: opens that file again, so the
+    // saved page is the new start and the history is empty (edits are never applied
+    // twice). False when the file can no longer be read; then the session is closed.
+    bool Reopen(QString* error = nullptr);
 
     // Decodes the page file at full resolution and applies the history in order. An
     // empty picture with `error` set when the file can no longer be read or an edit fails.
