@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QLineEdit>
 
 #include "controls/host/main_window_host.h"
@@ -125,7 +124,7 @@ void PageEditor::ConnectPanels() {
     connect(m_watermark, &CDlg_WaterMark::styleChanged, this, [this] {
         if (m_watermarkView < 0) return;
         edit::WatermarkStyle style = m_watermark->Style();
-        style.text = edit::WatermarkText(style, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        style.text = edit::WatermarkText(style, edit::WatermarkTimeNow());
         Operator(m_watermarkView).Watermark_draw(style);
     });
     connect(m_fillHole, &ToolPanel::command, this, &PageEditor::OnFillHoleCommand);
