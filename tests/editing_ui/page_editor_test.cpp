@@ -375,5 +375,18 @@ TEST_F(PageEditorTest, AWatermarkNeedsItsTextAndIsWrittenIntoThePageWhenApplied)
     EXPECT_FALSE(editor->Views().Modified(1));
 }
 
+TEST_F(PageEditorTest, AViewWhosePageFileIsMissingGetsNoTool) {
+    ASSERT_TRUE(QFile::remove(Path(2)));
+    Click(2);
+    for (int id : {CDlg_Assist::IdCrop, CDlg_Assist::IdAIFill, CDlg_Assist::IdRotate, CDlg_Assist::IdPen}) {
+        editor->OpenTool(id);
+        EXPECT_EQ(editor->Operator(2).CurrentMode(), ViewOperator::Mode::None) << id;
+    }
+    for (QWidget* panel : std::initializer_list<QWidget*>{editor->CropPanel(), editor->AIFillPanel(),
+                                                          editor->RotatePanel(), editor->PenPanel()})
+        EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(QFile::exists(Path(2)));
+}
+
 }  // namespace
 }  // namespace qm

@@ -176,7 +176,9 @@ void PageEditor::OpenTool(int assistId) {
             HideAllPanels();
         }
         toggle();
-        if (!inMode) {
+        // A view whose page cannot be opened stays out of the mode and gets no panel.
+        const bool entered = !inMode && op.CurrentMode() != ViewOperator::Mode::None;
+        if (entered) {
             PlacePanel(panel, view);
             panel->show();
             panel->raise();
