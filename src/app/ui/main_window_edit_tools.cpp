@@ -21,6 +21,8 @@ void CVelloraDlg::CreateEditTools() {
         if (m_state.viewMode != ViewAssist) m_state.viewMode = ViewBrowse;
     };
     m_editor = new PageEditor(m_preview, m_fileList, *this, hooks, this);
+    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::PreviewWindow,
+                                                                [this] { m_editor->Assist()->RefreshTexts(); }));
     connect(m_preview, &CDlg_ImgPreview::previousPageRequested, this, [this] { SelectNeighbourPage(-1); });
     connect(m_preview, &CDlg_ImgPreview::nextPageRequested, this, [this] { SelectNeighbourPage(1); });
 
