@@ -12,12 +12,11 @@
 #include <climits>
 #include <cstring>
 
+#include "imaging/codec/file_bytes.h"
 #include "imaging/codec/jpeg_codec.h"
 
 namespace qm::codec {
 namespace {
-
-constexpr int kFallbackJpegQuality = 90;
 
 bool Fail(CodecError& error, CodecFailure kind, std::string text) {
     error.kind = kind;
@@ -82,6 +81,8 @@ cv::Mat DecodeFull(ImageFileType type, std::span<const std::uint8_t> bytes, cons
     return Normalise(decoded, reason);
 }
 
+}  // namespace
+
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, CodecError& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Fail(error, CodecFailure::File, "cannot open " + path + ": " + std::strerror(errno));
@@ -111,6 +112,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, Co
     ::close(fd);
     return true;
 }
+
+namespace {
 
 int ValidDpi(int dpi) { return dpi >= 1 && dpi <= 65535 ? dpi : 0; }
 
