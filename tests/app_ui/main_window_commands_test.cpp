@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <opencv2/core.hpp>
@@ -228,12 +229,13 @@ TEST_F(CommandsFixture, TheOptionsDialogClampsTheTrimCouplesTheFormatsAndSwitche
         EXPECT_EQ(name->text(), "Book");
         EXPECT_EQ(window->Model().settings.ImageNamePrefix, "Book");
 
-        const QString englishTitle = dialog.windowTitle();
+        auto* nameLabel = qobject_cast<QLabel*>(dialog.Control(CDlg_Option::IdNameLabel));
+        EXPECT_EQ(nameLabel->text(), "Naming rule");
         auto* language = qobject_cast<QComboBox*>(dialog.Control(CDlg_Option::IdLanguage));
         language->setCurrentText(QStringLiteral("中文"));
         EXPECT_EQ(window->Model().settings.LanguageMode, "中文");
         EXPECT_EQ(window->windowTitle(), "Quillmere 书籍扫描");
-        EXPECT_NE(qobject_cast<QLabel*>(dialog.findChildren<QLabel*>().front())->text(), QString());
+        EXPECT_EQ(nameLabel->text(), QStringLiteral("命名规则"));
         dialog.reject();
     };
     window->RunOptionsItem(1064);
@@ -256,6 +258,32 @@ TEST_F(CommandsFixture, TheOutputFolderStaysWhileTheLibraryHoldsBooks) {
     EXPECT_EQ(window->Model().settings.OutputDir, before);
     ASSERT_EQ(messages.size(), 2);  // the warning, then why it is refused
     EXPECT_TRUE(messages[1].contains("still holds books"));
+}
+
+// Every page command and colour button clicked in the scan view, the browse view and the
+// assist mode: none is a stand-in any more (only the editor's own tools still are).
+TEST_F(CommandsFixture, EveryPageCommandActsInEachViewMode) {
+    BookWithPages(2, 2);
+    window->runPrintDialog = [](const QString&) {};
+    const int commands[] = {IdPreviousPage, IdNextPage, IdZoomIn,   IdZoomOut,   IdFit,           IdActualSize,
+                            IdRotateLeft,   IdRotateRight, IdOcr,   IdPrint,     IdFlattenAgain,  IdColourMode,
+                            IdGreyMode,     IdBlackWhiteMode, IdRemoveBackgroundMode, IdWhitePaperSealMode, IdColourMode};
+    const auto clickAll = [&](int expectedMode) {
+        for (int id : commands) {
+            Click(id);
+            EXPECT_EQ(window->ViewModeValue(), expectedMode) << "control " << id;
+        }
+    };
+    clickAll(ViewBrowse);
+    window->EnterAssistMode();
+    clickAll(ViewAssist);
+    window->OnCloseButton();
+    window->OnCloseButton();
+    ASSERT_EQ(window->ViewModeValue(), ViewScan);
+    clickAll(ViewScan);
+    EXPECT_EQ(NotAvailableMessages(), 0);
+    EXPECT_EQ(Current()->ColorMode, 1);
+    EXPECT_EQ(SizeOf(Left()), cv::Size(300, 200)) << "three left turns and three right turns";
 }
 
 }  // namespace

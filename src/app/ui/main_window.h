@@ -128,7 +128,7 @@ public:
     // chosen id or 0; the options dialog; opening a help file. Replaceable in tests.
     std::function<int(const std::vector<std::pair<int, QString>>&, QPoint)> runOptionsMenu;
     std::function<void()> runOptionsDialog;
-    // Called with the options dialog before it runs (tests drive it through this).
+    // Called with the options dialog once it runs (tests drive it through this).
     std::function<void(CDlg_Option&)> optionsDialogOpened;
     void RunOptionsDialog();
     std::function<void(const QString&)> openHelpFile;

@@ -1,10 +1,14 @@
 // The options menu of the main window: the settings dialog, the help files, the about
 // box, the languages and leaving the program.
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -174,7 +178,7 @@ void CVelloraDlg::RunOptionsDialog() {
         return QFileDialog::getExistingDirectory(this, title, m_model.settings.OutputDir);
     };
     CDlg_Option dialog(m_model, std::move(host), this);
-    if (optionsDialogOpened) optionsDialogOpened(dialog);
+    if (optionsDialogOpened) QTimer::singleShot(0, &dialog, [this, &dialog] { optionsDialogOpened(dialog); });
     dialog.exec();
     m_scanOperator->update();
 }
