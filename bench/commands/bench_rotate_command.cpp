@@ -1,12 +1,16 @@
 // The toolbar's quarter turn of one page against one plain decode + turn + encode of a
-// page half, measured in the same run on pages of 2304 x 3456 halves (JPEG quality 95).
+// page half, measured in the same run on pages of 2304 x 3456 halves (JPEG quality 95); wall-clock
+// times, as the operator waits for them (the command uses both cores).
 //
-// figure: rotate_command_ms         CPU time of the command: both processed halves and
+// figure: rotate_command_ms         time of the command: both processed halves and
 //                                   their colour copies turned, both thumbnails made,
 //                                   both halves decoded again at the preview's size
-// figure: reference_ms              CPU time of reading, fully decoding, turning,
+// figure: rotate_turns_ms           time of the four quarter turns alone, one after another
+// figure: reference_ms              time of reading, fully decoding, turning,
 //                                   encoding and writing one half
 // figure: rotate_command_ratio      rotate_command_ms / reference_ms (target <= 2.5)
+// figure: rotate_command_cpu_ratio  the same in processor time of all threads (what a
+//                                   loaded machine still measures fairly)
 // figure: rotate_unaligned_ratio    the same for 2300 x 3450 halves, whose JPEG blocks do
 //                                   not fill the sides, so every file is decoded and
 //                                   encoded again (for information)
@@ -21,7 +25,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
+#include <cstdint>
+#include <vector>
 #include <string>
 
 #include "imaging/codec/image_codec.h"
@@ -38,7 +45,10 @@ void Figure(const char* name, double value, const char* unit) { std::printf("fig
 
 std::string Std(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-double CpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
+// Wall-clock time: the command turns its files on both cores.
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A page half: warm paper with lines of dark text and a little sensor noise.
 cv::Mat MakeHalf(cv::Size size, int seed) {
@@ -67,7 +77,11 @@ void Write(const QString& path, const cv::Mat& image) {
 
 struct Result {
     double command = 0, reference = 0;
+    double turns = 0;  // the four quarter turns alone, without writing
+    double commandCpu = 0, referenceCpu = 0;
 };
+
+double CpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
 
 Result Measure(cv::Size half) {
     QTemporaryDir tmp;
@@ -81,8 +95,20 @@ Result Measure(cv::Size half) {
             Write(qm::PageSourceHalfPath(book, pagePath, side), image);
         }
         for (int round = 0; round < kRounds; ++round) {
+            // The part of the command that turns the files.
+            double start = NowMs();
+            for (qm::PageSide side : {qm::PageSide::Left, qm::PageSide::Right}) {
+                for (const QString& file : {qm::PageProcessedPath(book, pagePath, side), qm::PageSourceHalfPath(book, pagePath, side)}) {
+                    std::vector<std::uint8_t> bytes;
+                    qm::codec::CodecError error;
+                    if (!qm::codec::RotateImageBytes(Std(file), qm::codec::QuarterTurn::Left, bytes, error)) std::exit(1);
+                }
+            }
+            result.turns += NowMs() - start;
+
             // The command.
-            double start = CpuMs();
+            start = NowMs();
+            double cpu = CpuMs();
             qm::PageRotation rotation{book, pagePath, round % 2 ? qm::codec::QuarterTurn::Right : qm::codec::QuarterTurn::Left};
             if (qm::RotatePageFiles(rotation) != qm::PageRotationResult::Turned) {
                 std::fprintf(stderr, "the page was not turned\n");
@@ -94,24 +120,28 @@ Result Measure(cv::Size half) {
                 preview.minLongSide = kPreviewSide;
                 if (!qm::codec::ReadImageFile(Std(qm::PageProcessedPath(book, pagePath, side)), error, preview)) std::exit(1);
             }
-            result.command += CpuMs() - start;
+            result.command += NowMs() - start;
+            result.commandCpu += CpuMs() - cpu;
 
             // The reference: one half decoded, turned and encoded.
             const QString reference = tmp.filePath("reference.jpg");
             QFile::remove(reference);
             QFile::copy(qm::PageProcessedPath(book, pagePath, qm::PageSide::Left), reference);
-            start = CpuMs();
+            start = NowMs();
+            cpu = CpuMs();
             qm::codec::CodecError error;
             const auto decoded = qm::codec::ReadImageFile(Std(reference), error);
             if (!decoded) std::exit(1);
             cv::Mat turned;
             cv::rotate(decoded->pixels, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
             if (!qm::codec::WriteImageFile(Std(reference), turned, 400, 400, 95, error)) std::exit(1);
-            result.reference += CpuMs() - start;
+            result.reference += NowMs() - start;
+            result.referenceCpu += CpuMs() - cpu;
         }
     }
     result.command /= kPages * kRounds;
     result.reference /= kPages * kRounds;
+    result.turns /= kPages * kRounds;
     return result;
 }
 
@@ -121,7 +151,9 @@ int main() {
     const Result aligned = Measure({2304, 3456});
     Figure("rotate_command_ms", aligned.command, "ms");
     Figure("reference_ms", aligned.reference, "ms");
+    Figure("rotate_turns_ms", aligned.turns, "ms");
     Figure("rotate_command_ratio", aligned.command / aligned.reference, "x");
+    Figure("rotate_command_cpu_ratio", aligned.commandCpu / aligned.referenceCpu, "x");
     const Result unaligned = Measure({2300, 3450});
     Figure("rotate_unaligned_ratio", unaligned.command / unaligned.reference, "x");
     return 0;

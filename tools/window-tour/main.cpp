@@ -26,6 +26,7 @@
 #include "library/paths/page_paths.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/ui/dlg_file_list.h"
+#include "pipeline/ui/dlg_img_preview.h"
 
 using namespace qm;
 

@@ -373,7 +373,7 @@ void CVelloraDlg::CreateToolbar() {
         auto* indicator = new FStatic_ColorMode(this);
         // Light texts on the dark toolbar: the stock grey and black hover are unreadable there.
         indicator->SetColors(QColor(200, 200, 200), QColor(0, 230, 0), QColor(255, 255, 255), QColor(90, 255, 90));
-        indicator->resize(86, 24);
+        indicator->resize(124, 24);  // the longest word ("Remove background") fits
         indicator->setProperty("controlId", id);
         m_controls[id] = indicator;
         m_colourIndicators.push_back(indicator);

@@ -44,7 +44,7 @@ enum OptionsItem : int {
 // The about box: the logo and four white lines on the dialog skin.
 class AboutDialog : public SkinnedDialog {
 public:
-    AboutDialog(const QStringList& lines, QWidget* parent) : SkinnedDialog(parent, QSize(420, 230)) {
+    AboutDialog(const QStringList& lines, QWidget* parent) : SkinnedDialog(parent, QSize(520, 230)) {
         setObjectName(QStringLiteral("AboutDialog"));
         SetTipVisible(false);
         SetTitle(lines.value(0));

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "core/base/atomic_file.h"
@@ -14,16 +16,23 @@ namespace {
 
 constexpr const char* kStep = "RotatePageFiles";
 
-bool AddTurned(const QString& path, codec::QuarterTurn turn, std::vector<PendingFile>& files) {
-    PendingFile file;
-    file.path = QFile::encodeName(path).toStdString();
-    codec::CodecError error;
-    if (!codec::RotateImageBytes(file.path, turn, file.bytes, error)) {
-        qmWriteInfo(2, "(%s) cannot turn %s: %s", kStep, file.path.c_str(), error.text.c_str());
-        return false;
-    }
-    files.push_back(std::move(file));
-    return true;
+// Turns every file into memory, on two threads: the turns are independent and each
+// costs about as much as decoding its file. False when any file could not be turned.
+bool TurnAll(const std::vector<QString>& paths, codec::QuarterTurn turn, std::vector<PendingFile>& files) {
+    files.assign(paths.size(), PendingFile{});
+    std::vector<char> turned(paths.size(), 0);
+    const auto work = [&](size_t first) {
+        for (size_t i = first; i < paths.size(); i += 2) {
+            files[i].path = QFile::encodeName(paths[i]).toStdString();
+            codec::CodecError error;
+            turned[i] = codec::RotateImageBytes(files[i].path, turn, files[i].bytes, error);
+            if (!turned[i]) qmWriteInfo(2, "(%s) cannot turn %s: %s", kStep, files[i].path.c_str(), error.text.c_str());
+        }
+    };
+    std::thread second(work, 1);
+    work(0);
+    second.join();
+    return std::all_of(turned.begin(), turned.end(), [](char ok) { return ok != 0; });
 }
 
 }  // namespace
@@ -32,20 +41,20 @@ PageRotationResult RotatePageFiles(const PageRotation& rotation) {
     const QString& book = rotation.bookFolder;
     const QString& page = rotation.pagePath;
     std::vector<QString> processed;
-    std::vector<PendingFile> files;
+    std::vector<QString> paths;
     for (const PageSide side : {PageSide::Left, PageSide::Right, PageSide::Whole}) {
         const QString target = PageProcessedPath(book, page, side);
         if (!QFileInfo(target).isFile()) continue;
-        if (!AddTurned(target, rotation.turn, files)) return PageRotationResult::Failed;
         processed.push_back(target);
+        paths.push_back(target);
         const QString colourSource =
             side == PageSide::Whole ? (rotation.keptSource ? PageSourcePath(book, page) : QString())
                                     : PageSourceHalfPath(book, page, side);
-        if (!colourSource.isEmpty() && QFileInfo(colourSource).isFile() &&
-            !AddTurned(colourSource, rotation.turn, files))
-            return PageRotationResult::Failed;
+        if (!colourSource.isEmpty() && QFileInfo(colourSource).isFile()) paths.push_back(colourSource);
     }
-    if (files.empty()) return PageRotationResult::NoFiles;
+    if (paths.empty()) return PageRotationResult::NoFiles;
+    std::vector<PendingFile> files;
+    if (!TurnAll(paths, rotation.turn, files)) return PageRotationResult::Failed;
     std::string reason;
     if (!WriteFilesAtomically(files, &reason)) {
         qmWriteInfo(2, "(%s) %s", kStep, reason.c_str());
