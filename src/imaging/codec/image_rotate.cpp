@@ -39,15 +39,10 @@ bool TurnJpegLosslessly(const std::vector<std::uint8_t>& jpeg, QuarterTurn turn,
 }  // namespace
 
 bool RotateImageBytes(const std::string& path, QuarterTurn turn, std::vector<std::uint8_t>& out, CodecError& error) {
-    const ImageFileType type = ImageTypeFromPath(path);
-    if (type == ImageFileType::Unknown) return Fail(error, CodecFailure::Format, "unsupported file extension: " + path);
+    ImageFileType type = ImageFileType::Unknown;
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, error)) return false;
-    if (ImageTypeFromContent(bytes) != type)
-        return Fail(error, CodecFailure::Format, path + " does not hold " + ImageTypeName(type) + " data");
     ImageHeader header;
-    std::string reason;
-    if (!ReadImageHeader(type, bytes, header, reason)) return Fail(error, CodecFailure::Format, path + ": " + reason);
+    if (!ReadCheckedFile(path, type, bytes, header, error)) return false;
     if (!CheckPixelBudget(header.width, header.height, path, error)) return false;
     if (type == ImageFileType::Jpeg && TurnJpegLosslessly(bytes, turn, out)) {
         // The markers were copied as they were: the resolution follows the turned axes.
