@@ -1,6 +1,6 @@
 // The toolbar's quarter turn of one page against one plain decode + turn + encode of a
 // page half, measured in the same run on pages of 2304 x 3456 halves (JPEG quality 95); wall-clock
-// times, as the operator waits for them (the command uses both cores).
+// times, as the operator waits for them.
 //
 // figure: rotate_command_ms         time of the command: both processed halves and
 //                                   their colour copies turned, both thumbnails made,
@@ -45,7 +45,7 @@ void Figure(const char* name, double value, const char* unit) { std::printf("fig
 
 std::string Std(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Wall-clock time: the command turns its files on both cores.
+// Wall-clock time, as the operator waits for it.
 double NowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

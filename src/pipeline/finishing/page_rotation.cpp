@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "core/base/atomic_file.h"
@@ -16,23 +14,19 @@ namespace {
 
 constexpr const char* kStep = "RotatePageFiles";
 
-// Turns every file into memory, on two threads: the turns are independent and each
-// costs about as much as decoding its file. False when any file could not be turned.
+// Turns every file into memory; false when any file could not be turned.
 bool TurnAll(const std::vector<QString>& paths, codec::QuarterTurn turn, std::vector<PendingFile>& files) {
-    files.assign(paths.size(), PendingFile{});
-    std::vector<char> turned(paths.size(), 0);
-    const auto work = [&](size_t first) {
-        for (size_t i = first; i < paths.size(); i += 2) {
-            files[i].path = QFile::encodeName(paths[i]).toStdString();
-            codec::CodecError error;
-            turned[i] = codec::RotateImageBytes(files[i].path, turn, files[i].bytes, error);
-            if (!turned[i]) qmWriteInfo(2, "(%s) cannot turn %s: %s", kStep, files[i].path.c_str(), error.text.c_str());
+    for (const QString& path : paths) {
+        PendingFile file;
+        file.path = QFile::encodeName(path).toStdString();
+        codec::CodecError error;
+        if (!codec::RotateImageBytes(file.path, turn, file.bytes, error)) {
+            qmWriteInfo(2, "(%s) cannot turn %s: %s", kStep, file.path.c_str(), error.text.c_str());
+            return false;
         }
-    };
-    std::thread second(work, 1);
-    work(0);
-    second.join();
-    return std::all_of(turned.begin(), turned.end(), [](char ok) { return ok != 0; });
+        files.push_back(std::move(file));
+    }
+    return true;
 }
 
 }  // namespace

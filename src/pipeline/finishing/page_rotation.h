@@ -27,8 +27,7 @@ enum class PageRotationResult {
 // together with the uncoloured copy in Source that a later colour change starts from,
 // so that a colour change never turns the page back. A kept-source page's source is
 // turned with its processed page. All files are replaced together or none is; the
-// thumbnails of the processed files are made again afterwards. The files are turned on
-// two threads.
+// thumbnails of the processed files are made again afterwards.
 PageRotationResult RotatePageFiles(const PageRotation& rotation);
 
 }  // namespace qm
