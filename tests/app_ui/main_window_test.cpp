@@ -23,64 +23,7 @@
 
 using namespace qm;
 
-namespace {
-
-struct MainWindowFixture : ::testing::Test {
-    QTemporaryDir tmp;
-    std::unique_ptr<CVelloraDlg> window;
-    QStringList messages;  // titles and texts of the message boxes shown
-    bool answer = false;
-
-    void SetUp() override {
-        window = std::make_unique<CVelloraDlg>();
-        window->showMessage = [this](const QString& title, const QString& text, bool) {
-            messages << title + "|" + text;
-            return answer;
-        };
-        window->Initialise(tmp.path() + "/Config.xml");
-        // A capture without a book would open the book dialogs: none in these tests.
-        window->runOutputFolderDialog = [] { return true; };
-        window->runBookWizard = [] { return false; };
-        // The library lives in the test's folder, not in the documents folder of the
-        // account running the tests.
-        window->Model().settings.OutputDir = tmp.path() + "/library";
-        QDir().mkpath(window->Model().settings.OutputDir);
-        window->resize(1400, 900);
-        window->show();
-        // Camera discovery reports its cameras on its own thread; wait for the first.
-        QElapsedTimer wait;
-        wait.start();
-        while (!window->Camera()->Device() && wait.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    // Message boxes that said a function is not available yet.
-    int NotAvailableMessages() const {
-        int n = 0;
-        for (const QString& m : messages)
-            if (m.contains("not available yet") || m.contains(QStringLiteral("尚未提供"))) ++n;
-        return n;
-    }
-    void Post(AppMessage message) {
-        QCoreApplication::postEvent(window.get(), new AppMessageEvent(message));
-        QCoreApplication::processEvents();
-    }
-    // A library with one category and one book of `pages` pages, the book selected.
-    BookNode* SelectBook(int pages) {
-        BookTree& tree = window->Model().tree;
-        BookNode* root = tree.AddNode("Books", NodeRoot, nullptr, "r");
-        BookNode* book = tree.AddNode("Book", NodeBook, tree.AddNode("Cat", NodeCategory, root, "c"), "b");
-        for (int i = 0; i < pages; ++i) {
-            // The tree panel drops pages whose source file is missing, so the files exist.
-            const PageRecord* page = tree.AddImage(QString("p%1.jpg").arg(i), book, "Book", true, false, false, 0, 1, 0, 1);
-            QDir().mkpath(QFileInfo(page->path).absolutePath());
-            QFile file(page->path);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        }
-        window->TreePanel()->SelectNode(book);
-        return book;
-    }
-};
-
-}  // namespace
+#include "main_window_fixture.h"
 
 TEST_F(MainWindowFixture, StartsInTheScanViewWithTheCameraRunning) {
     EXPECT_EQ(window->ViewModeValue(), ViewScan);
@@ -208,10 +151,11 @@ TEST_F(MainWindowFixture, CaptureRequestUsesTheCameraOnlyInTheScanView) {
     EXPECT_EQ(NotAvailableMessages(), 0);
 }
 
-// Page commands not built yet say so when clicked instead of doing nothing.
+// The page editor's tools, opened by the editor's own code, say so when clicked until
+// it connects them instead of doing nothing.
 TEST_F(MainWindowFixture, PageCommandsNotBuiltYetSaySo) {
     int told = 0;
-    for (int id : {IdRotateLeft, IdRotateRight, IdImageProcessing, IdOcr, IdPrint, IdFreeRotate, IdPen, IdCurve, IdCrop}) {
+    for (int id : {IdImageProcessing, IdFreeRotate, IdPen, IdCurve, IdCrop}) {
         qobject_cast<QAbstractButton*>(window->Control(id))->click();
         EXPECT_EQ(NotAvailableMessages(), ++told) << "control " << id;
     }

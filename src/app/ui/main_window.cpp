@@ -16,6 +16,7 @@
 #include "core/base/program_folder.h"
 #include "core/log/app_log.h"
 #include "app/ui/control_ids.h"
+#include "app/view/main_commands.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
 #include "capture/ui/key_device_hub.h"
@@ -320,7 +321,8 @@ void CVelloraDlg::CreateToolbar() {
             &QAbstractButton::clicked, this, &CVelloraDlg::OnCloseButton);
     connect(AddButton(IdMinimise, QStringLiteral("SystemButton/min"), QStringLiteral("MinDlg")),
             &QAbstractButton::clicked, this, &QWidget::showMinimized);
-    AddButton(IdOptions, QStringLiteral("SystemButton/option"), QStringLiteral("Option"));
+    connect(AddButton(IdOptions, QStringLiteral("SystemButton/option"), QStringLiteral("Option")),
+            &QAbstractButton::clicked, this, &CVelloraDlg::OnOptionsMenu);
     connect(AddButton(IdStartScan, QStringLiteral("StartScan"), QStringLiteral("StartScan")),
             &QAbstractButton::clicked, this, &CVelloraDlg::OnStartScan);
     connect(AddButton(IdHome, QStringLiteral("MainHome"), QStringLiteral("MainMenu")), &QAbstractButton::clicked,
@@ -337,15 +339,13 @@ void CVelloraDlg::CreateToolbar() {
             [this] { m_preview->FitableShow(); });
     connect(AddButton(IdActualSize, QStringLiteral("SourceImageSize"), QStringLiteral("SourceSizeShow")),
             &QAbstractButton::clicked, this, [this] { m_preview->SrcSizeShow(); });
-    // Page commands still to be built say so rather than doing nothing.
+    CreatePageCommands();
+    // The page editor's tools are opened by the editor's own code; until it connects
+    // them they say so rather than doing nothing.
     const auto notYet = [this](QAbstractButton* button) {
         connect(button, &QAbstractButton::clicked, this, &CVelloraDlg::TellNotAvailableYet);
     };
-    notYet(AddButton(IdRotateLeft, QStringLiteral("rotate/left"), QStringLiteral("RotateLeft90")));
-    notYet(AddButton(IdRotateRight, QStringLiteral("rotate/right"), QStringLiteral("RotateRight90")));
     AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat"));
-    notYet(AddButton(IdOcr, QStringLiteral("ocr"), QStringLiteral("OCR")));
-    notYet(AddButton(IdPrint, QStringLiteral("print"), QStringLiteral("Print")));
     connect(AddButton(IdAssist, QStringLiteral("AssistFunction/AssistMode"), QStringLiteral("EntryAssistProcessMode")),
             &QAbstractButton::clicked, this, &CVelloraDlg::EnterAssistMode);
     // The edit tools' buttons are connected with the editor (main_window_edit_tools.cpp).
@@ -368,14 +368,17 @@ void CVelloraDlg::CreateToolbar() {
 
     static const int kColourIds[] = {IdColourMode, IdGreyMode, IdBlackWhiteMode, IdRemoveBackgroundMode,
                                      IdWhitePaperSealMode};
-    for (int id : kColourIds) {
+    for (size_t i = 0; i < std::size(kColourIds); ++i) {
+        const int id = kColourIds[i];
         auto* indicator = new FStatic_ColorMode(this);
         // Light texts on the dark toolbar: the stock grey and black hover are unreadable there.
         indicator->SetColors(QColor(200, 200, 200), QColor(0, 230, 0), QColor(255, 255, 255), QColor(90, 255, 90));
-        indicator->resize(86, 24);
+        indicator->resize(124, 24);  // the longest word ("Remove background") fits
         indicator->setProperty("controlId", id);
         m_controls[id] = indicator;
         m_colourIndicators.push_back(indicator);
+        const int code = kColourModeCodes[i];
+        connect(indicator, &QAbstractButton::clicked, this, [this, code] { OnColourMode(code); });
     }
     m_title = new QLabel(this);
     m_title->setStyleSheet(QStringLiteral("color: white;"));
@@ -394,10 +397,7 @@ QWidget* CVelloraDlg::Control(int id) const {
 }
 
 void CVelloraDlg::RefreshTexts() {
-    QString title = Text("MainDialog", "Caption");
-    if (title.isEmpty()) title = QStringLiteral("Quillmere Book Scanner");
-    setWindowTitle(title);
-    if (m_title) m_title->setText(title);
+    UpdateTitle();
     for (auto& [id, control] : m_controls) {
         const QString tipKey = control->property("tipKey").toString();
         if (!tipKey.isEmpty()) SetTip(control, m_model.texts.Text(QStringLiteral("Tooltip"), tipKey));
@@ -456,11 +456,6 @@ void CVelloraDlg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape: return;  // consumed: the main window never closes on a key
     default: QWidget::keyPressEvent(event);
     }
-}
-
-void CVelloraDlg::SelectNeighbourPage(int step) {
-    if (step < 0) m_fileList->SelectPreviousPage();
-    else m_fileList->SelectNextPage();
 }
 
 void CVelloraDlg::ShowStartScan(bool show) {

@@ -32,6 +32,7 @@ class PageEditor;
 class CDlg_BatchProcess;
 class CDlg_CropParamSetting;
 class FStatic_ColorMode;
+class CDlg_Option;
 
 // The main window and controller: owns the model and every panel, switches between the
 // scan view (live camera) and the browse view (page preview), and receives the
@@ -98,6 +99,20 @@ public:
     void EnterAssistMode();  // 1035
     void LeaveAssistMode();
     void ToggleTree();       // 1020
+    void OnZoom(bool in);    // 1013 / 1011
+    void OnRotate(bool left);  // 1021 / 1022
+    void OnFlattenAgain();   // 1031
+    void OnPrint();          // 1034
+    void OnColourMode(int code);  // 1017, 1079 to 1082
+    void OnOptionsMenu();    // 1002
+    // An item of the options menu: 1064 options, 1072 scan requirement, 1066 manual,
+    // 1067 about, 1068 exit, and from kLanguageItemBase on the languages in list order.
+    void RunOptionsItem(int item);
+    static constexpr int kLanguageItemBase = 5000;
+    // A page is selected and the file the preview shows is on disk.
+    bool PageExists() const;
+    // Caption, and in the assist mode the book and page shown.
+    void UpdateTitle();
 
     // Brings the window to the front, restoring it when minimised (a second start).
     void ActivateFromSecondInstance();
@@ -106,6 +121,18 @@ public:
     // wizard. Each returns false when cancelled.
     std::function<bool()> runOutputFolderDialog;
     std::function<bool()> runBookWizard;
+    // The print dialog for a page file (connected by the printing code).
+    std::function<void(const QString&)> runPrintDialog;
+    // The options menu at a point: (item id, text) in order, id 0 a separator, -> the
+    // chosen id or 0; the options dialog; opening a help file. Replaceable in tests.
+    std::function<int(const std::vector<std::pair<int, QString>>&, QPoint)> runOptionsMenu;
+    std::function<void()> runOptionsDialog;
+    // Called with the options dialog once it runs (tests drive it through this).
+    std::function<void(CDlg_Option&)> optionsDialogOpened;
+    void RunOptionsDialog();
+    std::function<void(const QString&)> openHelpFile;
+    // The language files' titles, as the options menu and dialog list them.
+    QStringList LanguageTitles() const;
     // The skinned message box (title, text, two buttons) -> accepted; replaceable in tests.
     std::function<bool(const QString&, const QString&, bool)> showMessage;
 
@@ -157,6 +184,10 @@ private:
     void ShowScanViewAtStart();
     void HandleAppMessage(const AppMessageEvent& message);
     void SelectNeighbourPage(int step);
+    void CreatePageCommands();
+    void PlaceColourIndicators();
+    void ShowAbout();
+    std::vector<std::pair<int, QString>> OptionsMenuItems() const;
     bool CoversWorkArea() const;
     QString Text(const char* section, const char* key) const;
     // Tells the operator about a failed save, once until a save succeeds again.

@@ -24,6 +24,11 @@ void SetVisible(QWidget* widget, bool visible) {
     if (widget) widget->setVisible(visible);
 }
 
+// The page tools under the preview, in their order on screen.
+constexpr int kPageTools[] = {IdPreviousPage, IdNextPage, IdZoomIn,          IdZoomOut,      IdFit,
+                              IdActualSize,   IdRotateLeft, IdRotateRight,   IdFlattenAgain, IdImageProcessing,
+                              IdOcr,          IdPrint,      IdAssist};
+
 }  // namespace
 
 void CVelloraDlg::LayoutPanels() {
@@ -67,28 +72,17 @@ void CVelloraDlg::PlaceToolbar() {
     if (QWidget* tree = Control(IdTreeSwitch)) tree->move(m_layout.tree.right() + 2, m_layout.tree.top() + 4);
 
     // The bottom strip of the browse view holds two rows: the colour indicators of the
-    // selected page on top, the page tools under them, both centred under the preview.
-    const int indicatorTop = h - layout::kPanelsBottomGap + 6;
-    const int indicatorHeight = m_colourIndicators.empty() ? 0 : m_colourIndicators.front()->height();
-    const int rowTop = indicatorTop + indicatorHeight + 6;
-    const int pageTools[] = {IdPreviousPage, IdNextPage, IdFit,     IdActualSize, IdRotateLeft,
-                             IdRotateRight,  IdImageProcessing, IdOcr, IdPrint,      IdAssist};
+    // selected page on top, the page tools under them, centred under the preview.
+    PlaceColourIndicators();
+    const int rowTop = m_colourIndicators.empty() ? h - layout::kPanelsBottomGap + 6
+                                                  : m_colourIndicators.front()->geometry().bottom() + 7;
     int rowWidth = 0;
-    for (int id : pageTools) rowWidth += Control(id)->width() + 6;
+    for (int id : kPageTools) rowWidth += Control(id)->width() + 6;
     x = m_layout.preview.left() + (m_layout.preview.width() - rowWidth) / 2;
-    for (int id : pageTools) {
+    for (int id : kPageTools) {
         QWidget* b = Control(id);
         b->move(x, rowTop);
         x += b->width() + 6;
-    }
-    // The colour indicators of the selected page, in one row.
-    if (!m_colourIndicators.empty()) {
-        const QSize s = m_colourIndicators.front()->size();
-        int cx = m_layout.preview.left() + (m_layout.preview.width() - 5 * s.width() - 40) / 2;
-        for (QWidget* indicator : m_colourIndicators) {
-            indicator->setGeometry(QRect(QPoint(cx, indicatorTop), s));
-            cx += s.width() + 10;
-        }
     }
     // The edit tools ride on the preview's top edge.
     x = m_layout.preview.left() + 8;
@@ -206,6 +200,7 @@ void CVelloraDlg::OnHome() {
         // Only the waiting image merge is cancelled; the view stays.
         m_state.imageMergeFlag = false;
         SetVisible(m_scanOperator, true);
+        SetTip(Control(IdHome), Text("Tooltip", "MainMenu"));
         return;
     }
     SetVisible(Control(IdHome), false);
@@ -289,9 +284,12 @@ void CVelloraDlg::EnterAssistMode() {
     SetVisible(m_fileList, false);
     m_state.viewMode = ViewAssist;
     m_editor->ShowAssist(true);
-    const QString title = Text("MainDialog", "Caption") + QStringLiteral("  -  ") + Text("MainDialog", "AuxiliaryProcess");
-    if (m_title) m_title->setText(title);
+    UpdateTitle();
     LayoutPanels();
+    // The selected page fills the stretched preview, framed, with the assist tools.
+    if (PageRecord* page = m_fileList->CurrentPage()) m_fileList->ShowPage(page);
+    m_preview->SelectView(CDlg_ImgPreview::ViewLeft);
+    m_preview->ShowToolStrip(true);
 }
 
 void CVelloraDlg::LeaveAssistMode() {
@@ -318,9 +316,7 @@ void CVelloraDlg::ToggleTree() {
 void CVelloraDlg::ShowPageTools(bool show) {
     const bool visible = show && m_state.browseFlag && m_fileList->PageCount() >= 1;
     PlaceStartScan();
-    for (int id : {IdPreviousPage, IdNextPage, IdFit, IdActualSize, IdRotateLeft, IdRotateRight, IdImageProcessing,
-                   IdOcr, IdPrint, IdAssist})
-        SetVisible(Control(id), visible);
+    for (int id : kPageTools) SetVisible(Control(id), visible);
     // The start-scan button belongs to an empty book: it never shows with the page tools.
     if (visible || !show)
         for (int id : {IdStartScan, IdStartScanLabel}) SetVisible(Control(id), false);

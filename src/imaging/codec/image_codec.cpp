@@ -12,12 +12,11 @@
 #include <climits>
 #include <cstring>
 
+#include "imaging/codec/file_bytes.h"
 #include "imaging/codec/jpeg_codec.h"
 
 namespace qm::codec {
 namespace {
-
-constexpr int kFallbackJpegQuality = 90;
 
 bool Fail(CodecError& error, CodecFailure kind, std::string text) {
     error.kind = kind;
@@ -82,6 +81,8 @@ cv::Mat DecodeFull(ImageFileType type, std::span<const std::uint8_t> bytes, cons
     return Normalise(decoded, reason);
 }
 
+}  // namespace
+
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, CodecError& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Fail(error, CodecFailure::File, "cannot open " + path + ": " + std::strerror(errno));
@@ -111,6 +112,20 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, Co
     ::close(fd);
     return true;
 }
+
+bool ReadCheckedFile(const std::string& path, ImageFileType& type, std::vector<std::uint8_t>& bytes, ImageHeader& header,
+                     CodecError& error) {
+    type = ImageTypeFromPath(path);
+    if (type == ImageFileType::Unknown) return Fail(error, CodecFailure::Format, "unsupported file extension: " + path);
+    if (!ReadWholeFile(path, bytes, error)) return false;
+    if (ImageTypeFromContent(bytes) != type)
+        return Fail(error, CodecFailure::Format, path + " does not hold " + ImageTypeName(type) + " data");
+    std::string reason;
+    if (!ReadImageHeader(type, bytes, header, reason)) return Fail(error, CodecFailure::Format, path + ": " + reason);
+    return true;
+}
+
+namespace {
 
 int ValidDpi(int dpi) { return dpi >= 1 && dpi <= 65535 ? dpi : 0; }
 
@@ -269,16 +284,12 @@ bool StampResolution(const std::string& path, int dpiX, int dpiY, CodecError& er
     if (ValidDpi(dpiX) == 0 || ValidDpi(dpiY) == 0)
         return Fail(error, CodecFailure::Argument,
                     path + ": resolution " + std::to_string(dpiX) + " x " + std::to_string(dpiY) + " out of range");
-    const ImageFileType type = ImageTypeFromPath(path);
-    if (type == ImageFileType::Unknown) return Fail(error, CodecFailure::Format, "unsupported file extension: " + path);
+    ImageFileType type = ImageFileType::Unknown;
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, error)) return false;
-    if (ImageTypeFromContent(bytes) != type)
-        return Fail(error, CodecFailure::Format, path + " does not hold " + ImageTypeName(type) + " data");
     ImageHeader header;
-    std::string reason;
-    if (!ReadImageHeader(type, bytes, header, reason)) return Fail(error, CodecFailure::Format, path + ": " + reason);
+    if (!ReadCheckedFile(path, type, bytes, header, error)) return false;
     if (header.dpiX == dpiX && header.dpiY == dpiY) return true;
+    std::string reason;
 
     bool edited = false;
     if (type == ImageFileType::Jpeg) edited = SetJpegDensity(bytes, dpiX, dpiY);

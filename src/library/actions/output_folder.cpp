@@ -4,10 +4,6 @@
 
 namespace qm {
 
-QString LibraryRootFolderName(const QString& languageMode) {
-    return languageMode == QStringLiteral("中文") ? QStringLiteral("书籍列表") : QStringLiteral("Books");
-}
-
 QString OutputDirForChoice(const QString& chosen, const QString& languageMode, const QDateTime& now,
                            const QString& existingRootName) {
     if (chosen.isEmpty()) return {};

@@ -3,11 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
-namespace qm {
+#include "core/texts/language_files.h"  // LibraryRootFolderName
 
-// The name of the root folder the library creates in the output folder: "书籍列表" for
-// the Chinese language, "Books" for the others.
-QString LibraryRootFolderName(const QString& languageMode);
+namespace qm {
 
 // The output folder kept after the operator chose `chosen`: the chosen folder with a
 // trailing '/'; when it already holds a library root folder, a new subfolder named by the

@@ -1,12 +1,14 @@
 #include "pipeline/finishing/page_thumbnail.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/codec/image_codec.h"
 #include "imaging/engine/entry_guard.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/colour_mode.h"
@@ -40,10 +42,17 @@ static bool WriteThumbnail(const QString& bookFolder, const QString& file, int c
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
     if (colourCode == ClrMode_gray) return CopyFileReplacing(file, target);
 
-    QmImagePtr image(qmLoadImage(file));
-    if (!image) return false;
-    image->mat = PageThumbnailImage(image->mat, ClrMode_clr, pageNumber, addPageIndex, listRowCount);
-    return qmSaveImage(image.get(), target) == QM_OK;
+    // A JPEG page is decoded at the smallest DCT scale that still covers the thumbnail:
+    // most of the decoding work of a full page is skipped.
+    codec::DecodeOptions reduced;
+    reduced.minLongSide = kPageThumbnailSide;
+    codec::CodecError error;
+    const auto page = codec::ReadImageFile(QFile::encodeName(file).toStdString(), error, reduced);
+    if (!page) return false;
+    QmImagePtr image(qmImageFromMat(PageThumbnailImage(page->pixels, ClrMode_clr, pageNumber, addPageIndex, listRowCount),
+                                    page->dpiX > 0 ? page->dpiX : QM_DEFAULT_DPI,
+                                    page->dpiY > 0 ? page->dpiY : QM_DEFAULT_DPI));
+    return image && qmSaveImage(image.get(), target) == QM_OK;
 }
 
 // The exception boundary: pages are finished on worker threads.

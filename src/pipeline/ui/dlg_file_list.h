@@ -13,6 +13,7 @@
 #include "jobs/runner/job_modes.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/page_reflatten.h"
+#include "pipeline/finishing/page_rotation.h"
 #include "pipeline/flow/page_finishing.h"
 #include "pipeline/pages/page_list_model.h"
 
@@ -113,6 +114,12 @@ public:
     // the job's result, or -1 when no page was flattened.
     int FlattenSelectedAgain();
     PagePipeline& Pipeline() { return *m_pipeline; }
+    // Turns the selected page's files a quarter turn and shows it again (NoFiles when no
+    // page is selected); a failure is told and leaves the files as they were.
+    PageRotationResult RotateSelectedPage(codec::QuarterTurn turn);
+    // Gives the selected page another colour mode in the waiting window (job mode 19).
+    // Nothing runs, false, without a page or when the page already has the mode.
+    bool ChangeSelectedColourMode(int code);
 
     // A button's or a context command's action.
     void OnButton(int id);
@@ -171,6 +178,10 @@ private:
     void ApplyOrderAdjust(bool on);
     void ShowExportButtons(bool show);
     PageRecord* ValidRecord(quintptr wParam) const;
+    // The page the main window's commands work on: the current page, else the selected row.
+    PageRecord* CommandPage() const;
+    // Drops the page's thumbnails from the cache and shows its files again.
+    void RefreshPageFiles(PageRecord* page);
 
     void OnRowClicked(PageRecord* page);
     void OnRowTicked(PageRecord* page);

@@ -1,0 +1,182 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/codec/image_codec.h"
+#include "imaging/codec/image_rotate.h"
+#include "library/paths/page_paths.h"
+#include "pipeline/finishing/page_rotation.h"
+
+namespace qm {
+namespace {
+
+using codec::QuarterTurn;
+
+std::string Std(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A grey page with a black block in its top-left corner, so a turn shows where it went.
+cv::Mat MarkedPage(cv::Size size) {
+    cv::Mat page(size, CV_8UC3, cv::Scalar(200, 200, 200));
+    page(cv::Rect(0, 0, size.width / 5, size.height / 5)).setTo(cv::Scalar(0, 0, 0));
+    return page;
+}
+
+void Write(const QString& path, const cv::Mat& image, int dpiX = 300, int dpiY = 300) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    codec::CodecError error;
+    ASSERT_TRUE(codec::WriteImageFile(Std(path), image, dpiX, dpiY, 92, error)) << error.text;
+}
+
+codec::DecodedImage Read(const QString& path) {
+    codec::CodecError error;
+    auto image = codec::ReadImageFile(Std(path), error);
+    EXPECT_TRUE(image) << error.text;
+    return image ? *image : codec::DecodedImage{};
+}
+
+// Which corner holds the dark block: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
+int DarkCorner(const cv::Mat& image) {
+    const int w = image.cols, h = image.rows;
+    const cv::Point probes[] = {{w / 20, h / 20}, {w - 1 - w / 20, h / 20}, {w - 1 - w / 20, h - 1 - h / 20},
+                                {w / 20, h - 1 - h / 20}};
+    for (int i = 0; i < 4; ++i) {
+        const cv::Vec3b p = image.at<cv::Vec3b>(probes[i]);
+        if (p[0] < 60 && p[1] < 60 && p[2] < 60) return i;
+    }
+    return -1;
+}
+
+TEST(ImageRotate, QuarterTurnsSwapTheSidesMoveTheContentAndKeepTheResolution) {
+    struct Case {
+        const char* name;
+        cv::Size size;
+        QuarterTurn turn;
+        int dpiX, dpiY;
+        int corner;  // where the top-left block ends up
+    };
+    const Case cases[] = {
+        // Not whole JPEG blocks across: decoded, turned and encoded.
+        {"a.jpg", {3000, 2000}, QuarterTurn::Left, 300, 300, 3},
+        // Whole blocks: the coded data is turned.
+        {"b.jpg", {2304, 3456}, QuarterTurn::Right, 400, 400, 1},
+        {"c.png", {301, 199}, QuarterTurn::Right, 150, 300, 1},
+        {"d.jpg", {640, 480}, QuarterTurn::Left, 200, 100, 3},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath(c.name);
+        Write(path, MarkedPage(c.size), c.dpiX, c.dpiY);
+        codec::CodecError error;
+        ASSERT_TRUE(codec::RotateImageFile(Std(path), c.turn, error)) << error.text;
+        const codec::DecodedImage turned = Read(path);
+        EXPECT_EQ(turned.pixels.cols, c.size.height);
+        EXPECT_EQ(turned.pixels.rows, c.size.width);
+        EXPECT_EQ(DarkCorner(turned.pixels), c.corner);
+        EXPECT_EQ(turned.dpiX, c.dpiY);
+        EXPECT_EQ(turned.dpiY, c.dpiX);
+    }
+}
+
+TEST(ImageRotate, AJpegOfWholeBlocksTurnsWithoutLoss) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("page.jpg");
+    cv::Mat page = MarkedPage({2304, 3456});
+    cv::randu(page(cv::Rect(800, 800, 600, 600)), 0, 255);  // fine detail a re-encode would blur
+    Write(path, page);
+    const cv::Mat before = Read(path).pixels;
+    codec::CodecError error;
+    ASSERT_TRUE(codec::RotateImageFile(Std(path), QuarterTurn::Left, error)) << error.text;
+    ASSERT_TRUE(codec::RotateImageFile(Std(path), QuarterTurn::Right, error)) << error.text;
+    const cv::Mat after = Read(path).pixels;
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(cv::norm(before, after, cv::NORM_INF), 0.0);
+}
+
+TEST(ImageRotate, UnreadableFilesAreRefusedAndLeftAlone) {
+    QTemporaryDir tmp;
+    const QString broken = tmp.filePath("broken.jpg");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    codec::CodecError error;
+    EXPECT_FALSE(codec::RotateImageFile(Std(broken), QuarterTurn::Left, error));
+    EXPECT_FALSE(error.text.empty());
+    EXPECT_EQ(ReadAll(broken), QByteArray("not a picture"));
+    EXPECT_FALSE(codec::RotateImageFile(Std(tmp.filePath("missing.jpg")), QuarterTurn::Left, error));
+}
+
+struct PageFiles {
+    QTemporaryDir tmp;
+    QString book = tmp.filePath("Book");
+    QString page = book + "/Source/0001.jpg";
+    QString Processed(PageSide side) const { return PageProcessedPath(book, page, side); }
+    QString SourceHalf(PageSide side) const { return PageSourceHalfPath(book, page, side); }
+    QString Thumbnail(PageSide side) const { return PageThumbnailPath(book, page, PageFolderKind::Processed, side); }
+};
+
+TEST(PageRotation, BothHalvesTheirColourCopiesAndThumbnailsTurnTheCameraPhotoStays) {
+    PageFiles files;
+    Write(files.page, MarkedPage({1200, 800}));
+    for (PageSide side : {PageSide::Left, PageSide::Right}) {
+        Write(files.Processed(side), MarkedPage({600, 800}));
+        Write(files.SourceHalf(side), MarkedPage({600, 800}));
+    }
+    const QByteArray photo = ReadAll(files.page);
+    PageRotation rotation{files.book, files.page, QuarterTurn::Left};
+    EXPECT_EQ(RotatePageFiles(rotation), PageRotationResult::Turned);
+    for (PageSide side : {PageSide::Left, PageSide::Right}) {
+        for (const QString& path : {files.Processed(side), files.SourceHalf(side)}) {
+            SCOPED_TRACE(path.toStdString());
+            const cv::Mat turned = Read(path).pixels;
+            EXPECT_EQ(turned.size(), cv::Size(800, 600));
+            EXPECT_EQ(DarkCorner(turned), 3);
+        }
+        const cv::Mat thumbnail = Read(files.Thumbnail(side)).pixels;
+        EXPECT_GT(thumbnail.cols, thumbnail.rows) << "the thumbnail is made from the turned page";
+    }
+    EXPECT_EQ(ReadAll(files.page), photo);
+}
+
+TEST(PageRotation, AnUnsplitPageTurnsItsOnlyHalfAndAKeptSourceTurnsItsSource) {
+    PageFiles files;
+    Write(files.page, MarkedPage({1200, 800}));
+    Write(files.Processed(PageSide::Left), MarkedPage({1200, 800}));
+    Write(files.Processed(PageSide::Whole), MarkedPage({1200, 800}));
+    PageRotation rotation{files.book, files.page, QuarterTurn::Right};
+    rotation.keptSource = true;
+    EXPECT_EQ(RotatePageFiles(rotation), PageRotationResult::Turned);
+    for (const QString& path : {files.Processed(PageSide::Left), files.Processed(PageSide::Whole), files.page})
+        EXPECT_EQ(Read(path).pixels.size(), cv::Size(800, 1200)) << path.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(files.Processed(PageSide::Right)));
+}
+
+TEST(PageRotation, OneUnreadableFileLeavesEveryFileAsItWas) {
+    PageFiles files;
+    Write(files.Processed(PageSide::Left), MarkedPage({600, 800}));
+    QDir().mkpath(QFileInfo(files.Processed(PageSide::Right)).absolutePath());
+    QFile broken(files.Processed(PageSide::Right));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xff\xd8 cut short");
+    broken.close();
+    const QByteArray left = ReadAll(files.Processed(PageSide::Left));
+    PageRotation rotation{files.book, files.page, QuarterTurn::Left};
+    EXPECT_EQ(RotatePageFiles(rotation), PageRotationResult::Failed);
+    EXPECT_EQ(ReadAll(files.Processed(PageSide::Left)), left);
+
+    PageFiles empty;
+    EXPECT_EQ(RotatePageFiles({empty.book, empty.page, QuarterTurn::Left}), PageRotationResult::NoFiles);
+}
+
+}  // namespace
+}  // namespace qm
