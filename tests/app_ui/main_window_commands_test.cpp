@@ -12,6 +12,8 @@
 #include "imaging/codec/image_codec.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/ui/dlg_file_list.h"
+#include "editing/ui/edit_panels.h"
+#include "editing/ui/page_editor.h"
 #include "pipeline/ui/dlg_img_preview.h"
 
 #include "main_window_fixture.h"
@@ -82,7 +84,7 @@ TEST_F(CommandsFixture, RotateTurnsBothHalvesRebuildsTheThumbnailsAndShowsThePag
     EXPECT_EQ(window->Preview()->RecordedPath(CDlg_ImgPreview::ViewLeft), Left());
     Click(IdRotateRight);
     EXPECT_EQ(SizeOf(Left()), cv::Size(3000, 2000));
-    EXPECT_EQ(NotAvailableMessages(), 0);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(CommandsFixture, PageCommandsWithoutAPageDoNothing) {
@@ -261,7 +263,7 @@ TEST_F(CommandsFixture, TheOutputFolderStaysWhileTheLibraryHoldsBooks) {
 }
 
 // Every page command and colour button clicked in the scan view, the browse view and the
-// assist mode: none is a stand-in any more (only the editor's own tools still are).
+// assist mode: each acts (or does nothing) without a message.
 TEST_F(CommandsFixture, EveryPageCommandActsInEachViewMode) {
     BookWithPages(2, 2);
     window->runPrintDialog = [](const QString&) {};
@@ -281,9 +283,30 @@ TEST_F(CommandsFixture, EveryPageCommandActsInEachViewMode) {
     window->OnCloseButton();
     ASSERT_EQ(window->ViewModeValue(), ViewScan);
     clickAll(ViewScan);
-    EXPECT_EQ(NotAvailableMessages(), 0);
+    EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(Current()->ColorMode, 1);
     EXPECT_EQ(SizeOf(Left()), cv::Size(300, 200)) << "three left turns and three right turns";
+}
+
+// The edit tool buttons open the editor's tools on the page shown, and nothing without one.
+TEST_F(CommandsFixture, EditToolButtonsOpenTheEditorsToolsOnlyOverAPage) {
+    window->OnHome();
+    for (int id : {IdPen, IdCrop, IdFreeRotate, IdSource}) Click(id);
+    EXPECT_FALSE(window->Editor()->PenPanel()->isVisible());
+    EXPECT_FALSE(window->Preview()->SourceViewShown());
+
+    BookWithPages(1, 0);
+    window->Editor()->OnViewClicked(CDlg_ImgPreview::ViewLeft);  // as a click on the left page
+    Click(IdPen);
+    EXPECT_TRUE(window->Editor()->PenPanel()->isVisible());
+    Click(IdPen);  // a second press ends the tool
+    EXPECT_FALSE(window->Editor()->PenPanel()->isVisible());
+    Click(IdSource);
+    EXPECT_TRUE(window->Preview()->SourceViewShown());
+    EXPECT_EQ(window->Preview()->RecordedPath(CDlg_ImgPreview::ViewSource), PageSourcePath(folder, Current()->path));
+    Click(IdSource);
+    EXPECT_FALSE(window->Preview()->SourceViewShown());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace

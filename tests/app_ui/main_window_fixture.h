@@ -50,13 +50,6 @@ struct MainWindowFixture : ::testing::Test {
         wait.start();
         while (!window->Camera()->Device() && wait.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    // Message boxes that said a function is not available yet.
-    int NotAvailableMessages() const {
-        int n = 0;
-        for (const QString& m : messages)
-            if (m.contains("not available yet") || m.contains(QStringLiteral("尚未提供"))) ++n;
-        return n;
-    }
     void Post(AppMessage message) {
         QCoreApplication::postEvent(window.get(), new AppMessageEvent(message));
         QCoreApplication::processEvents();

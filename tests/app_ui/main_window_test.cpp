@@ -148,19 +148,11 @@ TEST_F(MainWindowFixture, CaptureRequestUsesTheCameraOnlyInTheScanView) {
     window->OnSwitchView();
     window->CaptureRequest(3);  // from the browse view it switches to the camera first
     EXPECT_FALSE(window->BrowseFlag());
-    EXPECT_EQ(NotAvailableMessages(), 0);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // The page editor's tools, opened by the editor's own code, say so when clicked until
 // it connects them instead of doing nothing.
-TEST_F(MainWindowFixture, PageCommandsNotBuiltYetSaySo) {
-    int told = 0;
-    for (int id : {IdImageProcessing, IdFreeRotate, IdPen, IdCurve, IdCrop}) {
-        qobject_cast<QAbstractButton*>(window->Control(id))->click();
-        EXPECT_EQ(NotAvailableMessages(), ++told) << "control " << id;
-    }
-}
-
 TEST_F(MainWindowFixture, TheCameraComesFromTheDeviceLibraryAndItsZoomStaysWithinBounds) {
     EXPECT_EQ(window->Camera()->HasOpenCamera(), qmGetDevCount(QM_DEVICE_VIDEO) > 0);
     for (int i = 0; i < 30; ++i) Post(MsgZoomIn);

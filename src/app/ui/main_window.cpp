@@ -81,14 +81,6 @@ bool CVelloraDlg::ShowMessage(const QString& title, const QString& text, bool tw
     return showMessage ? showMessage(title, text, twoButtons) : false;
 }
 
-void CVelloraDlg::TellNotAvailableYet() {
-    const QString& language = m_model.settings.LanguageMode;
-    const bool chinese = language == QStringLiteral("中文") || language == QStringLiteral("繁体");
-    ShowMessage(m_model.texts.TextOr(QStringLiteral("MessageBox"), QStringLiteral("Notice"), QStringLiteral("Notice")),
-                chinese ? QStringLiteral("此功能尚未提供。") : QStringLiteral("This function is not available yet."),
-                false);
-}
-
 bool CVelloraDlg::SaveModel() {
     QString why;
     const bool saved = m_model.SaveModel(&why);
@@ -340,11 +332,6 @@ void CVelloraDlg::CreateToolbar() {
     connect(AddButton(IdActualSize, QStringLiteral("SourceImageSize"), QStringLiteral("SourceSizeShow")),
             &QAbstractButton::clicked, this, [this] { m_preview->SrcSizeShow(); });
     CreatePageCommands();
-    // The page editor's tools are opened by the editor's own code; until it connects
-    // them they say so rather than doing nothing.
-    const auto notYet = [this](QAbstractButton* button) {
-        connect(button, &QAbstractButton::clicked, this, &CVelloraDlg::TellNotAvailableYet);
-    };
     AddButton(IdImageProcessing, QStringLiteral("AssistFunction/AdjustAfterFlat"), QStringLiteral("AdjustAfterFlat"));
     connect(AddButton(IdAssist, QStringLiteral("AssistFunction/AssistMode"), QStringLiteral("EntryAssistProcessMode")),
             &QAbstractButton::clicked, this, &CVelloraDlg::EnterAssistMode);
@@ -353,6 +340,7 @@ void CVelloraDlg::CreateToolbar() {
     AddButton(IdPen, QStringLiteral("pen"), QStringLiteral("Pen"));
     AddButton(IdCurve, QStringLiteral("curve/new"), QStringLiteral("Curve"));
     AddButton(IdCrop, QStringLiteral("crop"), QStringLiteral("Crop"));
+    AddButton(IdSource, QStringLiteral("SourceImage"), QStringLiteral("Source"));
     ConnectEditToolButtons();
 
     auto* label = new FStatic(this);

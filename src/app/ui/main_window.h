@@ -64,8 +64,6 @@ public:
     // Writes the settings only (a language change); a failure is reported as for SaveModel.
     bool SaveSettings() override;
     bool ShowMessage(const QString& title, const QString& text, bool twoButtons) override;
-    // A page command that is not built yet tells the operator so.
-    void TellNotAvailableYet();
     bool EnsureBookSelected() override;
     bool EnterScanView() override;
     void EnterBrowseView() override;
@@ -150,6 +148,7 @@ public:
     CDlg_ScanOperator* ScanOperator() const { return m_scanOperator; }
     CDlg_AutoScanPage* AutoScanPanel() const { return m_autoScan; }
     CDlg_BatchProcess* BatchPanel() const { return m_batch; }
+    PageEditor* Editor() const { return m_editor; }
 
     // Re-reads the texts of the title, labels and tips (language change).
     void RefreshTexts();

@@ -9,6 +9,7 @@
 #include "app/view/main_commands.h"
 #include "controls/static_label.h"
 #include "core/log/app_log.h"
+#include "editing/ui/page_editor.h"
 #include "editing/ui/tool_panels.h"
 #include "imaging/codec/image_rotate.h"
 #include "imaging/log/qm_log.h"
@@ -44,9 +45,9 @@ bool CVelloraDlg::PageExists() const {
 }
 
 void CVelloraDlg::SelectNeighbourPage(int step) {
-    // A tool left open on the old page would edit the new one.
-    ShowEditTools(false);
-    m_toneTool->hide();
+    // A tool left open on the old page would edit the new one: close it (asking to
+    // save an edit first).
+    m_editor->CloseAllTools();
     if (step < 0) m_fileList->SelectPreviousPage();
     else m_fileList->SelectNextPage();
     if (m_state.viewMode == ViewAssist) {

@@ -46,7 +46,7 @@ void CVelloraDlg::CreateEditTools() {
 }
 
 void CVelloraDlg::ConnectEditToolButtons() {
-    for (int id : {IdCurve, IdPen, IdCrop, IdFreeRotate, IdImageProcessing}) {
+    for (int id : {IdCurve, IdPen, IdCrop, IdFreeRotate, IdImageProcessing, IdSource}) {
         if (QAbstractButton* button = Button(id))
             connect(button, &QAbstractButton::clicked, this, [this, id] { OpenEditTool(id); });
     }
@@ -61,6 +61,11 @@ void CVelloraDlg::OpenEditTool(int toolbarId) {
     case IdPen: m_editor->OpenTool(CDlg_Assist::IdPen); break;
     case IdCrop: m_editor->OpenTool(CDlg_Assist::IdCrop); break;
     case IdFreeRotate: m_editor->OpenTool(CDlg_Assist::IdRotate); break;
+    case IdSource:
+        // The camera photo beside the flattened pages, or hidden again on a second press.
+        if (m_fileList->CurrentPage())
+            m_preview->SetViewShown(CDlg_ImgPreview::ViewSource, !m_preview->SourceViewShown());
+        break;
     case IdImageProcessing:
         // The image-processing tools need a page on show.
         if (m_fileList->CurrentPage()) m_editor->ShowAssist(!m_editor->AssistShown());

@@ -86,7 +86,7 @@ void CVelloraDlg::PlaceToolbar() {
     }
     // The edit tools ride on the preview's top edge.
     x = m_layout.preview.left() + 8;
-    for (int id : {IdFreeRotate, IdPen, IdCurve, IdCrop}) {
+    for (int id : {IdFreeRotate, IdPen, IdCurve, IdCrop, IdSource}) {
         QWidget* b = Control(id);
         b->move(x, m_layout.preview.top() + 4);
         x += b->width() + 4;
@@ -325,7 +325,7 @@ void CVelloraDlg::ShowPageTools(bool show) {
 
 void CVelloraDlg::ShowEditTools(bool show) {
     m_preview->ShowToolStrip(show);
-    for (int id : {IdFreeRotate, IdPen, IdCurve, IdCrop}) SetVisible(Control(id), show);
+    for (int id : {IdFreeRotate, IdPen, IdCurve, IdCrop, IdSource}) SetVisible(Control(id), show);
 }
 
 void CVelloraDlg::SetBottomPanelPicture(bool hidden) {
