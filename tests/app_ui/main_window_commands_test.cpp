@@ -309,4 +309,29 @@ TEST_F(CommandsFixture, EditToolButtonsOpenTheEditorsToolsOnlyOverAPage) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A double click on a page view shows that page alone (mode 6); another shows both again.
+TEST_F(CommandsFixture, DoubleClickTogglesSinglePageViewing) {
+    const auto doubleClick = [&](int view) {
+        QCoreApplication::postEvent(window->Preview(), new AppMessageEvent(MsgViewDoubleClicked, quintptr(view)));
+        QCoreApplication::processEvents();
+    };
+    window->OnHome();
+    doubleClick(CDlg_ImgPreview::ViewRight);  // no page: nothing changes
+    EXPECT_EQ(window->ViewModeValue(), ViewBrowse);
+
+    BookWithPages(1, 0);
+    doubleClick(CDlg_ImgPreview::ViewRight);
+    EXPECT_EQ(window->ViewModeValue(), ViewSingleSide);
+    EXPECT_TRUE(window->Preview()->ViewShown(CDlg_ImgPreview::ViewRight));
+    EXPECT_FALSE(window->Preview()->ViewShown(CDlg_ImgPreview::ViewLeft));
+    doubleClick(CDlg_ImgPreview::ViewRight);
+    EXPECT_EQ(window->ViewModeValue(), ViewBrowse);
+    EXPECT_TRUE(window->Preview()->ViewShown(CDlg_ImgPreview::ViewLeft));
+    EXPECT_FALSE(window->Preview()->ViewShown(CDlg_ImgPreview::ViewSource));
+
+    window->EnterAssistMode();  // not in the assist mode
+    doubleClick(CDlg_ImgPreview::ViewLeft);
+    EXPECT_EQ(window->ViewModeValue(), ViewAssist);
+}
+
 }  // namespace

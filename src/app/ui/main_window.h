@@ -149,6 +149,8 @@ public:
     CDlg_AutoScanPage* AutoScanPanel() const { return m_autoScan; }
     CDlg_BatchProcess* BatchPanel() const { return m_batch; }
     PageEditor* Editor() const { return m_editor; }
+    // A double click on a page view (11030): that page alone, or both pages again.
+    void ToggleSinglePageView(int view);
 
     // Re-reads the texts of the title, labels and tips (language change).
     void RefreshTexts();

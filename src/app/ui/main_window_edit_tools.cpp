@@ -9,6 +9,7 @@
 #include "editing/ui/dlg_assist.h"
 #include "editing/ui/page_editor.h"
 #include "editing/ui/seal_tool.h"
+#include "editing/ui/view_operator.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
 
@@ -25,6 +26,7 @@ void CVelloraDlg::CreateEditTools() {
                                                                 [this] { m_editor->Assist()->RefreshTexts(); }));
     connect(m_preview, &CDlg_ImgPreview::previousPageRequested, this, [this] { SelectNeighbourPage(-1); });
     connect(m_preview, &CDlg_ImgPreview::nextPageRequested, this, [this] { SelectNeighbourPage(1); });
+    connect(m_preview, &CDlg_ImgPreview::viewDoubleClicked, this, &CVelloraDlg::ToggleSinglePageView);
 
     CDlg_AddStempel::Hooks seal;
     seal.sealBox = [this] { return m_camera ? m_camera->SealBox() : QRect(); };
@@ -71,6 +73,28 @@ void CVelloraDlg::OpenEditTool(int toolbarId) {
         if (m_fileList->CurrentPage()) m_editor->ShowAssist(!m_editor->AssistShown());
         break;
     default: break;
+    }
+}
+
+void CVelloraDlg::ToggleSinglePageView(int view) {
+    // Only over the pages of an open book, outside the assist mode and while no curve is
+    // edited; the source view never takes part.
+    if (!m_state.browseFlag || m_state.viewMode == ViewAssist || !m_fileList->CurrentPage() ||
+        m_fileList->PageCount() == 0 || m_editor->Operator(CDlg_ImgPreview::ViewSource).IsCurving())
+        return;
+    if (view != CDlg_ImgPreview::ViewLeft && view != CDlg_ImgPreview::ViewRight) return;
+    const int other = view == CDlg_ImgPreview::ViewLeft ? CDlg_ImgPreview::ViewRight : CDlg_ImgPreview::ViewLeft;
+    if (m_state.viewMode == ViewBrowse) {
+        m_preview->SetViewShown(CDlg_ImgPreview::ViewSource, false);
+        m_preview->SetViewShown(other, false);
+        m_state.viewMode = ViewSingleSide;
+        m_state.sideView = true;
+    } else if (m_state.viewMode == ViewSingleSide) {
+        m_preview->SetViewShown(CDlg_ImgPreview::ViewSource, false);
+        m_preview->SetViewShown(other, true);
+        m_preview->SetViewShown(view, true);
+        m_state.viewMode = ViewBrowse;
+        m_state.sideView = false;
     }
 }
 

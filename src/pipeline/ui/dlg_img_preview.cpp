@@ -99,8 +99,9 @@ bool CDlg_ImgPreview::event(QEvent* event) {
     default: break;
     }
     if (int(event->type()) == MsgViewDoubleClicked) {
-        // Single-side viewing belongs to the page flattening view; the click selects.
-        SelectView(int(static_cast<AppMessageEvent*>(event)->wParam()));
+        // The click selects; the window decides whether it toggles single-page viewing.
+        SelectView(view());
+        emit viewDoubleClicked(view());
         return true;
     }
     return PanelWidget::event(event);

@@ -62,6 +62,8 @@ signals:
     void viewHighlighted(int view);
     void previousPageRequested();
     void nextPageRequested();
+    // Message 11030: a view was double-clicked (it is selected already).
+    void viewDoubleClicked(int view);
 
 protected:
     bool event(QEvent* event) override;
