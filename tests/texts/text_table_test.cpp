@@ -65,7 +65,7 @@ TEST(TextTable, HasTheTwelveSectionsInTableOrder) {
                                      "CameraSetting", "MessageBox", "TreeMenu", "ScanOperator", "WaittingDlg",
                                      "AddStemple"}));
     EXPECT_EQ(counts, (QList<int>{25, 101, 16, 117, 17, 11, 13, 44, 24, 36, 8, 6}));
-    EXPECT_EQ(UiTexts::EntryCount(), 418);
+    EXPECT_EQ(UiTexts::EntryCount(), 420);
 }
 
 TEST(TextTable, StartsWithTheBuiltInValuesBlanksIncluded) {
@@ -115,7 +115,7 @@ TEST_F(LanguageFileFixture, CompleteFileSetsEverySlotAndDistinguishesSectionsOfO
     UiTexts texts;
     const auto result = texts.LoadLanguageFile(WriteComplete("English.xml", "en"));
     ASSERT_EQ(result.status, LanguageLoadResult::Status::Loaded);
-    EXPECT_EQ(result.applied, 418);  // the twice-listed Setting/FillHole_banjing fills two slots
+    EXPECT_EQ(result.applied, 420);  // the twice-listed Setting/FillHole_banjing fills two slots
     for (const char* section : {"MainDialog", "Wizard", "Setting", "ExportSetting"})
         EXPECT_EQ(texts.Text(section, "Caption"), QString("en:%1/Caption").arg(section));
     EXPECT_EQ(texts.Text("Setting", "FillHole_banjing"), "en:Setting/FillHole_banjing");

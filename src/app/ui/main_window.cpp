@@ -167,6 +167,7 @@ AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::TreeRootLabel, [this] {
         m_tree->SetRootLabel(Text("MainDialog", "RootName"));
     }));
+    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::BatchPanel, [this] { m_batch->RefreshTexts(); }));
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::MainWindowRepaint, [this] { update(); }));
     m_languageRefresh.SetSaveSettings([this] { SaveSettings(); });
     m_state.browseFlag = false;
@@ -189,7 +190,10 @@ void CVelloraDlg::CreatePanels() {
     m_toneTool = new CDlg_SaturationContrastSharpen(this);
     m_waterMark = new CDlg_WaterMark(this);
     m_fillHole = new CDlg_FillHole(this);
-    m_batch = new CDlg_BatchProcess(this);
+    m_batch = new CDlg_BatchProcess(m_model, this);
+    m_batch->anyTicked = [this] { return m_fileList->Model().AnyTicked(); };
+    m_batch->runBatch = [this](const JobRequest& request) { return m_fileList->RunBatchJob(request); };
+    m_batch->tickedPrintFiles = [this] { return m_fileList->TickedHalfFiles(); };
     m_cropParams = new CDlg_CropParamSetting(this);
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_toneTool,
                                                            m_waterMark, m_fillHole, m_batch, m_cropParams})

@@ -273,7 +273,7 @@ constexpr std::array kCatalogue{
     TextEntry{"Setting", "BatchProcess_Crop_Remove", ""},
     TextEntry{"Setting", "TecSupport", ""},
     TextEntry{"Setting", "DeskValTitle", "裁边设置"},
-    // PrintSetting (17)
+    // PrintSetting (18: the last is this program's message for a system without printers)
     TextEntry{"PrintSetting", "PrintSetting_Printer", ""},
     TextEntry{"PrintSetting", "PrintSetting_PageSize", ""},
     TextEntry{"PrintSetting", "PrintSetting_PageOrient", ""},
@@ -291,6 +291,7 @@ constexpr std::array kCatalogue{
     TextEntry{"PrintSetting", "PrintSetting_PrintSrc", ""},
     TextEntry{"PrintSetting", "PrintSetting_PrintFitable", ""},
     TextEntry{"PrintSetting", "PrintSetting_PrintFill", ""},
+    TextEntry{"PrintSetting", "PrintSetting_NoPrinter", "No printer is installed. Add one in the system's printer settings."},
     // ExportSetting (11)
     TextEntry{"ExportSetting", "Caption", "Export Setting"},
     TextEntry{"ExportSetting", "ImageType", "ImageType"},
@@ -317,8 +318,8 @@ constexpr std::array kCatalogue{
     TextEntry{"CameraSetting", "DeskewAndCrop", "Deskew, Crop"},
     TextEntry{"CameraSetting", "MultiDeskewAndCrop", "MultiDeskew, Crop"},
     TextEntry{"CameraSetting", "StartAutoScan", ""},
-    // MessageBox (44: the last three are messages of this program about pages kept or
-    // files not imported, with the English words as built-ins)
+    // MessageBox (45: the last four are messages of this program about pages kept, files
+    // not imported or pages a batch job left alone, with the English words as built-ins)
     TextEntry{"MessageBox", "Remove_Caption", "Remove tooltip"},
     TextEntry{"MessageBox", "Remove_Tooltip", "are you sure to remove images that selected"},
     TextEntry{"MessageBox", "RemoveAll", ""},
@@ -363,6 +364,7 @@ constexpr std::array kCatalogue{
     TextEntry{"MessageBox", "FailToDeletePage", "The page could not be deleted; it is kept with all its files."},
     TextEntry{"MessageBox", "FailToDeletePages", "These pages could not be deleted; they are kept with all their files:"},
     TextEntry{"MessageBox", "FailToImportFiles", "These files could not be imported:"},
+    TextEntry{"MessageBox", "BatchProcessFailed", "These pages could not be changed and were left as they were:"},
     // TreeMenu (24)
     TextEntry{"TreeMenu", "SetoutputDir", " 设置输出目录"},
     TextEntry{"TreeMenu", "CreateCategory", " 创建分类"},
@@ -443,7 +445,7 @@ constexpr std::array kCatalogue{
     TextEntry{"AddStemple", "AddStemple_AddOk", ""},
 };
 
-static_assert(kCatalogue.size() == 418);
+static_assert(kCatalogue.size() == 420);
 
 }  // namespace
 
