@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,6 +15,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "controls/radio_button.h"
 #include "jobs/ui/dlg_print.h"
@@ -207,18 +212,61 @@ TEST(PrintDialog, PrintWritesOneSheetOrExplainsAndStaysOpen) {
     EXPECT_NEAR(facts.media[0].width(), 148 * kPointsPerMm, 1.0);
 }
 
-// A real print queue: cups-pdf's "PDF" printer writes the job as a PDF file. Needs a
-// running cupsd with that queue.
-TEST(PrintToCups, APictureReachesThePdfQueue) {
+// The jobs of the queue that CUPS has completed.
+int CompletedJobs(const QString& queue) {
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {"-W", "completed", "-o", queue});
+    lpstat.waitForFinished(10000);
+    return int(QString::fromLocal8Bit(lpstat.readAllStandardOutput()).count(QLatin1Char('\n')));
+}
+
+// The PDF files cups-pdf wrote for this user's jobs since `since` whose name starts
+// with `title` (it writes into ~/PDF of the account, not of $HOME).
+QStringList CupsPdfOutput(const QString& title, const QDateTime& since) {
+    const passwd* account = getpwuid(getuid());
+    if (!account) return {};
+    QStringList found;
+    const QDir out(QString::fromLocal8Bit(account->pw_dir) + "/PDF");
+    for (const QFileInfo& file : out.entryInfoList({title + "*.pdf"}, QDir::Files, QDir::Time))
+        if (file.lastModified() >= since) found << file.filePath();
+    return found;
+}
+
+// A real print queue: cups-pdf's "PDF" printer turns each job into a PDF file. Needs a
+// running cupsd with that queue; skipped otherwise.
+TEST(PrintToCups, PicturesReachThePdfQueue) {
     const QStringList names = PrinterNames();
-    const auto queue = std::find_if(names.begin(), names.end(), [](const QString& n) { return n.contains("PDF", Qt::CaseInsensitive); });
+    const auto queue =
+        std::find_if(names.begin(), names.end(), [](const QString& n) { return n.contains("PDF", Qt::CaseInsensitive); });
     if (queue == names.end()) GTEST_SKIP() << "no CUPS PDF queue (cupsd not running or printer-driver-cups-pdf missing)";
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    const int before = CompletedJobs(*queue);
     QTemporaryDir dir;
-    QPrinter printer(QPrinterInfo::printerInfo(*queue), QPrinter::HighResolution);
-    ASSERT_TRUE(printer.isValid());
-    EXPECT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
-    EXPECT_TRUE(PrintPicture(printer, WritePicture(dir, "cups.png", {400, 300}), PrintChoice{}));
-    EXPECT_EQ(PrintSheets(printer, {WritePicture(dir, "a.png", {100, 100}), WritePicture(dir, "b.png", {100, 100})}), 2);
+    {
+        QPrinter printer(QPrinterInfo::printerInfo(*queue), QPrinter::HighResolution);
+        ASSERT_TRUE(printer.isValid());
+        EXPECT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+        EXPECT_TRUE(PrintPicture(printer, WritePicture(dir, "cups.png", {400, 300}), PrintChoice{}));
+    }
+    {
+        QPrinter printer(QPrinterInfo::printerInfo(*queue), QPrinter::HighResolution);
+        EXPECT_EQ(PrintSheets(printer, {WritePicture(dir, "a.png", {100, 100}), WritePicture(dir, "b.png", {100, 100})}), 2);
+    }
+    // Both jobs go through the spooler and the cups-pdf back end.
+    QElapsedTimer waited;
+    waited.start();
+    while (CompletedJobs(*queue) < before + 2 && waited.elapsed() < 30000) QTest::qWait(250);
+    EXPECT_EQ(CompletedJobs(*queue), before + 2);
+    QStringList sheets;
+    while ((sheets = CupsPdfOutput("szPicturePrint", start)).isEmpty() && waited.elapsed() < 30000) QTest::qWait(250);
+    if (sheets.isEmpty()) GTEST_SKIP() << "the jobs completed, but cups-pdf's output folder is not readable here";
+    EXPECT_EQ(ReadPdf(sheets.first()).pages, 2);
+    const QStringList single = CupsPdfOutput("My_Printer", start);
+    ASSERT_FALSE(single.isEmpty());
+    const PdfFacts facts = ReadPdf(single.first());
+    EXPECT_EQ(facts.pages, 1);
+    ASSERT_FALSE(facts.media.empty());
+    EXPECT_NEAR(facts.media[0].width(), 210 * kPointsPerMm, 1.0);
 }
 
 }  // namespace
