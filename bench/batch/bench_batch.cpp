@@ -34,7 +34,6 @@ namespace {
 
 using namespace qm;
 
-constexpr int kPages = 40;
 constexpr int kRounds = 2;
 
 void Figure(const char* name, double value, const char* unit) { std::printf("figure: %s %.3f %s\n", name, value, unit); }
@@ -57,7 +56,7 @@ void EditFile(const QString& from, const QString& to, const std::function<cv::Ma
     }
 }
 
-void CheckReport(const BatchRunReport& report, const char* what) {
+void CheckReport(const BatchRunReport& report, int kPages, const char* what) {
     if (report.Count(BatchPageResult::Changed) != kPages) {
         std::fprintf(stderr, "%s: %d of %d pages changed\n", what, report.Count(BatchPageResult::Changed), kPages);
         std::exit(1);
@@ -66,16 +65,19 @@ void CheckReport(const BatchRunReport& report, const char* what) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Optional: the number of pages and of threads (40 and 2 by default; fewer for a quick look).
+    const int kPages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : std::max(2, int(std::thread::hardware_concurrency()));
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
     const QString book = dir.path();
     std::vector<BatchPage> pages = bench::MakeBenchBook(book, kPages);
-    std::printf("pages: %d, halves 2304 x 3456, %u hardware threads\n", kPages, std::thread::hardware_concurrency());
+    std::printf("pages: %d, halves 2304 x 3456, %d threads\n", kPages, threads);
 
     BatchSetup setup;
     setup.bookFolder = book;
-    setup.workers = std::max(2, int(std::thread::hardware_concurrency()));
+    setup.workers = threads;
 
     double serialRotate = 1e9, batchRotate = 1e9, serialColour = 1e9, batchColour = 1e9;
     for (int round = 0; round < kRounds; ++round) {
@@ -90,7 +92,7 @@ int main() {
         setup.rotateOperation = RotateRight90;  // back to upright: the same amount of work
         batchRotate = std::min(batchRotate, Seconds([&] {
             JobContext job;
-            CheckReport(RunBatchPages(pages, setup, job), "batch rotate");
+            CheckReport(RunBatchPages(pages, setup, job), kPages, "batch rotate");
         }));
     }
     for (int round = 0; round < kRounds; ++round) {
@@ -113,7 +115,7 @@ int main() {
         for (BatchPage& page : pages) page.colourCode = ClrMode_clr;
         batchColour = std::min(batchColour, Seconds([&] {
             JobContext job;
-            CheckReport(RunBatchPages(pages, setup, job), "batch colour");
+            CheckReport(RunBatchPages(pages, setup, job), kPages, "batch colour");
         }));
     }
     Figure("serial_rotate_s", serialRotate, "s");

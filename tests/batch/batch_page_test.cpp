@@ -49,6 +49,26 @@ TEST(BatchPage, RotateLeftTurnsBothHalvesAndTheirResolution) {
     EXPECT_EQ(Bytes(book.Processed(page, PageSide::Whole)), whole) << "the whole page is not a half";
 }
 
+TEST(BatchPage, JpegHalvesTurnWithoutLossAndOddSizesStillTurn) {
+    // 64 x 48 is whole JPEG blocks: four quarter turns give back the very same pixels.
+    // 61 x 45 is not: it is decoded and turned, and keeps every row and column.
+    for (const cv::Size size : {cv::Size(64, 48), cv::Size(61, 45)}) {
+        test::BatchBook book;
+        const BatchPage page = book.AddPage("p", size);
+        const cv::Mat before = ReadPicture(book.Processed(page, PageSide::Left));
+        BatchSetup setup = book.Setup(JobModeBatchRotate);
+        const int turns[] = {RotateLeft90, Rotate180, FlipMirror, FlipUpsideDown, RotateRight90};  // back upright
+        for (const int turn : turns) {
+            setup.rotateOperation = turn;
+            ASSERT_EQ(ProcessBatchPage(page, setup).result, BatchPageResult::Changed) << turn;
+        }
+        const cv::Mat after = ReadPicture(book.Processed(page, PageSide::Left));
+        ASSERT_EQ(after.size(), size);
+        if (size.width % 16 == 0) EXPECT_EQ(Difference(after, before), 0.0);
+        else EXPECT_LT(Difference(after, before), 6);  // five generations of re-encoding
+    }
+}
+
 TEST(BatchPage, APageThatWasNotSplitChangesOnlyItsLeftHalf) {
     for (const int mode : {JobModeBatchRotate, JobModeBatchCrop, JobModeBatchAdjust, JobModeBatchColour}) {
         test::BatchBook book;

@@ -13,6 +13,7 @@
 #include "core/base/atomic_file.h"
 #include "imaging/codec/image_codec.h"
 #include "imaging/codec/jpeg_codec.h"
+#include "imaging/codec/jpeg_transform.h"
 #include "imaging/engine/vistrel.h"
 #include "jobs/runner/job_request.h"
 #include "library/paths/page_paths.h"
@@ -30,34 +31,55 @@ struct Picture {
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-std::optional<Picture> LoadPicture(const QString& path, QString& error) {
+std::optional<QByteArray> ReadBytes(const QString& path, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    const QByteArray data = file.readAll();
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                              size_t(data.size()));
+    return file.readAll();
+}
+
+std::span<const std::uint8_t> Span(const QByteArray& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()), size_t(data.size())};
+}
+
+std::optional<Picture> DecodePicture(const QString& path, const QByteArray& data, QString& error) {
     codec::CodecError failure;
     const codec::ImageFileType type = codec::ImageTypeFromPath(Local(path));
-    auto decoded = codec::DecodeImage(bytes, type, Local(path), failure);
+    auto decoded = codec::DecodeImage(Span(data), type, Local(path), failure);
     if (!decoded) {
         error = QString::fromStdString(failure.text);
         return std::nullopt;
     }
     Picture picture{std::move(decoded->pixels), decoded->dpiX, decoded->dpiY, 0};
-    if (type == codec::ImageFileType::Jpeg) picture.quality = codec::EstimateJpegQuality(bytes);
+    if (type == codec::ImageFileType::Jpeg) picture.quality = codec::EstimateJpegQuality(Span(data));
     return picture;
+}
+
+std::optional<Picture> LoadPicture(const QString& path, QString& error) {
+    const auto data = ReadBytes(path, error);
+    return data ? DecodePicture(path, *data, error) : std::nullopt;
+}
+
+codec::JpegTurn TurnOf(int operation) {
+    switch (operation) {
+    case RotateLeft90: return codec::JpegTurn::Left90;
+    case RotateRight90: return codec::JpegTurn::Right90;
+    case FlipUpsideDown: return codec::JpegTurn::UpsideDown;
+    case FlipMirror: return codec::JpegTurn::Mirror;
+    default: return codec::JpegTurn::Half;
+    }
 }
 
 // One page file to replace and the thumbnail made from it.
 struct NewFile {
     QString path;
-    cv::Mat pixels;
+    cv::Mat pixels;  // empty when the file was turned without decoding it
     int dpiX = 0, dpiY = 0;
     int quality = 0;
     bool thumbnail = false;  // a half: its thumbnail follows the new picture
+    std::vector<std::uint8_t> encoded;  // the new file's content
 };
 
 class PageWork {
@@ -91,7 +113,10 @@ private:
             for (const PageSide side : {PageSide::Left, PageSide::Right}) {
                 const QString path = Processed(side);
                 if (!QFileInfo(path).isFile()) continue;  // a page that was not split has no right half
-                auto picture = LoadPicture(path, error);
+                const auto data = ReadBytes(path, error);
+                if (!data) return false;
+                if (m_setup.mode == JobModeBatchRotate && TurnLosslessly(path, *data)) continue;
+                auto picture = DecodePicture(path, *data, error);
                 if (!picture) return false;
                 if (!EditHalf(path, std::move(*picture), error)) return false;
             }
@@ -123,8 +148,32 @@ private:
             }
             const bool stamp = !(m_setup.dpiX == 96 && m_setup.dpiY == 96);
             m_files.push_back({Processed(side), converted, stamp ? m_setup.dpiX : picture->dpiX,
-                               stamp ? m_setup.dpiY : picture->dpiY, picture->quality, side != PageSide::Whole});
+                               stamp ? m_setup.dpiY : picture->dpiY, picture->quality, side != PageSide::Whole, {}});
         }
+        return true;
+    }
+
+    // A JPEG half is turned without decoding it (faster, and no loss however often a
+    // page is turned). False when that is not possible; the caller decodes instead.
+    bool TurnLosslessly(const QString& path, const QByteArray& data) {
+        if (codec::ImageTypeFromPath(Local(path)) != codec::ImageFileType::Jpeg) return false;
+        const int operation = m_setup.rotateOperation;
+        if (operation < RotateLeft90 || operation > Rotate180) return false;
+        std::string failure;
+        auto turned = codec::TurnJpeg(Span(data), TurnOf(operation), failure);
+        if (!turned) return false;
+        codec::CodecError error;
+        const auto header = codec::DecodeImage(*turned, codec::ImageFileType::Jpeg, Local(path), error,
+                                               codec::DecodeOptions{.minLongSide = kPageThumbnailSide});
+        if (!header) return false;
+        int dpiX = header->dpiX, dpiY = header->dpiY;
+        const bool quarter = operation == RotateLeft90 || operation == RotateRight90;
+        // The printed size turns with the picture.
+        if (quarter && dpiX > 0 && dpiY > 0 && dpiX != dpiY) {
+            std::swap(dpiX, dpiY);
+            if (!codec::SetJpegDensity(*turned, dpiX, dpiY)) return false;
+        }
+        m_files.push_back({path, header->pixels, dpiX, dpiY, 0, true, std::move(*turned)});
         return true;
     }
 
@@ -159,22 +208,22 @@ private:
         }
         default: error = QStringLiteral("not a batch job: %1").arg(m_setup.mode); return false;
         }
-        m_files.push_back({path, edited, dpiX, dpiY, picture.quality, true});
+        m_files.push_back({path, edited, dpiX, dpiY, picture.quality, true, {}});
         return true;
     }
 
     bool WritePageFiles(QString& error) {
         std::vector<PendingFile> pending;
         for (NewFile& file : m_files) {
-            std::vector<std::uint8_t> bytes;
             codec::CodecError failure;
             const int quality = file.quality > 0 ? file.quality : m_setup.jpegQuality;
-            if (!codec::EncodeImage(codec::ImageTypeFromPath(Local(file.path)), file.pixels, file.dpiX, file.dpiY,
-                                    quality, bytes, failure)) {
+            if (file.encoded.empty() &&
+                !codec::EncodeImage(codec::ImageTypeFromPath(Local(file.path)), file.pixels, file.dpiX, file.dpiY, quality,
+                                    file.encoded, failure)) {
                 error = QString::fromStdString(failure.text);
                 return false;
             }
-            pending.push_back({Local(file.path), std::move(bytes)});
+            pending.push_back({Local(file.path), file.encoded});
         }
         std::string failure;
         if (!WriteFilesAtomically(pending, &failure)) {
@@ -192,6 +241,13 @@ private:
             const QString target = PageThumbnailFilePath(m_setup.bookFolder, file.path);
             QDir().mkpath(QFileInfo(target).absolutePath());
             const int code = m_setup.mode == JobModeBatchColour ? m_setup.colourCode : m_page.colourCode;
+            // A grey page is its own thumbnail.
+            if (code == ClrMode_gray) {
+                std::string failure;
+                if (!WriteFileAtomically(Local(target), file.encoded, &failure, AtomicWriteOptions{.sync = false}))
+                    error = QString::fromStdString(failure);
+                continue;
+            }
             const cv::Mat thumbnail = PageThumbnailImage(file.pixels, code, -1, m_setup.addPageIndex, m_setup.listRowCount);
             codec::CodecError failure;
             if (!codec::WriteImageFile(Local(target), thumbnail, file.dpiX, file.dpiY, m_setup.jpegQuality, failure,
