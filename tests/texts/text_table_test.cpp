@@ -64,7 +64,7 @@ TEST(TextTable, HasTheTwelveSectionsInTableOrder) {
     EXPECT_EQ(sections, (QStringList{"MainDialog", "Tooltip", "Wizard", "Setting", "PrintSetting", "ExportSetting",
                                      "CameraSetting", "MessageBox", "TreeMenu", "ScanOperator", "WaittingDlg",
                                      "AddStemple"}));
-    EXPECT_EQ(counts, (QList<int>{25, 101, 16, 117, 17, 11, 13, 44, 24, 36, 8, 6}));
+    EXPECT_EQ(counts, (QList<int>{25, 101, 16, 117, 18, 11, 13, 45, 24, 36, 8, 6}));
     EXPECT_EQ(UiTexts::EntryCount(), 420);
 }
 

@@ -11,6 +11,7 @@
 #include "controls/button.h"
 #include "controls/static_label.h"
 #include "core/texts/text_table.h"
+#include "jobs/ui/choice_button.h"
 
 namespace qm {
 namespace {
@@ -47,14 +48,7 @@ QString BatchParamDialog::Word(const char* section, const char* key, const char*
 }
 
 FButton_WithCheckState* BatchParamDialog::MakeChoice(int id, const QString& text, QRect at) {
-    auto* button = new FButton_WithCheckState(this);
-    button->setProperty("controlId", id);
-    button->SetPictureFolder(QStringLiteral("Button"));
-    button->SetTextFont(QStringLiteral("Tahoma"), 10, false);
-    button->SetTextColor(Qt::white);
-    button->SetText(text);
-    button->setCheckable(true);
-    button->setGeometry(at);
+    FButton_WithCheckState* button = MakeChoiceButton(this, id, text, at);
     BorrowBackground(button);
     connect(button, &FButton::clicked, this, [this, id] { Choose(id); });
     m_choices[id] = button;
@@ -75,14 +69,15 @@ void BatchParamDialog::Choose(int id) {
 
 void BatchParamDialog::UpdateOk() { m_ok->setEnabled(Complete()); }
 
-// The five choices in one row (colour and rotate dialogs).
+// The five choices of the colour and rotate dialogs, three to a row so that every
+// caption fits.
 static void ChoiceRow(const std::function<void(int, QRect)>& make) {
-    const int width = (kWidth - 2 * kMargin - 4 * 8) / 5;
-    for (int i = 0; i < 5; ++i) make(1002 + i, QRect(kMargin + i * (width + 8), 70, width, 34));
+    const int width = (kWidth - 2 * kMargin - 2 * 8) / 3;
+    for (int i = 0; i < 5; ++i) make(1002 + i, QRect(kMargin + (i % 3) * (width + 8), 56 + (i / 3) * 42, width, 34));
 }
 
 CDlg_BatchProcess_ClrMode::CDlg_BatchProcess_ClrMode(const UiTexts& texts, QWidget* parent)
-    : BatchParamDialog(texts, texts.TextOr("Setting", "BatchProcess_ColorMode", "Colour mode"), {kWidth, 180}, parent) {
+    : BatchParamDialog(texts, texts.TextOr("Setting", "BatchProcess_ColorMode", "Colour mode"), {kWidth, 200}, parent) {
     setObjectName(QStringLiteral("CDlg_BatchProcess_ClrMode"));
     const char* const keys[] = {"ClrMode_clr", "ClrMode_gray", "ClrMode_bw", "ClrMode_RemoveBG", "ClrMode_WhitePaperSeal"};
     const char* const fallbacks[] = {"Colour", "Grey", "Black and white", "Remove background", "White paper seal"};
@@ -101,7 +96,7 @@ int CDlg_BatchProcess_ClrMode::ColourCode() const {
 }
 
 CDlg_BatchProcess_Rotate::CDlg_BatchProcess_Rotate(const UiTexts& texts, QWidget* parent)
-    : BatchParamDialog(texts, texts.TextOr("Setting", "BatchProcess_Rotate", "Rotate"), {kWidth, 180}, parent) {
+    : BatchParamDialog(texts, texts.TextOr("Setting", "BatchProcess_Rotate", "Rotate"), {kWidth, 200}, parent) {
     setObjectName(QStringLiteral("CDlg_BatchProcess_Rotate"));
     const char* const keys[] = {"BatchProcess_Rotate_left90", "BatchProcess_Rotate_right90", "BatchProcess_Rotate_CZMirror",
                                 "BatchProcess_Rotate_SPMirror", "BatchProcess_Rotate_180"};

@@ -128,14 +128,28 @@ void CDlg_BatchProcess::resizeEvent(QResizeEvent* event) {
 }
 
 void CDlg_BatchProcess::PlaceControls() {
-    const int h = height();
-    const int buttonHeight = std::min(30, std::max(20, h - 8));
-    int x = width() - int(std::size(kButtons)) * (kButtonWidth + kButtonGap);
-    m_caption->setGeometry(12, 0, std::max(60, x - 20), h);
-    for (const ButtonText& text : kButtons) {
-        Button(text.id)->setGeometry(x, (h - buttonHeight) / 2, kButtonWidth, buttonHeight);
-        x += kButtonWidth + kButtonGap;
+    const int w = width(), h = height();
+    const int count = int(std::size(kButtons));
+    if (w >= count * (kButtonWidth + kButtonGap) + 160) {
+        // Wide: the caption on the left, the buttons in one row on the right.
+        const int buttonHeight = std::min(30, std::max(20, h - 8));
+        int x = w - count * (kButtonWidth + kButtonGap);
+        m_caption->setGeometry(12, 0, std::max(60, x - 20), h);
+        for (const ButtonText& text : kButtons) {
+            Button(text.id)->setGeometry(x, (h - buttonHeight) / 2, kButtonWidth, buttonHeight);
+            x += kButtonWidth + kButtonGap;
+        }
+        return;
     }
+    // Narrow (the foot of the page-list column): the caption above, three buttons a row.
+    constexpr int kCaptionHeight = 22, kPerRow = 3;
+    m_caption->setGeometry(8, 0, w - 16, kCaptionHeight);
+    const int rows = (count + kPerRow - 1) / kPerRow;
+    const int buttonWidth = (w - 8 - (kPerRow - 1) * 4) / kPerRow;
+    const int buttonHeight = std::max(18, std::min(28, (h - kCaptionHeight - 4) / rows - 4));
+    for (int i = 0; i < count; ++i)
+        Button(kButtons[i].id)->setGeometry(4 + (i % kPerRow) * (buttonWidth + 4),
+                                            kCaptionHeight + (i / kPerRow) * (buttonHeight + 4), buttonWidth, buttonHeight);
 }
 
 }  // namespace qm

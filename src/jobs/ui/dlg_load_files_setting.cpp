@@ -3,6 +3,7 @@
 #include "controls/button.h"
 #include "controls/static_label.h"
 #include "core/base/stored_number.h"
+#include "jobs/ui/choice_button.h"
 #include "library/model/app_model.h"
 
 namespace qm {
@@ -34,14 +35,7 @@ CDlg_LoadFilesSetting::CDlg_LoadFilesSetting(AppModel& model, QWidget* parent)
         return texts.TextOr(QStringLiteral("AddStemple"), QString::fromLatin1(key), QString::fromUtf8(fallback));
     };
     auto choice = [this](int id, const QString& text, int y) {
-        auto* button = new FButton_WithCheckState(this);
-        button->setProperty("controlId", id);
-        button->SetPictureFolder(QStringLiteral("Button"));
-        button->SetTextFont(QStringLiteral("Tahoma"), 10, false);
-        button->SetTextColor(Qt::white);
-        button->SetText(text);
-        button->setCheckable(true);
-        button->setGeometry(40, y, kWidth - 80, 30);
+        FButton_WithCheckState* button = MakeChoiceButton(this, id, text, QRect(40, y, kWidth - 80, 30));
         BorrowBackground(button);
         connect(button, &FButton::clicked, this, [this, id] { OnChoice(id); });
         m_choices[id] = button;
