@@ -2,7 +2,8 @@
 // the same work file by file (read and decode, edit, encode, atomic write through the
 // image codec) measured in the same run on the same pages.
 //
-// figure: serial_rotate_s       wall time of the serial loop rotating every half
+// figure: serial_rotate_s       wall time of the serial loop rotating every half and its kept
+//                               colour copy
 // figure: batch_rotate_s        wall time of the rotate job (both halves, thumbnails)
 // figure: batch_rotate_speedup  serial_rotate_s / batch_rotate_s (target >= 1.7)
 // figure: serial_colour_s       wall time of the serial loop making the kept copies
@@ -82,11 +83,12 @@ int main(int argc, char** argv) {
     double serialRotate = 1e9, batchRotate = 1e9, serialColour = 1e9, batchColour = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         serialRotate = std::min(serialRotate, Seconds([&] {
+            // The job turns the processed halves and their kept colour copies.
             for (const BatchPage& page : pages)
-                for (const PageSide side : {PageSide::Left, PageSide::Right}) {
-                    const QString half = PageProcessedPath(book, page.path, side);
-                    EditFile(half, half, [](const cv::Mat& m) { return RotatePagePicture(m, RotateLeft90); });
-                }
+                for (const PageSide side : {PageSide::Left, PageSide::Right})
+                    for (const QString& half :
+                         {PageProcessedPath(book, page.path, side), PageSourceHalfPath(book, page.path, side)})
+                        EditFile(half, half, [](const cv::Mat& m) { return RotatePagePicture(m, RotateLeft90); });
         }));
         setup.mode = JobModeBatchRotate;
         setup.rotateOperation = RotateRight90;  // back to upright: the same amount of work

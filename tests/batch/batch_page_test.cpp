@@ -136,6 +136,29 @@ TEST(BatchPage, ColourStartsFromTheKeptCopiesSoRepeatedChangesDoNotDegrade) {
     EXPECT_LT(Difference(grey, expected), 4);
 }
 
+TEST(BatchPage, AColourChangeAfterRotateOrCropKeepsTheNewShape) {
+    struct Case {
+        int mode;
+        cv::Size shape;
+    };
+    for (const Case& c : {Case{JobModeBatchRotate, {40, 64}}, Case{JobModeBatchCrop, {54, 40}}}) {
+        test::BatchBook book;
+        BatchPage page = book.AddPage("p", {64, 40});
+        BatchSetup edit = book.Setup(c.mode);
+        edit.rotateOperation = RotateRight90;
+        edit.cropKind = CropRemove;
+        edit.margins = {4, 6, 0, 0};
+        ASSERT_EQ(ProcessBatchPage(page, edit).result, BatchPageResult::Changed) << c.mode;
+        BatchSetup colour = book.Setup(JobModeBatchColour);
+        colour.colourCode = 2;
+        ASSERT_EQ(ProcessBatchPage(page, colour).result, BatchPageResult::Changed) << c.mode;
+        for (const PageSide side : {PageSide::Left, PageSide::Right}) {
+            EXPECT_EQ(ReadPicture(book.Processed(page, side)).size(), c.shape) << c.mode;
+            EXPECT_EQ(ReadPicture(book.Kept(page, side)).channels(), 3) << "kept copies stay in colour";
+        }
+    }
+}
+
 TEST(BatchPage, ColourToThePagesOwnCodeTouchesNothing) {
     test::BatchBook book;
     const BatchPage page = book.AddPage("p", {60, 40}, true, 3);

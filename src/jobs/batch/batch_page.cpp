@@ -110,20 +110,31 @@ private:
         QString& error = outcome.error;
         const bool ok = [&] {
             if (m_setup.mode == JobModeBatchColour) return PrepareColour(error);
-            for (const PageSide side : {PageSide::Left, PageSide::Right}) {
-                const QString path = Processed(side);
+            for (const auto& [path, shown] : HalvesToEdit()) {
                 if (!QFileInfo(path).isFile()) continue;  // a page that was not split has no right half
                 const auto data = ReadBytes(path, error);
                 if (!data) return false;
-                if (m_setup.mode == JobModeBatchRotate && TurnLosslessly(path, *data)) continue;
+                if (m_setup.mode == JobModeBatchRotate && TurnLosslessly(path, *data, shown)) continue;
                 auto picture = DecodePicture(path, *data, error);
                 if (!picture) return false;
-                if (!EditHalf(path, std::move(*picture), error)) return false;
+                if (!EditHalf(path, std::move(*picture), shown, error)) return false;
             }
             return true;
         }();
         if (!ok) outcome.result = BatchPageResult::Failed;
         return ok;
+    }
+
+    // The processed halves (shown, with thumbnails), and for rotate and crop also their
+    // kept colour copies: a later colour change starts from those and must not undo the
+    // turn or the crop.
+    std::vector<std::pair<QString, bool>> HalvesToEdit() const {
+        std::vector<std::pair<QString, bool>> halves;
+        for (const PageSide side : {PageSide::Left, PageSide::Right}) halves.emplace_back(Processed(side), true);
+        if (m_setup.mode == JobModeBatchRotate || m_setup.mode == JobModeBatchCrop)
+            for (const PageSide side : {PageSide::Left, PageSide::Right})
+                halves.emplace_back(PageSourceHalfPath(m_setup.bookFolder, m_page.path, side), false);
+        return halves;
     }
 
     // The colour job starts from the kept colour copies, so changing the mode again and
@@ -155,7 +166,7 @@ private:
 
     // A JPEG half is turned without decoding it (faster, and no loss however often a
     // page is turned). False when that is not possible; the caller decodes instead.
-    bool TurnLosslessly(const QString& path, const QByteArray& data) {
+    bool TurnLosslessly(const QString& path, const QByteArray& data, bool shown) {
         if (codec::ImageTypeFromPath(Local(path)) != codec::ImageFileType::Jpeg) return false;
         const int operation = m_setup.rotateOperation;
         if (operation < RotateLeft90 || operation > Rotate180) return false;
@@ -173,11 +184,11 @@ private:
             std::swap(dpiX, dpiY);
             if (!codec::SetJpegDensity(*turned, dpiX, dpiY)) return false;
         }
-        m_files.push_back({path, header->pixels, dpiX, dpiY, 0, true, std::move(*turned)});
+        m_files.push_back({path, header->pixels, dpiX, dpiY, 0, shown, std::move(*turned)});
         return true;
     }
 
-    bool EditHalf(const QString& path, Picture picture, QString& error) {
+    bool EditHalf(const QString& path, Picture picture, bool shown, QString& error) {
         cv::Mat edited;
         int dpiX = picture.dpiX, dpiY = picture.dpiY;
         switch (m_setup.mode) {
@@ -208,7 +219,7 @@ private:
         }
         default: error = QStringLiteral("not a batch job: %1").arg(m_setup.mode); return false;
         }
-        m_files.push_back({path, edited, dpiX, dpiY, picture.quality, true, {}});
+        m_files.push_back({path, edited, dpiX, dpiY, picture.quality, shown, {}});
         return true;
     }
 
