@@ -565,3 +565,59 @@ TEST_F(FileListTest, FlatteningTheSelectedPageAgainRewritesItsHalves) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// Batch colour over three ticked pages, one of which has a damaged half: the others get
+// the new code (files and records), the damaged one keeps its files and is named at the
+// end, and the progress counts every page (skipped or failed too) in page order.
+TEST_F(FileListTest, BatchColourChangesTheWritablePagesAndNamesTheOneItCouldNot) {
+    Build(3);
+    for (const auto& page : book->pages) {
+        for (const PageSide side : {PageSide::Left, PageSide::Right}) {
+            WritePicture(PageSourceHalfPath(Folder(), page->path, side), Qt::darkRed);
+            WritePicture(PageProcessedPath(Folder(), page->path, side), Qt::darkRed);
+        }
+        WritePicture(PageSourcePath(Folder(), page->path), Qt::darkRed);
+    }
+    const QString damaged = PageSourceHalfPath(Folder(), book->pages[1]->path, PageSide::Right);
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("no picture");
+    }
+    const QByteArray keptLeft = [&] {
+        QFile file(PageProcessedPath(Folder(), book->pages[1]->path, PageSide::Left));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    list->OnButton(CDlg_FileList::IdCheck);
+    ASSERT_TRUE(list->Model().AllTicked());
+    JobWatch watch;
+    watch.Attach(*list);
+    JobRequest request = JobRequest::Mode(JobModeBatchColour);
+    request.JobColourCode = 2;
+
+    list->RunBatchJob(request);
+
+    EXPECT_EQ(book->pages[0]->ColorMode, 2);
+    EXPECT_EQ(book->pages[1]->ColorMode, 1);
+    EXPECT_EQ(book->pages[2]->ColorMode, 2);
+    EXPECT_EQ(host.state.viewMode, ViewBrowse);
+    QFile left(PageProcessedPath(Folder(), book->pages[1]->path, PageSide::Left));
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), keptLeft);
+    EXPECT_EQ(QImage(PageProcessedPath(Folder(), book->pages[2]->path, PageSide::Left)).format(),
+              QImage::Format_Grayscale8);
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].contains(book->pages[1]->path)) << host.messages[0].toStdString();
+    QMutexLocker lock(&watch.mutex);
+    // Pages run two at a time, so the count may skip ahead, but it only grows and ends at 3/3.
+    ASSERT_FALSE(watch.texts.isEmpty());
+    EXPECT_EQ(watch.texts.last(), "3/3");
+    for (int i = 1; i < watch.texts.size(); ++i) EXPECT_LT(watch.texts[i - 1], watch.texts[i]);
+    EXPECT_EQ(list->TickedHalfFiles().size(), 6);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,5 +1,6 @@
-// job-windows: shows the export dialog and the waiting window over a sample book and
-// runs every export through the real job, saving pictures of the windows.
+// job-windows: shows the export, batch, import-option and print dialogs and the waiting
+// window over a sample book and runs every export through the real job, saving pictures
+// of the windows.
 //
 //   job-windows OUTDIR [--pages N]
 //
@@ -23,7 +24,10 @@
 #include "jobs/export/page_list_export.h"
 #include "jobs/runner/job_modes.h"
 #include "jobs/runner/job_operator.h"
+#include "jobs/ui/dlg_batch_params.h"
 #include "jobs/ui/dlg_export.h"
+#include "jobs/ui/dlg_load_files_setting.h"
+#include "jobs/ui/dlg_print.h"
 #include "jobs/ui/dlg_waitting.h"
 #include "jobs/ui/export_jobs.h"
 #include "library/model/app_model.h"
@@ -80,6 +84,29 @@ int main(int argc, char** argv) {
         WritePage(bookFolder + "Processed/" + name + "_right.jpg", i * 2, 800);
         qm::PageRecord* page = model.tree.AddImage(name + ".jpg", book, book->name, true, false, false, 0, 1, 0, 0);
         page->ticked = true;
+    }
+
+    // The batch panel's parameter dialogs, the import options and the print dialog.
+    {
+        qm::CDlg_BatchProcess_ClrMode colour(model.texts);
+        colour.Choose(1004);
+        qm::CDlg_BatchProcess_Rotate rotate(model.texts);
+        rotate.Choose(1002);
+        qm::CDlg_BatchProcess_Crop crop(model.texts);
+        crop.Choose(qm::CDlg_BatchProcess_Crop::IdSetWhite);
+        qm::CDlg_BatchProcess_BDQ tone(model.texts);
+        qm::CDlg_LoadFilesSetting load(model);
+        load.saveSettings = [] {};
+        qm::CDlg_Print print(model.texts, bookFolder + "Processed/2026_001_left.jpg");
+        const std::pair<QWidget*, const char*> shots[] = {{&colour, "batch-colour"}, {&rotate, "batch-rotate"},
+                                                          {&crop, "batch-crop"},     {&tone, "batch-tone"},
+                                                          {&load, "load-files-setting"}, {&print, "print-dialog"}};
+        for (const auto& [window, name] : shots) {
+            window->show();
+            QApplication::processEvents();
+            window->grab().save(out + QString::fromLatin1(name) + ".png");
+            window->hide();
+        }
     }
 
     // The export dialog, once per export type.

@@ -28,6 +28,7 @@
 #include "editing/ui/tool_panels.h"
 #include "jobs/runner/job_modes.h"
 #include "jobs/ui/dlg_batch_process.h"
+#include "jobs/ui/dlg_print.h"
 #include "library/actions/folder_import.h"
 #include "library/actions/library_messages.h"
 #include "library/paths/book_folders.h"
@@ -160,6 +161,7 @@ AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::TreeRootLabel, [this] {
         m_tree->SetRootLabel(Text("MainDialog", "RootName"));
     }));
+    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::BatchPanel, [this] { m_batch->RefreshTexts(); }));
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::MainWindowRepaint, [this] { update(); }));
     m_languageRefresh.SetSaveSettings([this] { SaveSettings(); });
     m_state.browseFlag = false;
@@ -179,7 +181,15 @@ void CVelloraDlg::CreatePanels() {
     m_cameraSetting = new CDlg_CameraSetting(this);
     m_scanOperator = new CDlg_ScanOperator(this);
     m_autoScan = new CDlg_AutoScanPage(this);
-    m_batch = new CDlg_BatchProcess(this);
+    m_batch = new CDlg_BatchProcess(m_model, this);
+    m_batch->anyTicked = [this] { return m_fileList->Model().AnyTicked(); };
+    m_batch->runBatch = [this](const JobRequest& request) { return m_fileList->RunBatchJob(request); };
+    m_batch->tickedPrintFiles = [this] { return m_fileList->TickedHalfFiles(); };
+    // The colour indicators follow a batch colour change of the page on show.
+    connect(m_batch, &CDlg_BatchProcess::ColourModeApplied, this, [this](int) {
+        if (const PageRecord* page = m_fileList->CurrentPage()) ShowColourCode(page->ColorMode);
+    });
+    runPrintDialog = [this](const QString& file) { OpenPrintDialog(m_model.texts, file, this); };
     m_cropParams = new CDlg_CropParamSetting(this);
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_tree, m_fileList, m_preview, m_autoScan, m_batch, m_cropParams})
         hidden->hide();

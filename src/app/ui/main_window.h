@@ -119,7 +119,7 @@ public:
     // wizard. Each returns false when cancelled.
     std::function<bool()> runOutputFolderDialog;
     std::function<bool()> runBookWizard;
-    // The print dialog for a page file (connected by the printing code).
+    // The print dialog for a page file; replaceable in tests.
     std::function<void(const QString&)> runPrintDialog;
     // The options menu at a point: (item id, text) in order, id 0 a separator, -> the
     // chosen id or 0; the options dialog; opening a help file. Replaceable in tests.

@@ -50,8 +50,10 @@ void CVelloraDlg::LayoutPanels() {
     m_cameraScale->setGeometry(m_layout.zoomBar);
     m_scanOperator->setGeometry(m_layout.operatorPanel);
     m_autoScan->setGeometry(m_layout.cameraSettings);
-    m_batch->setGeometry(QRect(m_layout.preview.left(), height() - layout::kPanelsBottomGap + 4,
-                               m_layout.preview.width(), layout::kPanelsBottomGap - 8));
+    // The strip under the preview holds the page tools: the batch panel takes the foot of
+    // the page-list column beside it.
+    m_batch->setGeometry(QRect(m_layout.pageList.left(), height() - layout::kPanelsBottomGap + 2,
+                               m_layout.pageList.width(), layout::kPanelsBottomGap - 4));
     if (QAbstractButton* sw = Button(IdSwitchView)) sw->setGeometry(m_layout.switchButton);
     PlaceToolbar();
     update();

@@ -279,7 +279,7 @@ constexpr std::array kCatalogue{
     TextEntry{"Setting", "BatchProcess_Crop_Remove", ""},
     TextEntry{"Setting", "TecSupport", ""},
     TextEntry{"Setting", "DeskValTitle", "裁边设置"},
-    // PrintSetting (17)
+    // PrintSetting (18: the last is this program's message for a system without printers)
     TextEntry{"PrintSetting", "PrintSetting_Printer", ""},
     TextEntry{"PrintSetting", "PrintSetting_PageSize", ""},
     TextEntry{"PrintSetting", "PrintSetting_PageOrient", ""},
@@ -297,6 +297,7 @@ constexpr std::array kCatalogue{
     TextEntry{"PrintSetting", "PrintSetting_PrintSrc", ""},
     TextEntry{"PrintSetting", "PrintSetting_PrintFitable", ""},
     TextEntry{"PrintSetting", "PrintSetting_PrintFill", ""},
+    TextEntry{"PrintSetting", "PrintSetting_NoPrinter", "No printer is installed. Add one in the system's printer settings."},
     // ExportSetting (11)
     TextEntry{"ExportSetting", "Caption", "Export Setting"},
     TextEntry{"ExportSetting", "ImageType", "ImageType"},
@@ -323,8 +324,9 @@ constexpr std::array kCatalogue{
     TextEntry{"CameraSetting", "DeskewAndCrop", "Deskew, Crop"},
     TextEntry{"CameraSetting", "MultiDeskewAndCrop", "MultiDeskew, Crop"},
     TextEntry{"CameraSetting", "StartAutoScan", ""},
-    // MessageBox (46: the last five are messages of this program about pages kept,
-    // files not imported and page edits, with the English words as built-ins)
+    // MessageBox (47: the last six are messages of this program about pages kept, files
+    // not imported, page edits or pages a batch job left alone, with the English words as
+    // built-ins)
     TextEntry{"MessageBox", "Remove_Caption", "Remove tooltip"},
     TextEntry{"MessageBox", "Remove_Tooltip", "are you sure to remove images that selected"},
     TextEntry{"MessageBox", "RemoveAll", ""},
@@ -371,6 +373,7 @@ constexpr std::array kCatalogue{
     TextEntry{"MessageBox", "FailToImportFiles", "These files could not be imported:"},
     TextEntry{"MessageBox", "NothingToSave", "The page has no changes to save; nothing was written."},
     TextEntry{"MessageBox", "NoHoleFound", "No punched hole was found on this page."},
+    TextEntry{"MessageBox", "BatchProcessFailed", "These pages could not be changed and were left as they were:"},
     // TreeMenu (24)
     TextEntry{"TreeMenu", "SetoutputDir", " 设置输出目录"},
     TextEntry{"TreeMenu", "CreateCategory", " 创建分类"},
@@ -451,7 +454,7 @@ constexpr std::array kCatalogue{
     TextEntry{"AddStemple", "AddStemple_AddOk", ""},
 };
 
-static_assert(kCatalogue.size() == 425);
+static_assert(kCatalogue.size() == 427);
 
 }  // namespace
 

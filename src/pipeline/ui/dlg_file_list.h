@@ -113,6 +113,10 @@ public:
     // waiting window (job mode 0); a page that keeps its source is left alone. Returns
     // the job's result, or -1 when no page was flattened.
     int FlattenSelectedAgain();
+    // The batch jobs (modes 20-23) over the ticked pages (dlg_file_list_batch.cpp).
+    int RunBatchJob(const JobRequest& request);
+    // The processed halves of the ticked pages in page order (the batch print's sheets).
+    QStringList TickedHalfFiles() const;
     PagePipeline& Pipeline() { return *m_pipeline; }
     // Turns the selected page's files a quarter turn and shows it again (NoFiles when no
     // page is selected); a failure is told and leaves the files as they were.
