@@ -1,12 +1,13 @@
 #include "imaging/codec/image_rotate.h"
 
-#include <turbojpeg.h>
+#include <optional>
 
 #include <opencv2/core.hpp>
 
 #include "core/base/atomic_file.h"
 #include "imaging/codec/file_bytes.h"
 #include "imaging/codec/jpeg_codec.h"
+#include "imaging/codec/jpeg_transform.h"
 
 namespace qm::codec {
 namespace {
@@ -17,25 +18,6 @@ bool Fail(CodecError& error, CodecFailure kind, std::string text) {
     return false;
 }
 
-// Rearranges the coded blocks of a JPEG. Refused (false) when a side is not a whole
-// number of blocks: the partial edge blocks cannot be turned without changing pixels.
-// The markers are copied, so the JFIF density stays.
-bool TurnJpegLosslessly(const std::vector<std::uint8_t>& jpeg, QuarterTurn turn, std::vector<std::uint8_t>& out) {
-    tjhandle handle = tjInitTransform();
-    if (!handle) return false;
-    tjtransform transform{};
-    transform.op = turn == QuarterTurn::Left ? TJXOP_ROT270 : TJXOP_ROT90;
-    transform.options = TJXOPT_PERFECT;
-    unsigned char* turned = nullptr;
-    unsigned long turnedSize = 0;
-    const int status = tjTransform(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &turned,
-                                   &turnedSize, &transform, 0);
-    if (status == 0 && turned) out.assign(turned, turned + turnedSize);
-    tjFree(turned);
-    tjDestroy(handle);
-    return status == 0 && !out.empty();
-}
-
 }  // namespace
 
 bool RotateImageBytes(const std::string& path, QuarterTurn turn, std::vector<std::uint8_t>& out, CodecError& error) {
@@ -44,7 +26,14 @@ bool RotateImageBytes(const std::string& path, QuarterTurn turn, std::vector<std
     ImageHeader header;
     if (!ReadCheckedFile(path, type, bytes, header, error)) return false;
     if (!CheckPixelBudget(header.width, header.height, path, error)) return false;
-    if (type == ImageFileType::Jpeg && TurnJpegLosslessly(bytes, turn, out)) {
+    std::string notLossless;
+    std::optional<std::vector<std::uint8_t>> lossless;
+    // A JPEG whose sides are whole blocks has its coded blocks rearranged; any other is
+    // decoded and turned below.
+    if (type == ImageFileType::Jpeg)
+        lossless = TurnJpeg(bytes, turn == QuarterTurn::Left ? JpegTurn::Left90 : JpegTurn::Right90, notLossless);
+    if (lossless) {
+        out = std::move(*lossless);
         // The markers were copied as they were: the resolution follows the turned axes.
         if (header.dpiX != header.dpiY && header.dpiX > 0 && header.dpiY > 0) SetJpegDensity(out, header.dpiY, header.dpiX);
         return true;
