@@ -334,4 +334,18 @@ TEST_F(CommandsFixture, DoubleClickTogglesSinglePageViewing) {
     EXPECT_EQ(window->ViewModeValue(), ViewAssist);
 }
 
+// Start scan from a page shown alone with a tool open: the tool closes, both pages return.
+TEST_F(CommandsFixture, StartScanClosesTheToolsAndEndsSinglePageViewing) {
+    BookWithPages(1, 0);
+    window->ToggleSinglePageView(CDlg_ImgPreview::ViewLeft);
+    ASSERT_EQ(window->ViewModeValue(), ViewSingleSide);
+    window->Editor()->OnViewClicked(CDlg_ImgPreview::ViewLeft);
+    Click(IdPen);
+    ASSERT_TRUE(window->Editor()->PenPanel()->isVisible());
+    window->OnStartScan();
+    EXPECT_FALSE(window->Editor()->PenPanel()->isVisible());
+    EXPECT_TRUE(window->Preview()->ViewShown(CDlg_ImgPreview::ViewRight));
+    EXPECT_EQ(window->ViewModeValue(), ViewScan);
+}
+
 }  // namespace

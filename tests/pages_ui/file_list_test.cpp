@@ -111,11 +111,17 @@ struct FileListTest : ::testing::Test {
         host.selected = book;
         preview = std::make_unique<CDlg_ImgPreview>();
         list = std::make_unique<CDlg_FileList>(host);
+        list->confirmLoadOptions = [this] {
+            ++loadOptionsShown;
+            return loadOptionsAccepted;
+        };
         list->SetPreview(preview.get());
         list->resize(290, 700);
         list->show();
         list->SetBook(book);
     }
+    int loadOptionsShown = 0;
+    bool loadOptionsAccepted = true;
     QString Folder() const { return host.model.tree.NodeFolderPath(book); }
     QString Text(const char* section, const char* key) const {
         return host.model.texts.Text(QString::fromLatin1(section), QString::fromLatin1(key));
@@ -416,7 +422,24 @@ void RunImport(FileListTest& t, const ImportCase& c) {
 
 TEST_F(FileListTest, ImportingFilesStopsAtEscAfterTheFileInHand) { RunImport(*this, {"2/5", 2, false}); }
 
-TEST_F(FileListTest, ImportingFilesRunsThroughAndNamesTheFileThatIsNoPicture) { RunImport(*this, {"", 4, true}); }
+TEST_F(FileListTest, ImportingFilesRunsThroughAndNamesTheFileThatIsNoPicture) {
+    RunImport(*this, {"", 4, true});
+    EXPECT_EQ(loadOptionsShown, 1);  // the import options come before the files
+}
+
+TEST_F(FileListTest, CancelledImportOptionsLoadNothing) {
+    Build(0);
+    loadOptionsAccepted = false;
+    bool filesAsked = false;
+    list->chooseFiles = [&] {
+        filesAsked = true;
+        return QStringList{WritePicture(tmp.path() + "/in/0.jpg", Qt::darkGreen)};
+    };
+    list->OnButton(CDlg_FileList::IdLoadFiles);
+    EXPECT_EQ(loadOptionsShown, 1);
+    EXPECT_FALSE(filesAsked);
+    EXPECT_TRUE(book->pages.empty());
+}
 
 // Re-flattens a book of three pages: the first ticked and black-and-white, the second
 // ticked but keeping its source, the third not ticked.

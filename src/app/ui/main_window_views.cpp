@@ -265,6 +265,14 @@ void CVelloraDlg::OnCloseButton() {
 }
 
 void CVelloraDlg::OnStartScan() {
+    // An editing tool left open would act on a page that is no longer on show: it is
+    // closed (asking to save an edit first), and a page shown alone gets its pair back.
+    if (m_editor) m_editor->CloseAllTools();
+    if (m_state.viewMode == ViewSingleSide) {
+        for (int view : {CDlg_ImgPreview::ViewLeft, CDlg_ImgPreview::ViewRight}) m_preview->SetViewShown(view, true);
+        m_state.viewMode = ViewBrowse;
+        m_state.sideView = false;
+    }
     if (!EnsureBookSelected()) return;
     if (m_state.browseFlag && !EnterScanView()) return;
     SetVisible(m_scanOperator, true);

@@ -14,6 +14,7 @@
 #include "controls/skin_path.h"
 #include "core/base/app_message.h"
 #include "core/base/stored_number.h"
+#include "jobs/ui/dlg_load_files_setting.h"
 #include "library/model/app_model.h"
 #include "pipeline/flow/capture_flow.h"
 #include "pipeline/flow/page_pipeline.h"
@@ -61,6 +62,7 @@ CDlg_FileList::CDlg_FileList(MainWindowHost& host, QWidget* parent)
                                              QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.tif *.tiff);;All Files(*)"));
     };
     chooseFolder = [this] { return QFileDialog::getExistingDirectory(this, Text("Tooltip", "LoadDir")); };
+    confirmLoadOptions = [this] { return CDlg_LoadFilesSetting(m_host.Model(), this).exec() == QDialog::Accepted; };
     runMenu = [this](const std::vector<MenuItem>& items, QPoint at) {
         static const std::map<int, std::pair<const char*, const char*>> kTexts = {
             {CmdShowInFolder, {"Tooltip", "OpenLeftImgInIE"}}, {CmdExportImage, {"TreeMenu", "ExportImage"}},

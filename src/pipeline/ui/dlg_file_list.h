@@ -155,6 +155,8 @@ public:
     std::function<void(const QString&)> showInFolder;
     std::function<int(const std::vector<MenuItem>&, QPoint)> runMenu;
     std::function<QStringList()> chooseFiles;
+    // The import options shown before files are loaded; false (cancelled) loads nothing.
+    std::function<bool()> confirmLoadOptions;
     std::function<QString()> chooseFolder;
     // Called with the waiting window of each job before it runs (tests watch progress
     // and press Esc through it), and the flattening engine of the re-flatten job

@@ -49,6 +49,8 @@ bool CDlg_FileList::AskFromJob(JobContext& job, const QString& title, const QStr
 
 void CDlg_FileList::LoadFiles() {
     if (!chooseFiles) return;
+    // The colour mode and page kind of the imported pages are chosen first.
+    if (confirmLoadOptions && !confirmLoadOptions()) return;
     ImportFiles(chooseFiles(), JobModeLoadFiles);
 }
 
