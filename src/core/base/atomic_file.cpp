@@ -73,27 +73,28 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// Writes `bytes` to a new temporary file beside `target`: complete, synced and closed,
-// or removed again. The file takes the permissions of the file it will replace.
-bool WriteTemporary(FileSystemOps& ops, const std::string& target, std::span<const std::uint8_t> bytes,
-                    const AtomicWriteOptions& options, std::string& temp, std::string& reason) {
+// A temporary file beside its target, written but possibly still open.
+struct Temporary {
+    std::string path;
+    int fd = -1;
+};
+
+// Writes `bytes` to a new temporary file beside `target` and leaves it open, so a group of
+// files can be synced together; on failure the file is closed and removed again. The
+// file takes the permissions of the file it will replace.
+bool WriteTemporaryOpen(FileSystemOps& ops, const std::string& target, std::span<const std::uint8_t> bytes,
+                        Temporary& temp, std::string& reason) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = SiblingName(target, "tmp");
-        fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp.path = SiblingName(target, "tmp");
+        fd = ops.Open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        temp.path.clear();
         reason = Reason(target, errno, "creating the temporary file");
         return false;
     }
-    auto abandon = [&](const char* step) {
-        const int code = errno;
-        if (fd >= 0) ops.Close(fd);
-        ops.Unlink(temp.c_str());
-        reason = Reason(target, code, step);
-        return false;
-    };
     struct stat previous {};
     if (::stat(target.c_str(), &previous) == 0) ::fchmod(fd, previous.st_mode & 07777);
 
@@ -103,17 +104,50 @@ bool WriteTemporary(FileSystemOps& ops, const std::string& target, std::span<con
         const ssize_t written = ops.Write(fd, data, left);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            if (written == 0) errno = ENOSPC;  // a write that makes no progress never will
-            return abandon("writing");
+            // A write that makes no progress never will.
+            const int code = written == 0 ? ENOSPC : errno;
+            ops.Close(fd);
+            ops.Unlink(temp.path.c_str());
+            temp.path.clear();
+            reason = Reason(target, code, "writing");
+            return false;
         }
         data += written;
         left -= std::size_t(written);
     }
-    if (options.sync && ops.Sync(fd) != 0) return abandon("syncing to disk");
-    const int closed = ops.Close(fd);
-    fd = -1;
-    if (closed != 0) return abandon("closing");
+    temp.fd = fd;
     return true;
+}
+
+// Syncs (when asked) and closes an open temporary file; on failure removes it.
+bool FinishTemporary(FileSystemOps& ops, const std::string& target, bool sync, Temporary& temp, std::string& reason) {
+    const char* step = nullptr;
+    int code = 0;
+    if (sync && ops.Sync(temp.fd) != 0) {
+        step = "syncing to disk";
+        code = errno;
+        ops.Close(temp.fd);
+    } else if (ops.Close(temp.fd) != 0) {
+        step = "closing";
+        code = errno;
+    }
+    temp.fd = -1;
+    if (!step) return true;
+    ops.Unlink(temp.path.c_str());
+    temp.path.clear();
+    reason = Reason(target, code, step);
+    return false;
+}
+
+// Writes `bytes` to a new temporary file beside `target`: complete, synced and closed,
+// or removed again.
+bool WriteTemporary(FileSystemOps& ops, const std::string& target, std::span<const std::uint8_t> bytes,
+                    const AtomicWriteOptions& options, std::string& path, std::string& reason) {
+    Temporary temp;
+    const bool written =
+        WriteTemporaryOpen(ops, target, bytes, temp, reason) && FinishTemporary(ops, target, options.sync, temp, reason);
+    path = temp.path;
+    return written;
 }
 
 // What tells two paths apart as files: device and inode for a file that exists (hard
@@ -210,14 +244,27 @@ bool WriteFilesAtomically(const std::vector<PendingFile>& files, std::string* er
         for (const Slot& s : entries)
             if (!s.temp.empty()) ops.Unlink(s.temp.c_str());
     };
+    // Every file is written before any is synced: the kernel then writes them out together
+    // and the journal commits them in one transaction, instead of one disk flush per file.
+    std::vector<Temporary> temps(files.size());
+    auto abandonTemps = [&](const std::string& reason) {
+        for (Temporary& t : temps) {
+            if (t.fd >= 0) ops.Close(t.fd);
+            if (!t.path.empty()) ops.Unlink(t.path.c_str());
+        }
+        SetError(error, reason);
+        return false;
+    };
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string reason;
-        if (!WriteTemporary(ops, entries[i].target, files[i].bytes, options, entries[i].temp, reason)) {
-            entries[i].temp.clear();  // already removed
-            removeTemps();
-            SetError(error, reason);
-            return false;
-        }
+        if (!WriteTemporaryOpen(ops, entries[i].target, files[i].bytes, temps[i], reason)) return abandonTemps(reason);
+    }
+    if (options.sync)
+        for (const Temporary& t : temps) ::sync_file_range(t.fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: start all
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string reason;
+        if (!FinishTemporary(ops, entries[i].target, options.sync, temps[i], reason)) return abandonTemps(reason);
+        entries[i].temp = temps[i].path;
     }
 
     // Puts every target back as it was; says which could not be restored.
