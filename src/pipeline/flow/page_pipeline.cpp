@@ -31,6 +31,27 @@ void PagePipeline::Post(std::function<void()> work) {
     m_changed.notify_all();
 }
 
+void PagePipeline::Announce(std::function<void()> announcement) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        wake = m_results.empty();
+        m_results.push_back(std::move(announcement));
+    }
+    // One wake-up for a run of results; the slot takes them all.
+    if (wake) QMetaObject::invokeMethod(this, "AnnounceResults", Qt::QueuedConnection);
+}
+
+void PagePipeline::AnnounceResults() {
+    std::deque<std::function<void()>> results;
+    {
+        std::lock_guard lock(m_mutex);
+        results.swap(m_results);
+    }
+    // No lock is held while receivers run: they may post new work.
+    for (auto& announce : results) announce();
+}
+
 bool PagePipeline::Busy() const {
     std::lock_guard lock(m_mutex);
     return m_running || !m_queue.empty();
@@ -92,7 +113,7 @@ void PagePipeline::SaveStill(StillJob job) {
             m_kept.release();
             if (error.isEmpty()) error = QStringLiteral("%1 cannot be written").arg(job.path);
         }
-        emit stillSaved(job.id, documents, error);
+        Announce([this, id = job.id, documents, error] { emit stillSaved(id, documents, error); });
     });
 }
 
@@ -108,11 +129,13 @@ void PagePipeline::FinishPages(quint64 id, std::vector<PageFinishing> pages, boo
                 outcome.error = QStringLiteral("%1 cannot be written").arg(left);
                 qmWriteInfo(2, "sAutoSource CopyFile ret:%d  [0 is false]", 0);
             } else {
-                emit pageStarted(id, int(i), page.sourcePath);
+                Announce([this, id, i, source = page.sourcePath] { emit pageStarted(id, int(i), source); });
                 const bool inMemory = usePhotoInMemory && i == 0 && m_keptId == id && !m_kept.empty();
                 outcome = FinishPage(page, inMemory ? &m_kept : nullptr);
             }
-            emit pageFinished(id, int(i), page.sourcePath, outcome.result, outcome.engineFailed, outcome.error);
+            Announce([this, id, i, source = page.sourcePath, outcome] {
+                emit pageFinished(id, int(i), source, outcome.result, outcome.engineFailed, outcome.error);
+            });
             if (outcome.result < 0) break;
             ++finished;
         }
@@ -120,7 +143,7 @@ void PagePipeline::FinishPages(quint64 id, std::vector<PageFinishing> pages, boo
             m_keptId = 0;
             m_kept.release();
         }
-        emit pagesDone(id, finished);
+        Announce([this, id, finished] { emit pagesDone(id, finished); });
     });
 }
 

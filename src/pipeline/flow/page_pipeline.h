@@ -1,8 +1,8 @@
 #pragma once
 
 // The worker of the capture-to-page pipeline. Captures and pages are worked off in
-// order on one worker thread; every result is announced by a signal, which reaches
-// receivers on the interface thread as a queued call. The worker touches only files:
+// order on one worker thread; every result is announced by a signal emitted on the
+// thread the pipeline lives on (the interface thread). The worker touches only files:
 // the book model is changed by the receiver (CaptureFlow), never here.
 
 #include <QObject>
@@ -62,13 +62,22 @@ signals:
                       const QString& error);
     void pagesDone(quint64 id, int finished);
 
+private slots:
+    // Emits the results the worker has handed over, in order.
+    void AnnounceResults();
+
 private:
     void Post(std::function<void()> work);
     void Run();
+    // Hands a result from the worker to the pipeline's own thread. The results travel in
+    // a queue under the pipeline's lock and the queued call only wakes the receiving
+    // thread, so the hand-over is ordered by a lock every thread checker can follow.
+    void Announce(std::function<void()> announcement);
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::deque<std::function<void()>> m_queue;
+    std::deque<std::function<void()>> m_results;  // announcements waiting for the receiving thread
     bool m_running = false;
     bool m_stop = false;
     std::thread m_worker;
