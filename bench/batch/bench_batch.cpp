@@ -30,6 +30,7 @@
 #include "jobs/runner/job_request.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/colour_mode.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void CheckReport(const BatchRunReport& report, int kPages, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     // Optional: the number of pages and of threads (40 and 2 by default; fewer for a quick look).
     const int kPages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : std::max(2, int(std::thread::hardware_concurrency()));

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ double median(std::vector<double> v)
 
 int main()
 {
+    qm::KeepImageBuffersForReuse();
     holdToOneCore();
     qmSetVirtualCameraPreferred(1);
     const QMDEVICE dev = qmCreateDevice(QM_DEVICE_VIDEO, 0);

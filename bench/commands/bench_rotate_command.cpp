@@ -34,6 +34,7 @@
 #include "imaging/codec/image_codec.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/page_rotation.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ Result Measure(cv::Size half) {
 }  // namespace
 
 int main() {
+    qm::KeepImageBuffersForReuse();
     const Result aligned = Measure({2304, 3456});
     Figure("rotate_command_ms", aligned.command, "ms");
     Figure("reference_ms", aligned.reference, "ms");

@@ -12,7 +12,10 @@
 
 #include <cstdio>
 
+#include "core/base/memory_policy.h"
+
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -30,6 +30,7 @@
 #include "pipeline/deskew/detector_steps.h"
 #include "pipeline/deskew/deskew_file_step.h"
 #include "pipeline/deskew/document_detector.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ qm::scene::DeskScene SingleSheet(cv::Size size, std::uint64_t seed, double angle
 }  // namespace
 
 int main() {
+    qm::KeepImageBuffersForReuse();
     if (!qm::scene::ensureGuiApplication()) return 1;
     cv::setNumThreads(1);
 

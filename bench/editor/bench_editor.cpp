@@ -33,6 +33,7 @@
 #include "imaging/scene/page_content.h"
 #include "pipeline/edit/page_edit_save.h"
 #include "pipeline/edit/page_edit_session.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -173,4 +174,7 @@ bool Run() {
 
 }  // namespace
 
-int main() { return Run() ? 0 : 1; }
+int main() {
+    qm::KeepImageBuffersForReuse();
+    return Run() ? 0 : 1;
+}

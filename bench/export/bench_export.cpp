@@ -34,6 +34,7 @@
 #include "jobs/export/page_file.h"
 #include "jobs/export/pdf_export.h"
 #include "jobs/runner/job_context.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void Figure(const char* name, double value, const char* unit) { std::printf("fig
 }  // namespace
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     qm::scene::ensureGuiApplication();  // the page renderer draws text with Qt
     int pdfPages = 40, ocrPages = 10, tiffPages = 200;
     QString keep;

@@ -26,6 +26,7 @@
 #include "imaging/qm/qm.h"
 #include "imaging/scene/scene.h"
 #include "ocr.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ void MeasureColour(bool ocr) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     Args args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/model/app_model.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void Figure(const char* name, double value, const char* unit) { std::printf("fig
 }  // namespace
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     // Keep freed memory in the process: every run then measures the work itself rather
     // than the kernel handing out fresh zeroed pages, for the reference and ours alike.
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);

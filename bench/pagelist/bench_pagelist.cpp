@@ -37,6 +37,7 @@
 #include "pipeline/pages/thumbnail_cache.h"
 #include "pipeline/ui/dlg_img_preview.h"
 #include "pipeline/ui/page_view.h"
+#include "core/base/memory_policy.h"
 
 using namespace qm;
 
@@ -267,6 +268,7 @@ void BarcodeFigure(const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -29,6 +29,7 @@
 #include "pipeline/flow/page_finishing.h"
 #include "pipeline/flow/page_pipeline.h"
 #include "scan_runs.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ void MeasureCaptureToPages(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     int runs = 5, turns = 20, kills = 20;
     bool scan = true, killing = true;
     for (int i = 1; i < argc; ++i) {

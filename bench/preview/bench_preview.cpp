@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "core/base/memory_policy.h"
 
 using namespace qm;
 
@@ -118,6 +119,7 @@ double MedianMs(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    qm::KeepImageBuffersForReuse();
     QTemporaryDir program;
     QTemporaryDir photos;
     QFile::link(QStringLiteral(QM_SOURCE_DIR "/resource"), program.path() + QStringLiteral("/resource"));

@@ -27,6 +27,7 @@
 #include "imaging/engine/flatten.h"
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/line_measure.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int MeasureOnly(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     if (argc >= 2 && std::string(argv[1]) == "--measure") return MeasureOnly(argc, argv);
     fs::path folder = QM_REAL_PAGES_DIR;
     std::string dump, only;

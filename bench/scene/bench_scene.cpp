@@ -18,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/scene/scene.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void figure(const char* name, double value, const char* unit) { std::printf("fig
 }  // namespace
 
 int main() {
+    qm::KeepImageBuffersForReuse();
     using namespace qm::scene;
     if (!ensureGuiApplication()) return 1;
 

@@ -25,6 +25,7 @@
 #include "library/paths/file_thumbnail.h"
 #include "imaging/codec/image_codec.h"
 #include "imaging/codec/jpeg_codec.h"
+#include "core/base/memory_policy.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ bool readFile(const QString& path, std::vector<unsigned char>& buffer) {
 }  // namespace
 
 int main() {
+    qm::KeepImageBuffersForReuse();
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");

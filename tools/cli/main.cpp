@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "command_registry.h"
+#include "core/base/memory_policy.h"
 
 int main(int argc, char** argv) {
+    qm::KeepImageBuffersForReuse();
     auto& commands = qm::cli::Commands();
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fprintf(argc < 2 ? stderr : stdout, "usage: quillmere-cli COMMAND ...\n");

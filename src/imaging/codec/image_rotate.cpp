@@ -1,6 +1,9 @@
 #include "imaging/codec/image_rotate.h"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include <opencv2/core.hpp>
 
@@ -46,6 +49,32 @@ bool RotateImageBytes(const std::string& path, QuarterTurn turn, std::vector<std
     cv::rotate(image->pixels, turned, turn == QuarterTurn::Left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
     // The resolution goes with the axes it measures.
     return EncodeImage(type, turned, image->dpiY, image->dpiX, quality > 0 ? quality : kFallbackJpegQuality, out, error);
+}
+
+bool RotateImagesBytes(const std::vector<std::string>& paths, QuarterTurn turn,
+                       std::vector<std::vector<std::uint8_t>>& out, CodecError& error) {
+    out.assign(paths.size(), {});
+    std::vector<CodecError> errors(paths.size());
+    std::vector<char> turned(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            turned[i] = RotateImageBytes(paths[i], turn, out[i], errors[i]) ? 1 : 0;
+    };
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(1, paths.size()));
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+        work();
+    }  // the helpers are joined here, before their results are read
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!turned[i]) {
+            error = errors[i];
+            out.clear();
+            return false;
+        }
+    return true;
 }
 
 bool RotateImageFile(const std::string& path, QuarterTurn turn, CodecError& error) {

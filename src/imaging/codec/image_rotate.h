@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/codec/image_codec.h"
 
@@ -17,5 +19,11 @@ bool RotateImageFile(const std::string& path, QuarterTurn turn, CodecError& erro
 
 // The turned file's bytes without writing them (several files replaced together).
 bool RotateImageBytes(const std::string& path, QuarterTurn turn, std::vector<std::uint8_t>& out, CodecError& error);
+
+// Several files turned at once, each on a thread of its own up to the processor count
+// (the turns of one page's files are independent). `out` holds the bytes in the order of
+// `paths`; false, with the error of the first file (in that order) that failed.
+bool RotateImagesBytes(const std::vector<std::string>& paths, QuarterTurn turn,
+                       std::vector<std::vector<std::uint8_t>>& out, CodecError& error);
 
 }  // namespace qm::codec

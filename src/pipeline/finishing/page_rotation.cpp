@@ -14,18 +14,17 @@ namespace {
 
 constexpr const char* kStep = "RotatePageFiles";
 
-// Turns every file into memory; false when any file could not be turned.
+// Turns every file into memory, all at once; false when any file could not be turned.
 bool TurnAll(const std::vector<QString>& paths, codec::QuarterTurn turn, std::vector<PendingFile>& files) {
-    for (const QString& path : paths) {
-        PendingFile file;
-        file.path = QFile::encodeName(path).toStdString();
-        codec::CodecError error;
-        if (!codec::RotateImageBytes(file.path, turn, file.bytes, error)) {
-            qmWriteInfo(2, "(%s) cannot turn %s: %s", kStep, file.path.c_str(), error.text.c_str());
-            return false;
-        }
-        files.push_back(std::move(file));
+    std::vector<std::string> local;
+    for (const QString& path : paths) local.push_back(QFile::encodeName(path).toStdString());
+    std::vector<std::vector<std::uint8_t>> turned;
+    codec::CodecError error;
+    if (!codec::RotateImagesBytes(local, turn, turned, error)) {
+        qmWriteInfo(2, "(%s) cannot turn a file of the page: %s", kStep, error.text.c_str());
+        return false;
     }
+    for (std::size_t i = 0; i < local.size(); ++i) files.push_back({std::move(local[i]), std::move(turned[i])});
     return true;
 }
 
