@@ -22,8 +22,6 @@ void CVelloraDlg::CreateEditTools() {
         if (m_state.viewMode != ViewAssist) m_state.viewMode = ViewBrowse;
     };
     m_editor = new PageEditor(m_preview, m_fileList, *this, hooks, this);
-    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::PreviewWindow,
-                                                                [this] { m_editor->Assist()->RefreshTexts(); }));
     connect(m_preview, &CDlg_ImgPreview::previousPageRequested, this, [this] { SelectNeighbourPage(-1); });
     connect(m_preview, &CDlg_ImgPreview::nextPageRequested, this, [this] { SelectNeighbourPage(1); });
     connect(m_preview, &CDlg_ImgPreview::viewDoubleClicked, this, &CVelloraDlg::ToggleSinglePageView);
@@ -35,6 +33,8 @@ void CVelloraDlg::CreateEditTools() {
     };
     seal.message = [this](const QString& text) { ShowMessage(Text("MessageBox", "Tooltip"), text, false); };
     m_sealTool = new CDlg_AddStempel(&m_model.texts, std::move(seal), this);
+    m_refreshRegistrations.push_back(
+        m_languageRefresh.Register(LanguageRefreshSlot::SealDialog, [this] { m_sealTool->RefreshTexts(); }));
     if (QAbstractButton* open = m_cameraSetting->Control(CDlg_CameraSetting::IdSeal)) {
         open->setEnabled(true);
         connect(open, &QAbstractButton::clicked, this, [this] {

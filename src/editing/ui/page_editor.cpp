@@ -45,6 +45,19 @@ PageEditor::PageEditor(CDlg_ImgPreview* preview, CDlg_FileList* fileList, MainWi
     m_fillHole = new CDlg_FillHole(texts, preview);
     m_curve = new CDlg_ImgOperator_AlphaBK(texts, preview);
     m_assist->hide();
+    // Each panel re-reads its words in its place of the language change's order.
+    LanguageRefreshList& refresh = host.LanguageRefresh();
+    m_languageRegistrations.push_back(refresh.Register(LanguageRefreshSlot::PreviewWindow, [this] {
+        m_assist->RefreshTexts();
+        for (ToolPanel* panel : std::initializer_list<ToolPanel*>{m_crop, m_aiFill, m_rotate, m_pen, m_curve})
+            panel->RefreshTexts();
+    }));
+    m_languageRegistrations.push_back(
+        refresh.Register(LanguageRefreshSlot::SaturationPanel, [this] { m_tone->RefreshTexts(); }));
+    m_languageRegistrations.push_back(
+        refresh.Register(LanguageRefreshSlot::WatermarkPanel, [this] { m_watermark->RefreshTexts(); }));
+    m_languageRegistrations.push_back(
+        refresh.Register(LanguageRefreshSlot::FillHolePanel, [this] { m_fillHole->RefreshTexts(); }));
     ConnectPanels();
     connect(preview, &CDlg_ImgPreview::viewClicked, this, &PageEditor::OnViewClicked);
     preview->beforePageChange = [this] { BeforePageChange(); };

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/texts/language_refresh.h"
 #include "imaging/engine/curve_dots.h"
 #include "pipeline/edit/editor_views.h"
 
@@ -33,7 +35,9 @@ class ViewOperator;
 // The page editor's tools over the preview's three views: the tool bar, the tool
 // panels and their rules (apply, save, reset, cancel), which view is selected and which
 // hold unsaved edits, the save question, and saving an edit through the page list.
-// Every tool acts on the selected view and does nothing while none is selected.
+// Every tool acts on the selected view and does nothing while none is selected. The tool
+// bar and the panels re-read their words on a language change through the host's
+// refresh list.
 class PageEditor : public QObject {
     Q_OBJECT
 public:
@@ -132,6 +136,7 @@ private:
     int m_watermarkView = -1;
     int m_fillHoleView = -1;
     bool m_prompting = false;  // the save question is being asked (its save reloads the page)
+    std::vector<LanguageRefreshList::Registration> m_languageRegistrations;
 };
 
 }  // namespace qm

@@ -41,6 +41,28 @@ QAbstractButton* ToolPanel::AddButton(int id, const QString& text, QBoxLayout* l
     return button;
 }
 
+QAbstractButton* ToolPanel::AddButton(int id, const Words& words, QBoxLayout* layout) {
+    QAbstractButton* button = AddButton(id, QString(), layout);
+    FollowLanguage([this, button, words] { button->setText(Word(words)); });
+    return button;
+}
+
+QLabel* ToolPanel::AddLabel(const Words& words, QBoxLayout* layout) {
+    QLabel* label = AddLabel(QString(), layout);
+    FollowLanguage([this, label, words] { label->setText(Word(words)); });
+    return label;
+}
+
+void ToolPanel::FollowLanguage(std::function<void()> apply) {
+    apply();
+    m_wordSetters.push_back(std::move(apply));
+}
+
+void ToolPanel::RefreshTexts() {
+    for (const auto& apply : m_wordSetters) apply();
+    adjustSize();
+}
+
 QLabel* ToolPanel::AddLabel(const QString& text, QBoxLayout* layout) {
     auto* label = new QLabel(text, this);
     (layout ? layout : m_row)->addWidget(label);
