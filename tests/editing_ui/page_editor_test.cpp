@@ -348,6 +348,9 @@ TEST_F(PageEditorTest, AWatermarkNeedsItsTextAndIsWrittenIntoThePageWhenApplied)
     Click(1);
     host.model.settings.Type = "1";
     host.model.settings.ShowText = "";
+    host.model.settings.x = "-20";  // its place: up and left of the centre
+    host.model.settings.y = "-25";
+    host.model.settings.FontSize = "20";  // small enough to lie wholly on the page there
     editor->OpenTool(CDlg_Assist::IdWatermark);
     CDlg_WaterMark* panel = editor->WatermarkPanel();
     ASSERT_TRUE(panel->isVisible());
@@ -370,6 +373,16 @@ TEST_F(PageEditorTest, AWatermarkNeedsItsTextAndIsWrittenIntoThePageWhenApplied)
     const cv::Mat saved = Read(Path(1))->pixels;
     EXPECT_EQ(saved.size(), cv::Size(kPageWidth, kPageHeight));
     EXPECT_GT(cv::norm(saved, CodedPage(), cv::NORM_L1) / saved.total(), 3.0);
+    // Drawn at the place the settings give, in fractions of the page.
+    cv::Mat changed;
+    cv::absdiff(saved, CodedPage(), changed);
+    cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+    const cv::Moments ink = cv::moments(changed > 40, true);
+    ASSERT_GT(ink.m00, 0.0);
+    EXPECT_NEAR(ink.m10 / ink.m00 / kPageWidth, 0.3, 0.03);
+    EXPECT_NEAR(ink.m01 / ink.m00 / kPageHeight, 0.25, 0.03);
+    EXPECT_EQ(host.model.settings.x, "-20");
+    EXPECT_EQ(host.model.settings.y, "-25");
     // The type goes back to its first entry and the setting to "0"; the text is kept.
     EXPECT_EQ(panel->TypeCombo()->currentIndex(), 0);
     EXPECT_EQ(host.model.settings.Type, "0");

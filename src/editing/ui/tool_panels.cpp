@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <tuple>
+
 #include "core/base/stored_number.h"
 #include "core/settings/app_settings.h"
 
@@ -87,7 +89,9 @@ CDlg_WaterMark::CDlg_WaterMark(const UiTexts* texts, QWidget* parent)
       m_text(new QLineEdit(this)),
       m_fontSize(new QSpinBox(this)),
       m_angle(new QSpinBox(this)),
-      m_alpha(new QSpinBox(this)) {
+      m_alpha(new QSpinBox(this)),
+      m_x(new QSpinBox(this)),
+      m_y(new QSpinBox(this)) {
     // Two rows: what is drawn, then how it looks and the buttons.
     auto* rows = new QVBoxLayout;
     auto* first = new QHBoxLayout;
@@ -120,6 +124,16 @@ CDlg_WaterMark::CDlg_WaterMark(const UiTexts* texts, QWidget* parent)
     m_alpha->setRange(0, 100);
     m_alpha->setSuffix(QStringLiteral(" %"));
     Add(m_alpha, IdAlpha, second);
+    for (auto [box, id, name] : {std::tuple{m_x, int(IdX), "X"}, std::tuple{m_y, int(IdY), "Y"}}) {
+        AddLabel(QString::fromLatin1(name), second);
+        box->setRange(-50, 50);
+        box->setSuffix(QStringLiteral(" %"));
+        Add(box, id, second);
+        connect(box, &QSpinBox::valueChanged, this, [this] {
+            Refresh();
+            emit styleChanged();
+        });
+    }
     AddButton(IdApply, Words{"AddStemple", "AddStemple_AddOk", "Apply"}, second);
     AddButton(IdClose, Words{"AddStemple", "AddStemple_CloseWindow", "Close"}, second);
     const auto changed = [this] {
@@ -150,7 +164,7 @@ void CDlg_WaterMark::SetColour(std::uint32_t colourRef) {
 }
 
 void CDlg_WaterMark::Load(const AppSettings& settings) {
-    const QSignalBlocker b1(m_type), b2(m_text), b3(m_fontSize), b4(m_angle), b5(m_alpha);
+    const QSignalBlocker b1(m_type), b2(m_text), b3(m_fontSize), b4(m_angle), b5(m_alpha), b6(m_x), b7(m_y);
     const int type = TextToInt(settings.Type);
     m_type->setCurrentIndex(type >= 0 && type < m_type->count() ? type : 0);
     m_text->setText(settings.ShowText);
@@ -159,6 +173,8 @@ void CDlg_WaterMark::Load(const AppSettings& settings) {
     m_colour = std::uint32_t(TextToInt(settings.FontColor)) & 0xFFFFFF;
     m_angle->setValue(TextToInt(settings.Angle));
     m_alpha->setValue(TextToInt(settings.Alpha));
+    m_x->setValue(TextToInt(settings.x));
+    m_y->setValue(TextToInt(settings.y));
     Refresh();
 }
 
@@ -169,6 +185,8 @@ void CDlg_WaterMark::Store(AppSettings& settings) const {
     settings.FontColor = QString::number(m_colour);
     settings.Angle = QString::number(m_angle->value());
     settings.Alpha = QString::number(m_alpha->value());
+    settings.x = QString::number(m_x->value());
+    settings.y = QString::number(m_y->value());
 }
 
 edit::WatermarkStyle CDlg_WaterMark::Style() const {
@@ -179,6 +197,8 @@ edit::WatermarkStyle CDlg_WaterMark::Style() const {
     style.angle = float(m_angle->value());
     style.alpha = m_alpha->value();
     style.text = m_text->text();
+    style.x = m_x->value();
+    style.y = m_y->value();
     return style;
 }
 
