@@ -2,6 +2,8 @@
 // tools on the preview, the assist tool bar, and the seal tool of the camera settings.
 #include <QAbstractButton>
 
+#include <utility>
+
 #include "app/ui/control_ids.h"
 #include "app/ui/main_window.h"
 #include "capture/ui/capture_panels.h"
@@ -10,6 +12,7 @@
 #include "editing/ui/page_editor.h"
 #include "editing/ui/seal_tool.h"
 #include "editing/ui/view_operator.h"
+#include "jobs/ui/dlg_batch_process.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
 
@@ -20,6 +23,20 @@ void CVelloraDlg::CreateEditTools() {
     hooks.curveClosed = [this] {
         // Closing the curve panel leaves the page tools: back to the browse view.
         if (m_state.viewMode != ViewAssist) m_state.viewMode = ViewBrowse;
+    };
+    // The batch panel beside the preview gives way while a view is in an editing mode: a
+    // batch run would rewrite the page under the editor.
+    hooks.showSidePanel = [this](bool show) {
+        if (!show) {
+            if (!m_batch->isHidden()) {
+                m_batch->hide();
+                m_sidePanelHiddenForEdit = true;
+            }
+            return;
+        }
+        if (!std::exchange(m_sidePanelHiddenForEdit, false)) return;
+        const bool browsing = m_state.viewMode == ViewBrowse || m_state.viewMode == ViewSingleSide;
+        if (m_state.browseFlag && browsing) m_batch->show();
     };
     m_editor = new PageEditor(m_preview, m_fileList, *this, hooks, this);
     connect(m_preview, &CDlg_ImgPreview::previousPageRequested, this, [this] { SelectNeighbourPage(-1); });

@@ -196,10 +196,10 @@ void PageEditor::OpenTool(int assistId) {
             panel->show();
             panel->raise();
             panel->EnableSaveReset(m_views.Modified(view));
-            if (m_hooks.showSidePanel) m_hooks.showSidePanel(false);
+            ShowSidePanel(false);
         } else {
             panel->hide();
-            if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+            ShowSidePanel(true);
         }
     };
     switch (assistId) {
@@ -249,6 +249,7 @@ void PageEditor::OpenTool(int assistId) {
         HideAllPanels();
         m_watermarkView = view;
         op.Watermark_Entry();
+        ShowSidePanel(false);
         m_watermark->Load(m_host.Model().settings);
         PlacePanel(m_watermark, view);
         m_watermark->show();
@@ -265,6 +266,7 @@ void PageEditor::OpenTool(int assistId) {
         HideAllPanels();
         m_fillHoleView = view;
         op.FillHole_Entry();
+        ShowSidePanel(false);
         op.FillHole_ProcessType(m_fillHole->ProcessType());
         PlacePanel(m_fillHole, view);
         m_fillHole->show();
@@ -305,7 +307,7 @@ void PageEditor::ShowPanelsOf(int view) {
                              static_cast<ToolPanel*>(m_rotate)})
         if (panel->isVisible()) panel->EnableSaveReset(m_views.Modified(view));
     const bool anyMode = op.CurrentMode() != ViewOperator::Mode::None;
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(!anyMode);
+    ShowSidePanel(!anyMode);
 }
 
 // --- the common rules
@@ -347,7 +349,7 @@ void PageEditor::CancelTool(ToolPanel* panel) {
     panel->hide();
     const int view = SelectedView();
     if (view >= 0) Operator(view).ExitOperatorMode();
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+    ShowSidePanel(true);
 }
 
 void PageEditor::PromptSaveAll() {
@@ -371,7 +373,7 @@ void PageEditor::CloseAllTools() {
         op->BackToSrc();
     }
     m_toneView = m_watermarkView = m_fillHoleView = -1;
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+    ShowSidePanel(true);
 }
 
 void PageEditor::BeforePageChange() {
@@ -380,6 +382,11 @@ void PageEditor::BeforePageChange() {
     for (auto& op : m_operators) op->PageChanged();
     HideAllPanels();
     m_toneView = m_watermarkView = m_fillHoleView = -1;
+    ShowSidePanel(true);
+}
+
+void PageEditor::ShowSidePanel(bool show) {
+    if (m_hooks.showSidePanel) m_hooks.showSidePanel(show);
 }
 
 bool PageEditor::SaveView(int view) {
@@ -443,7 +450,7 @@ void PageEditor::OpenCurve() {
     m_curve->raise();
     m_curve->HighlightTool(CDlg_ImgOperator_AlphaBK::IdHand);
     m_curve->Control(CDlg_ImgOperator_AlphaBK::IdFlatten)->setEnabled(!op.Dots().Empty());
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(false);
+    ShowSidePanel(false);
     if (op.Dots().Empty()) RunAutoDots(m_curve->Kind());
 }
 
@@ -471,7 +478,7 @@ void PageEditor::OnCurveCommand(int id) {
     case CDlg_ImgOperator_AlphaBK::IdClose:
         op.ExitCurve();
         m_curve->hide();
-        if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+        ShowSidePanel(true);
         if (id == CDlg_ImgOperator_AlphaBK::IdClose && m_hooks.curveClosed) m_hooks.curveClosed();
         return;
     default: return;
@@ -603,6 +610,7 @@ void PageEditor::OnWatermarkCommand(int id) {
         op.BackToSrc();
         m_watermark->hide();
         m_watermarkView = -1;
+        ShowSidePanel(true);
     }
 }
 
@@ -626,6 +634,7 @@ void PageEditor::OnFillHoleCommand(int id) {
         op.BackToSrc();
         m_fillHole->hide();
         m_fillHoleView = -1;
+        ShowSidePanel(true);
         return;
     default: return;
     }

@@ -45,7 +45,8 @@ public:
     struct Hooks {
         // The main window learns whether the source view (true) or a page view is selected.
         std::function<void(bool sourceSelected)> sourceSelected;
-        // The side panel beside the preview is hidden while a view is in a mode.
+        // The side panel beside the preview is hidden while a view is in a mode (false) and
+        // may come back when the mode ends (true).
         std::function<void(bool show)> showSidePanel;
         // The curve panel was closed: the main window leaves its page-tool state.
         std::function<void()> curveClosed;
@@ -102,6 +103,7 @@ private:
     // The common panel rules of crop, smart fill, rotate and pen.
     void OnCommon(ToolPanel* panel, int saveId, int resetId, int cancelId, int id);
     void CancelTool(ToolPanel* panel);
+    void ShowSidePanel(bool show);
     void MarkModified(int view, ToolPanel* panel);
     bool Confirm(const char* key, const char* fallback);
     void Notify(const char* section, const char* key, const char* fallback);
