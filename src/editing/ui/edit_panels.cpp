@@ -6,21 +6,10 @@
 #include <QLineEdit>
 
 namespace qm {
-namespace {
-
-constexpr Words kSave{"Tooltip", "Save", "Save"};
-constexpr Words kReset{"Setting", "DefaultValue", "Reset"};
-constexpr Words kCancel{"Tooltip", "Cancel", "Cancel"};
-
-}  // namespace
 
 CDlg_Crop::CDlg_Crop(const UiTexts* texts, QWidget* parent) : ToolPanel(QStringLiteral("CDlg_Crop"), texts, parent) {
     AddButton(IdApply, Words{"Tooltip", "DoCrop", "Crop"});
-    AddButton(IdReset, kReset);
-    AddButton(IdSave, kSave);
-    AddButton(IdCancel, kCancel);
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
+    AddCommonButtons({{Common::Reset, IdReset}, {Common::Save, IdSave}, {Common::Cancel, IdCancel}});
     adjustSize();
 }
 
@@ -28,11 +17,7 @@ CDlg_AIFill::CDlg_AIFill(const UiTexts* texts, QWidget* parent) : ToolPanel(QStr
     AddButton(IdApply, Words{"Setting", "FillHole_fill", "Fill"});
     AddButton(IdEndFill, Words{"Tooltip", "Pen_AI_FillEnd", "End fill"});
     AddButton(IdShowFrame, Words{"Tooltip", "Pen_AI_FillFrame", "Mark a region"});
-    AddButton(IdReset, kReset);
-    AddButton(IdSave, kSave);
-    AddButton(IdCancel, kCancel);
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
+    AddCommonButtons({{Common::Reset, IdReset}, {Common::Save, IdSave}, {Common::Cancel, IdCancel}});
     adjustSize();
 }
 
@@ -48,11 +33,7 @@ CDlg_Rotate::CDlg_Rotate(const UiTexts* texts, QWidget* parent)
         Button(IdLeft)->setToolTip(Word("Tooltip", "RotateManual_ToLeft", "Rotate left"));
         Button(IdRight)->setToolTip(Word("Tooltip", "RotateManual_ToRight", "Rotate right"));
     });
-    AddButton(IdSave, kSave);
-    AddButton(IdCancel, kCancel);
-    AddButton(IdReset, kReset);
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
+    AddCommonButtons({{Common::Save, IdSave}, {Common::Cancel, IdCancel}, {Common::Reset, IdReset}});
     adjustSize();
 }
 
@@ -78,12 +59,8 @@ CDlg_Pen::CDlg_Pen(const UiTexts* texts, QWidget* parent)
                                   .arg((ref >> 16) & 0xFF));
     }
     AddButton(IdPicker, Words{"Tooltip", "Pen_ClrPicker", "Pick a colour"});
-    AddButton(IdSave, kSave);
-    AddButton(IdReset, kReset);
-    AddButton(IdCancel, kCancel);
+    AddCommonButtons({{Common::Save, IdSave}, {Common::Reset, IdReset}, {Common::Cancel, IdCancel}});
     for (int id : {IdHand, IdBrush, IdRectangle, IdEllipse}) Button(id)->setCheckable(true);
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
     connect(this, &ToolPanel::command, this, [this](int id) { Choose(id); });
     connect(m_width, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_settings.SetWidth(m_width->itemData(index).toInt());

@@ -69,6 +69,20 @@ QLabel* ToolPanel::AddLabel(const QString& text, QBoxLayout* layout) {
     return label;
 }
 
+void ToolPanel::AddCommonButtons(std::initializer_list<CommonButton> buttons, QBoxLayout* layout) {
+    static constexpr Words kSave{"Tooltip", "Save", "Save"};
+    static constexpr Words kReset{"Setting", "DefaultValue", "Reset"};
+    static constexpr Words kCancel{"Tooltip", "Cancel", "Cancel"};
+    for (const CommonButton& button : buttons) {
+        switch (button.role) {
+        case Common::Save: AddButton(button.id, kSave, layout); m_saveId = button.id; break;
+        case Common::Reset: AddButton(button.id, kReset, layout); m_resetId = button.id; break;
+        case Common::Cancel: AddButton(button.id, kCancel, layout); break;
+        }
+    }
+    EnableSaveReset(false);
+}
+
 void ToolPanel::EnableSaveReset(bool on) {
     if (QWidget* save = Control(m_saveId)) save->setEnabled(on);
     if (QWidget* reset = Control(m_resetId)) reset->setEnabled(on);

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "controls/panel_widget.h"
@@ -59,11 +60,14 @@ protected:
     // button's or label's own (tool tips, combo items, check boxes, composed texts).
     void FollowLanguage(std::function<void()> apply);
     QBoxLayout* Row() const { return m_row; }
-    // The ids of the "save" and "reset" buttons of this panel.
-    void SetSaveResetIds(int save, int reset) {
-        m_saveId = save;
-        m_resetId = reset;
-    }
+    // The buttons the editing panels share, added in the order given with their control
+    // ids; save and reset are the panel's pair and start disabled.
+    enum class Common { Save, Reset, Cancel };
+    struct CommonButton {
+        Common role;
+        int id;
+    };
+    void AddCommonButtons(std::initializer_list<CommonButton> buttons, QBoxLayout* layout = nullptr);
 
     const UiTexts* m_texts;
 

@@ -42,10 +42,7 @@ CDlg_SaturationContrastSharpen::CDlg_SaturationContrastSharpen(const UiTexts* te
     Add(m_keep, IdKeep);
     FollowLanguage([this] { m_keep->setText(Word("Setting", "KeepCurValue", "Keep these values")); });
     connect(m_keep, &QCheckBox::toggled, this, &CDlg_SaturationContrastSharpen::keepChanged);
-    AddButton(IdSave, Words{"Tooltip", "Save", "Save"});
-    AddButton(IdReset, Words{"Setting", "DefaultValue", "Reset"});
-    AddButton(IdCancel, Words{"Tooltip", "Cancel", "Cancel"});
-    SetSaveResetIds(IdSave, IdReset);
+    AddCommonButtons({{Common::Save, IdSave}, {Common::Reset, IdReset}, {Common::Cancel, IdCancel}});
     Refresh();
     adjustSize();
 }
