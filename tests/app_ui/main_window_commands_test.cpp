@@ -12,6 +12,8 @@
 #include "imaging/codec/image_codec.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/ui/dlg_file_list.h"
+#include "editing/ui/dlg_assist.h"
+#include "jobs/ui/dlg_batch_process.h"
 #include "editing/ui/edit_panels.h"
 #include "editing/ui/page_editor.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -346,6 +348,35 @@ TEST_F(CommandsFixture, StartScanClosesTheToolsAndEndsSinglePageViewing) {
     EXPECT_FALSE(window->Editor()->PenPanel()->isVisible());
     EXPECT_TRUE(window->Preview()->ViewShown(CDlg_ImgPreview::ViewRight));
     EXPECT_EQ(window->ViewModeValue(), ViewScan);
+}
+
+// The batch panel beside the preview gives way to an editing mode and comes back after
+// it, but never into a view that does not show it.
+TEST_F(CommandsFixture, AnEditingModeHidesTheBatchPanelUntilItEnds) {
+    BookWithPages(1, 0);
+    QWidget* batch = window->BatchPanel();
+    ASSERT_FALSE(batch->isHidden());
+    window->Editor()->OnViewClicked(CDlg_ImgPreview::ViewLeft);
+    Click(IdCrop);
+    ASSERT_TRUE(window->Editor()->CropPanel()->isVisible());
+    EXPECT_TRUE(batch->isHidden());
+    Click(IdCrop);  // the second press ends the mode
+    EXPECT_FALSE(batch->isHidden());
+
+    window->Editor()->OpenTool(CDlg_Assist::IdWatermark);
+    EXPECT_TRUE(batch->isHidden());
+    window->Editor()->OpenTool(CDlg_Assist::IdWatermark);  // closes it
+    EXPECT_FALSE(batch->isHidden());
+
+    window->EnterAssistMode();
+    ASSERT_TRUE(batch->isHidden());
+    window->Editor()->OnViewClicked(CDlg_ImgPreview::ViewLeft);
+    Click(IdPen);
+    Click(IdPen);
+    EXPECT_TRUE(batch->isHidden()) << "the assist mode has no batch panel";
+    window->LeaveAssistMode();
+    EXPECT_FALSE(batch->isHidden());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/edit/geometry_edits.h"
+#include "imaging/edit/page_edit.h"
 
 namespace qm::edit {
 namespace {
@@ -80,6 +81,38 @@ TEST(CropImage, CutsTheRectangleAndRefusesOneOutsideThePicture) {
     EXPECT_FALSE(CropImage(untouched, {1.2, 0.1, 0.3, 0.3}));
     EXPECT_FALSE(CropImage(untouched, {0.1, 0.1, 0.0, 0.3}));
     EXPECT_EQ(untouched.size(), original.size());
+}
+
+TEST(RotateAndCrop, ReplayingATurnThenACropGivesTheSamePixelsAsTheTwoStepsApart) {
+    // The replay resamples a turn followed by a crop straight into the cropped size; the
+    // page must come out as the turn on the grown canvas, cut afterwards. The two sample
+    // the picture at positions that may differ by the warp's 1/32-pixel grid, so a page
+    // of print (sharp, anti-aliased strokes) is compared with a few grey levels' slack.
+    cv::Mat original(160, 240, CV_8UC3, cv::Scalar(235, 240, 245));
+    for (int line = 0; line < 7; ++line)
+        cv::putText(original, "Quillmere 0123", {8, 20 + 20 * line}, cv::FONT_HERSHEY_SIMPLEX, 0.55,
+                    cv::Scalar(30 * line, 20, 200 - 25 * line), 1, cv::LINE_AA);
+    struct Case { double degrees; RelativeRect crop; };
+    const Case cases[] = {
+        {2.5, {0.05, 0.05, 0.9, 0.9}},   // a straightened page with its margins cut
+        {-17, {0.0, 0.3, 0.6, 0.7}},     // a window touching the canvas's white corner
+        {30, {0.5, 0.5, 0.8, 0.8}},      // reaching past the right and bottom edges
+        {90, {0.1, 0.2, 0.5, 0.5}},      // quarter turn: exact moves either way
+        {-180, {0.25, 0.0, 0.5, 1.0}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat stepwise = original.clone();
+        RotateImage(stepwise, c.degrees);
+        ASSERT_TRUE(CropImage(stepwise, c.crop)) << c.degrees;
+        cv::Mat replayed = original.clone();
+        EXPECT_EQ(ApplyEdits(replayed, {RotateEdit{c.degrees}, CropEdit{c.crop}}, {}), -1) << c.degrees;
+        ASSERT_EQ(replayed.size(), stepwise.size()) << c.degrees;
+        EXPECT_LE(cv::norm(replayed, stepwise, cv::NORM_INF), 16.0) << c.degrees;
+        EXPECT_LE(cv::norm(replayed, stepwise, cv::NORM_L1) / double(replayed.total() * 3), 0.5) << c.degrees;
+    }
+    // A crop outside the turned picture fails at the crop, as it would step by step.
+    cv::Mat page = original.clone();
+    EXPECT_EQ(ApplyEdits(page, {RotateEdit{5}, CropEdit{{1.5, 0.1, 0.2, 0.2}}}, {}), 1);
 }
 
 TEST(RelativeRect, RoundTripsThroughPixelsOnAnotherScale) {

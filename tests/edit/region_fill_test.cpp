@@ -1,6 +1,8 @@
 // AI fill: a marked region filled from its surroundings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/edit/region_fill.h"
@@ -41,6 +43,42 @@ TEST(RegionFill, ABlotOnPlainPaperBecomesPaperAtAnySize) {
         ASSERT_EQ(FillRegion(page, ToRelative(region, page.size())), 0) << c.name;
         ExpectPaper(page, region, c.name);
     }
+}
+
+TEST(RegionFill, ALargeRegionInShadedPaperFollowsTheShadingWithoutSmears) {
+    // Paper darkening smoothly towards the spine (a curved page's shadow), and a large blot
+    // across the shading: the fill must carry on the shading, not drag streaks of the
+    // region's edge across it.
+    cv::Mat clean = PlainPaper({2400, 1800});
+    cv::Mat shade(clean.size(), CV_32F);
+    for (int x = 0; x < shade.cols; ++x) {
+        const double t = std::min(1.0, x / 1400.0);
+        shade.col(x).setTo(0.5 + 0.5 * t * t * (3 - 2 * t));
+    }
+    cv::Mat shade3;
+    cv::cvtColor(shade, shade3, cv::COLOR_GRAY2BGR);
+    clean.convertTo(clean, CV_32FC3);
+    clean = clean.mul(shade3);
+    clean.convertTo(clean, CV_8UC3);
+    cv::Mat page = clean.clone();
+    const cv::Point centre(800, 900);
+    DrawBlot(page, centre, 260);
+    const cv::Rect region(centre.x - 330, centre.y - 330, 660, 660);
+    ASSERT_EQ(FillRegion(page, ToRelative(region, page.size())), 0);
+
+    // Compared without the grain: the fill's shading against the paper's own.
+    cv::Mat filled, expected;
+    cv::cvtColor(page(region), filled, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(clean(region), expected, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(filled, filled, {0, 0}, 4);
+    cv::GaussianBlur(expected, expected, {0, 0}, 4);
+    cv::Mat error;
+    cv::absdiff(filled, expected, error);
+    double worst = 0;
+    cv::minMaxLoc(error, nullptr, &worst);
+    EXPECT_LE(cv::mean(error)[0], 4.0) << "the shading is carried on";
+    EXPECT_LE(worst, 14.0) << "no smear";
+    EXPECT_LE(SeamDelta(page, region, 12), 4.0);
 }
 
 TEST(RegionFill, ABlotInTheMarginOfARenderedPageIsRemoved) {

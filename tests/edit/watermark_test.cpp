@@ -1,6 +1,8 @@
 // The watermark drawn over a page with the font stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/edit/watermark.h"
@@ -38,6 +40,34 @@ TEST_F(Watermark, ChineseTextIsDrawnCentredInItsColour) {
     EXPECT_GT(inked, 5000);
     EXPECT_NEAR(box.x + box.width / 2.0, page.cols / 2.0, 20);
     EXPECT_NEAR(box.y + box.height / 2.0, page.rows / 2.0, 20);
+}
+
+TEST_F(Watermark, ItsPlaceIsAnOffsetFromThePageCentreInPercentOfThePage) {
+    WatermarkStyle style;
+    style.type = WatermarkType::CustomText;
+    style.text = QStringLiteral("COPY");
+    style.colour = 0x0000FF;
+    struct Case { int x, y; };
+    // Right and down, left and up, and out of range (taken as the page's edge).
+    for (const Case c : {Case{25, 0}, Case{-30, -20}, Case{0, 40}, Case{80, -90}}) {
+        // The full page and a half-size working copy put the mark at the same fractions.
+        for (const double scale : {1.0, 0.5}) {
+            cv::Mat page(int(1000 * scale), int(1600 * scale), CV_8UC3, cv::Scalar::all(255));
+            style.x = c.x;
+            style.y = c.y;
+            ASSERT_EQ(DrawWatermark(page, style, EditScale{scale, 150}), 0) << c.x << "," << c.y;
+            const cv::Rect box = RedBox(page);
+            const double x = std::clamp(c.x, -50, 50) / 100.0 + 0.5, y = std::clamp(c.y, -50, 50) / 100.0 + 0.5;
+            if (x < 1 && y > 0) {  // wholly on the page: centred on its place
+                EXPECT_NEAR((box.x + box.width / 2.0) / page.cols, x, 0.02) << c.x << "," << c.y << " " << scale;
+                EXPECT_NEAR((box.y + box.height / 2.0) / page.rows, y, 0.02) << c.x << "," << c.y << " " << scale;
+            } else {  // at the top right corner: the quarter of the mark inside is kept
+                EXPECT_GE(box.br().x, page.cols - 2) << scale;
+                EXPECT_LE(box.y, 1) << scale;
+                EXPECT_GT(box.area(), 0) << scale;
+            }
+        }
+    }
 }
 
 TEST_F(Watermark, AngleAlphaAndScaleShapeTheMark) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
     editor.OpenTool(CDlg_Assist::IdWatermark);
     editor.WatermarkPanel()->TypeCombo()->setCurrentIndex(1);
     editor.WatermarkPanel()->TextField()->setText(QStringLiteral("Quillmere 样张"));
+    // Up and right of the centre.
+    qobject_cast<QSpinBox*>(editor.WatermarkPanel()->Control(CDlg_WaterMark::IdX))->setValue(20);
+    qobject_cast<QSpinBox*>(editor.WatermarkPanel()->Control(CDlg_WaterMark::IdY))->setValue(-25);
     shot("watermark");
     editor.WatermarkPanel()->Press(CDlg_WaterMark::IdApply);
     editor.WatermarkPanel()->Press(CDlg_WaterMark::IdClose);
@@ -154,5 +158,10 @@ int main(int argc, char** argv) {
     list->ShowPage(page);
     Settle(1500);
     shot("reopened");
+    // Another language: the tool bar and the panels are reworded in place.
+    host.refresh.ChangeLanguage(host.model.texts, ResourcePath(QStringLiteral("Language/Deutsch.xml")));
+    click(2);
+    editor.OpenTool(CDlg_Assist::IdCrop);
+    shot("language-changed");
     return 0;
 }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
@@ -19,6 +21,7 @@
 
 #include "editor_host.h"
 #include "core/base/app_message.h"
+#include "editing/ui/curve_panel.h"
 #include "editing/ui/dlg_assist.h"
 #include "editing/ui/edit_panels.h"
 #include "editing/ui/page_editor.h"
@@ -345,6 +348,9 @@ TEST_F(PageEditorTest, AWatermarkNeedsItsTextAndIsWrittenIntoThePageWhenApplied)
     Click(1);
     host.model.settings.Type = "1";
     host.model.settings.ShowText = "";
+    host.model.settings.x = "-20";  // its place: up and left of the centre
+    host.model.settings.y = "-25";
+    host.model.settings.FontSize = "20";  // small enough to lie wholly on the page there
     editor->OpenTool(CDlg_Assist::IdWatermark);
     CDlg_WaterMark* panel = editor->WatermarkPanel();
     ASSERT_TRUE(panel->isVisible());
@@ -367,6 +373,16 @@ TEST_F(PageEditorTest, AWatermarkNeedsItsTextAndIsWrittenIntoThePageWhenApplied)
     const cv::Mat saved = Read(Path(1))->pixels;
     EXPECT_EQ(saved.size(), cv::Size(kPageWidth, kPageHeight));
     EXPECT_GT(cv::norm(saved, CodedPage(), cv::NORM_L1) / saved.total(), 3.0);
+    // Drawn at the place the settings give, in fractions of the page.
+    cv::Mat changed;
+    cv::absdiff(saved, CodedPage(), changed);
+    cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+    const cv::Moments ink = cv::moments(changed > 40, true);
+    ASSERT_GT(ink.m00, 0.0);
+    EXPECT_NEAR(ink.m10 / ink.m00 / kPageWidth, 0.3, 0.03);
+    EXPECT_NEAR(ink.m01 / ink.m00 / kPageHeight, 0.25, 0.03);
+    EXPECT_EQ(host.model.settings.x, "-20");
+    EXPECT_EQ(host.model.settings.y, "-25");
     // The type goes back to its first entry and the setting to "0"; the text is kept.
     EXPECT_EQ(panel->TypeCombo()->currentIndex(), 0);
     EXPECT_EQ(host.model.settings.Type, "0");
@@ -386,6 +402,50 @@ TEST_F(PageEditorTest, AViewWhosePageFileIsMissingGetsNoTool) {
                                                           editor->RotatePanel(), editor->PenPanel()})
         EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(QFile::exists(Path(2)));
+}
+
+TEST_F(PageEditorTest, ALanguageChangeRewordsTheToolBarAndEveryPanel) {
+    const QString file = tmp.path() + "/Zweite.xml";
+    QFile language(file);
+    ASSERT_TRUE(language.open(QIODevice::WriteOnly));
+    language.write(R"(<Language>
+<Tooltip><Crop>Zuschneiden</Crop><DoCrop>Anwenden</DoCrop><Save>Speichern</Save>
+<RotateManual_ToLeft>Nach links</RotateManual_ToLeft><Pen_Brush>Pinsel</Pen_Brush></Tooltip>
+<Setting><Saturation>Saettigung</Saturation><KeepCurValue>Behalten</KeepCurValue>
+<WaterMark_Type_Time>Datum</WaterMark_Type_Time><FillHole_banjing>Halbmesser</FillHole_banjing></Setting>
+<ScanOperator><DoublePage>Doppelseite</DoublePage></ScanOperator>
+</Language>)");
+    language.close();
+    const QString cancelBefore = editor->CropPanel()->Button(CDlg_Crop::IdCancel)->text();
+    // The watermark's chosen type survives its entries being reworded.
+    editor->WatermarkPanel()->TypeCombo()->setCurrentIndex(2);
+
+    host.refresh.ChangeLanguage(host.model.texts, file);
+
+    const auto hasLabel = [](QWidget* panel, const QString& text) {
+        for (const QLabel* label : panel->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    EXPECT_EQ(editor->Assist()->Control(CDlg_Assist::IdCrop)->text(), "Zuschneiden");
+    EXPECT_EQ(editor->CropPanel()->Button(CDlg_Crop::IdApply)->text(), "Anwenden");
+    const std::pair<ToolPanel*, int> saveButtons[] = {{editor->CropPanel(), CDlg_Crop::IdSave},
+                                                      {editor->AIFillPanel(), CDlg_AIFill::IdSave},
+                                                      {editor->RotatePanel(), CDlg_Rotate::IdSave},
+                                                      {editor->PenPanel(), CDlg_Pen::IdSave},
+                                                      {editor->TonePanel(), CDlg_SaturationContrastSharpen::IdSave}};
+    for (const auto& [panel, id] : saveButtons)
+        EXPECT_EQ(panel->Button(id)->text(), "Speichern") << panel->objectName().toStdString();
+    EXPECT_EQ(editor->RotatePanel()->Button(CDlg_Rotate::IdLeft)->toolTip(), "Nach links");
+    EXPECT_EQ(editor->PenPanel()->Button(CDlg_Pen::IdBrush)->text(), "Pinsel");
+    EXPECT_TRUE(hasLabel(editor->TonePanel(), "Saettigung"));
+    EXPECT_EQ(editor->TonePanel()->KeepBox()->text(), "Behalten");
+    EXPECT_EQ(editor->WatermarkPanel()->TypeCombo()->itemText(2), "Datum");
+    EXPECT_EQ(editor->WatermarkPanel()->TypeCombo()->currentIndex(), 2);
+    EXPECT_TRUE(hasLabel(editor->FillHolePanel(), "Halbmesser (mm)"));
+    EXPECT_EQ(editor->CurvePanel()->KindCombo()->itemText(0), "Doppelseite");
+    // A word the file does not have keeps the one shown before.
+    EXPECT_EQ(editor->CropPanel()->Button(CDlg_Crop::IdCancel)->text(), cancelBefore);
 }
 
 }  // namespace

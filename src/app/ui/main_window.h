@@ -212,6 +212,9 @@ private:
     bool m_saveFailureReported = false;
     bool m_startingUp = true;  // one-button messages wait for RunStartupSteps
     bool m_closed = false;
+    // The batch panel beside the preview was hidden by an editing mode: the end of the
+    // mode brings it back (when the browse view still shows it).
+    bool m_sidePanelHiddenForEdit = false;
     std::vector<std::pair<QString, QString>> m_startupNotices;
 
     LanguageRefreshList m_languageRefresh;

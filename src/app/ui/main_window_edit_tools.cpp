@@ -2,6 +2,8 @@
 // tools on the preview, the assist tool bar, and the seal tool of the camera settings.
 #include <QAbstractButton>
 
+#include <utility>
+
 #include "app/ui/control_ids.h"
 #include "app/ui/main_window.h"
 #include "capture/ui/capture_panels.h"
@@ -10,6 +12,7 @@
 #include "editing/ui/page_editor.h"
 #include "editing/ui/seal_tool.h"
 #include "editing/ui/view_operator.h"
+#include "jobs/ui/dlg_batch_process.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
 
@@ -21,9 +24,21 @@ void CVelloraDlg::CreateEditTools() {
         // Closing the curve panel leaves the page tools: back to the browse view.
         if (m_state.viewMode != ViewAssist) m_state.viewMode = ViewBrowse;
     };
+    // The batch panel beside the preview gives way while a view is in an editing mode: a
+    // batch run would rewrite the page under the editor.
+    hooks.showSidePanel = [this](bool show) {
+        if (!show) {
+            if (!m_batch->isHidden()) {
+                m_batch->hide();
+                m_sidePanelHiddenForEdit = true;
+            }
+            return;
+        }
+        if (!std::exchange(m_sidePanelHiddenForEdit, false)) return;
+        const bool browsing = m_state.viewMode == ViewBrowse || m_state.viewMode == ViewSingleSide;
+        if (m_state.browseFlag && browsing) m_batch->show();
+    };
     m_editor = new PageEditor(m_preview, m_fileList, *this, hooks, this);
-    m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::PreviewWindow,
-                                                                [this] { m_editor->Assist()->RefreshTexts(); }));
     connect(m_preview, &CDlg_ImgPreview::previousPageRequested, this, [this] { SelectNeighbourPage(-1); });
     connect(m_preview, &CDlg_ImgPreview::nextPageRequested, this, [this] { SelectNeighbourPage(1); });
     connect(m_preview, &CDlg_ImgPreview::viewDoubleClicked, this, &CVelloraDlg::ToggleSinglePageView);
@@ -35,6 +50,8 @@ void CVelloraDlg::CreateEditTools() {
     };
     seal.message = [this](const QString& text) { ShowMessage(Text("MessageBox", "Tooltip"), text, false); };
     m_sealTool = new CDlg_AddStempel(&m_model.texts, std::move(seal), this);
+    m_refreshRegistrations.push_back(
+        m_languageRefresh.Register(LanguageRefreshSlot::SealDialog, [this] { m_sealTool->RefreshTexts(); }));
     if (QAbstractButton* open = m_cameraSetting->Control(CDlg_CameraSetting::IdSeal)) {
         open->setEnabled(true);
         connect(open, &QAbstractButton::clicked, this, [this] {

@@ -6,51 +6,34 @@
 #include <QLineEdit>
 
 namespace qm {
-namespace {
-
-QString CommonWord(const UiTexts* texts, const char* key) {
-    if (qstrcmp(key, "Save") == 0) return ToolText(texts, "Tooltip", "Save", "Save");
-    if (qstrcmp(key, "Reset") == 0) return ToolText(texts, "Setting", "DefaultValue", "Reset");
-    return ToolText(texts, "Tooltip", "Cancel", "Cancel");
-}
-
-}  // namespace
 
 CDlg_Crop::CDlg_Crop(const UiTexts* texts, QWidget* parent) : ToolPanel(QStringLiteral("CDlg_Crop"), texts, parent) {
-    AddButton(IdApply, Word("Tooltip", "DoCrop", "Crop"));
-    AddButton(IdReset, CommonWord(texts, "Reset"));
-    AddButton(IdSave, CommonWord(texts, "Save"));
-    AddButton(IdCancel, CommonWord(texts, "Cancel"));
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
+    AddButton(IdApply, Words{"Tooltip", "DoCrop", "Crop"});
+    AddCommonButtons({{Common::Reset, IdReset}, {Common::Save, IdSave}, {Common::Cancel, IdCancel}});
     adjustSize();
 }
 
 CDlg_AIFill::CDlg_AIFill(const UiTexts* texts, QWidget* parent) : ToolPanel(QStringLiteral("CDlg_AIFill"), texts, parent) {
-    AddButton(IdApply, Word("Setting", "FillHole_fill", "Fill"));
-    AddButton(IdEndFill, Word("Tooltip", "Pen_AI_FillEnd", "End fill"));
-    AddButton(IdShowFrame, Word("Tooltip", "Pen_AI_FillFrame", "Mark a region"));
-    AddButton(IdReset, CommonWord(texts, "Reset"));
-    AddButton(IdSave, CommonWord(texts, "Save"));
-    AddButton(IdCancel, CommonWord(texts, "Cancel"));
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
+    AddButton(IdApply, Words{"Setting", "FillHole_fill", "Fill"});
+    AddButton(IdEndFill, Words{"Tooltip", "Pen_AI_FillEnd", "End fill"});
+    AddButton(IdShowFrame, Words{"Tooltip", "Pen_AI_FillFrame", "Mark a region"});
+    AddCommonButtons({{Common::Reset, IdReset}, {Common::Save, IdSave}, {Common::Cancel, IdCancel}});
     adjustSize();
 }
 
 CDlg_Rotate::CDlg_Rotate(const UiTexts* texts, QWidget* parent)
     : ToolPanel(QStringLiteral("CDlg_Rotate"), texts, parent), m_step(new QLineEdit(QStringLiteral("1"), this)) {
-    AddButton(IdLeft, QStringLiteral("<"))->setToolTip(Word("Tooltip", "RotateManual_ToLeft", "Rotate left"));
+    AddButton(IdLeft, QStringLiteral("<"));
     m_step->setFixedWidth(60);
     m_step->setAlignment(Qt::AlignCenter);
     Add(m_step, IdStep);
     AddLabel(QStringLiteral("°"));
-    AddButton(IdRight, QStringLiteral(">"))->setToolTip(Word("Tooltip", "RotateManual_ToRight", "Rotate right"));
-    AddButton(IdSave, CommonWord(texts, "Save"));
-    AddButton(IdCancel, CommonWord(texts, "Cancel"));
-    AddButton(IdReset, CommonWord(texts, "Reset"));
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
+    AddButton(IdRight, QStringLiteral(">"));
+    FollowLanguage([this] {
+        Button(IdLeft)->setToolTip(Word("Tooltip", "RotateManual_ToLeft", "Rotate left"));
+        Button(IdRight)->setToolTip(Word("Tooltip", "RotateManual_ToRight", "Rotate right"));
+    });
+    AddCommonButtons({{Common::Save, IdSave}, {Common::Cancel, IdCancel}, {Common::Reset, IdReset}});
     adjustSize();
 }
 
@@ -58,10 +41,10 @@ QString CDlg_Rotate::StepText() const { return m_step->text(); }
 
 CDlg_Pen::CDlg_Pen(const UiTexts* texts, QWidget* parent)
     : ToolPanel(QStringLiteral("CDlg_Pen"), texts, parent), m_width(new QComboBox(this)) {
-    AddButton(IdHand, Word("Tooltip", "Pen_Hand", "Hand"));
-    AddButton(IdBrush, Word("Tooltip", "Pen_Brush", "Brush"));
-    AddButton(IdRectangle, Word("Tooltip", "Pen_Rect", "Rectangle"));
-    AddButton(IdEllipse, Word("Tooltip", "Pen_Elllipse", "Ellipse"));
+    AddButton(IdHand, Words{"Tooltip", "Pen_Hand", "Hand"});
+    AddButton(IdBrush, Words{"Tooltip", "Pen_Brush", "Brush"});
+    AddButton(IdRectangle, Words{"Tooltip", "Pen_Rect", "Rectangle"});
+    AddButton(IdEllipse, Words{"Tooltip", "Pen_Elllipse", "Ellipse"});
     for (int width = edit::kMinPenWidth; width <= edit::kMaxPenWidth; ++width)
         m_width->addItem(QString::number(width), width);
     m_width->setCurrentIndex(PenSettings::kInitialWidth - edit::kMinPenWidth);
@@ -75,13 +58,9 @@ CDlg_Pen::CDlg_Pen(const UiTexts* texts, QWidget* parent)
                                   .arg((ref >> 8) & 0xFF)
                                   .arg((ref >> 16) & 0xFF));
     }
-    AddButton(IdPicker, Word("Tooltip", "Pen_ClrPicker", "Pick a colour"));
-    AddButton(IdSave, CommonWord(texts, "Save"));
-    AddButton(IdReset, CommonWord(texts, "Reset"));
-    AddButton(IdCancel, CommonWord(texts, "Cancel"));
+    AddButton(IdPicker, Words{"Tooltip", "Pen_ClrPicker", "Pick a colour"});
+    AddCommonButtons({{Common::Save, IdSave}, {Common::Reset, IdReset}, {Common::Cancel, IdCancel}});
     for (int id : {IdHand, IdBrush, IdRectangle, IdEllipse}) Button(id)->setCheckable(true);
-    SetSaveResetIds(IdSave, IdReset);
-    EnableSaveReset(false);
     connect(this, &ToolPanel::command, this, [this](int id) { Choose(id); });
     connect(m_width, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_settings.SetWidth(m_width->itemData(index).toInt());

@@ -45,6 +45,19 @@ PageEditor::PageEditor(CDlg_ImgPreview* preview, CDlg_FileList* fileList, MainWi
     m_fillHole = new CDlg_FillHole(texts, preview);
     m_curve = new CDlg_ImgOperator_AlphaBK(texts, preview);
     m_assist->hide();
+    // Each panel re-reads its words in its place of the language change's order.
+    LanguageRefreshList& refresh = host.LanguageRefresh();
+    m_languageRegistrations.push_back(refresh.Register(LanguageRefreshSlot::PreviewWindow, [this] {
+        m_assist->RefreshTexts();
+        for (ToolPanel* panel : std::initializer_list<ToolPanel*>{m_crop, m_aiFill, m_rotate, m_pen, m_curve})
+            panel->RefreshTexts();
+    }));
+    m_languageRegistrations.push_back(
+        refresh.Register(LanguageRefreshSlot::SaturationPanel, [this] { m_tone->RefreshTexts(); }));
+    m_languageRegistrations.push_back(
+        refresh.Register(LanguageRefreshSlot::WatermarkPanel, [this] { m_watermark->RefreshTexts(); }));
+    m_languageRegistrations.push_back(
+        refresh.Register(LanguageRefreshSlot::FillHolePanel, [this] { m_fillHole->RefreshTexts(); }));
     ConnectPanels();
     connect(preview, &CDlg_ImgPreview::viewClicked, this, &PageEditor::OnViewClicked);
     preview->beforePageChange = [this] { BeforePageChange(); };
@@ -183,10 +196,10 @@ void PageEditor::OpenTool(int assistId) {
             panel->show();
             panel->raise();
             panel->EnableSaveReset(m_views.Modified(view));
-            if (m_hooks.showSidePanel) m_hooks.showSidePanel(false);
+            ShowSidePanel(false);
         } else {
             panel->hide();
-            if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+            ShowSidePanel(true);
         }
     };
     switch (assistId) {
@@ -236,6 +249,7 @@ void PageEditor::OpenTool(int assistId) {
         HideAllPanels();
         m_watermarkView = view;
         op.Watermark_Entry();
+        ShowSidePanel(false);
         m_watermark->Load(m_host.Model().settings);
         PlacePanel(m_watermark, view);
         m_watermark->show();
@@ -252,6 +266,7 @@ void PageEditor::OpenTool(int assistId) {
         HideAllPanels();
         m_fillHoleView = view;
         op.FillHole_Entry();
+        ShowSidePanel(false);
         op.FillHole_ProcessType(m_fillHole->ProcessType());
         PlacePanel(m_fillHole, view);
         m_fillHole->show();
@@ -292,7 +307,7 @@ void PageEditor::ShowPanelsOf(int view) {
                              static_cast<ToolPanel*>(m_rotate)})
         if (panel->isVisible()) panel->EnableSaveReset(m_views.Modified(view));
     const bool anyMode = op.CurrentMode() != ViewOperator::Mode::None;
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(!anyMode);
+    ShowSidePanel(!anyMode);
 }
 
 // --- the common rules
@@ -334,7 +349,7 @@ void PageEditor::CancelTool(ToolPanel* panel) {
     panel->hide();
     const int view = SelectedView();
     if (view >= 0) Operator(view).ExitOperatorMode();
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+    ShowSidePanel(true);
 }
 
 void PageEditor::PromptSaveAll() {
@@ -358,7 +373,7 @@ void PageEditor::CloseAllTools() {
         op->BackToSrc();
     }
     m_toneView = m_watermarkView = m_fillHoleView = -1;
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+    ShowSidePanel(true);
 }
 
 void PageEditor::BeforePageChange() {
@@ -367,6 +382,11 @@ void PageEditor::BeforePageChange() {
     for (auto& op : m_operators) op->PageChanged();
     HideAllPanels();
     m_toneView = m_watermarkView = m_fillHoleView = -1;
+    ShowSidePanel(true);
+}
+
+void PageEditor::ShowSidePanel(bool show) {
+    if (m_hooks.showSidePanel) m_hooks.showSidePanel(show);
 }
 
 bool PageEditor::SaveView(int view) {
@@ -430,7 +450,7 @@ void PageEditor::OpenCurve() {
     m_curve->raise();
     m_curve->HighlightTool(CDlg_ImgOperator_AlphaBK::IdHand);
     m_curve->Control(CDlg_ImgOperator_AlphaBK::IdFlatten)->setEnabled(!op.Dots().Empty());
-    if (m_hooks.showSidePanel) m_hooks.showSidePanel(false);
+    ShowSidePanel(false);
     if (op.Dots().Empty()) RunAutoDots(m_curve->Kind());
 }
 
@@ -458,7 +478,7 @@ void PageEditor::OnCurveCommand(int id) {
     case CDlg_ImgOperator_AlphaBK::IdClose:
         op.ExitCurve();
         m_curve->hide();
-        if (m_hooks.showSidePanel) m_hooks.showSidePanel(true);
+        ShowSidePanel(true);
         if (id == CDlg_ImgOperator_AlphaBK::IdClose && m_hooks.curveClosed) m_hooks.curveClosed();
         return;
     default: return;
@@ -590,6 +610,7 @@ void PageEditor::OnWatermarkCommand(int id) {
         op.BackToSrc();
         m_watermark->hide();
         m_watermarkView = -1;
+        ShowSidePanel(true);
     }
 }
 
@@ -613,6 +634,7 @@ void PageEditor::OnFillHoleCommand(int id) {
         op.BackToSrc();
         m_fillHole->hide();
         m_fillHoleView = -1;
+        ShowSidePanel(true);
         return;
     default: return;
     }

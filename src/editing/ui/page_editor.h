@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/texts/language_refresh.h"
 #include "imaging/engine/curve_dots.h"
 #include "pipeline/edit/editor_views.h"
 
@@ -33,7 +35,9 @@ class ViewOperator;
 // The page editor's tools over the preview's three views: the tool bar, the tool
 // panels and their rules (apply, save, reset, cancel), which view is selected and which
 // hold unsaved edits, the save question, and saving an edit through the page list.
-// Every tool acts on the selected view and does nothing while none is selected.
+// Every tool acts on the selected view and does nothing while none is selected. The tool
+// bar and the panels re-read their words on a language change through the host's
+// refresh list.
 class PageEditor : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +45,8 @@ public:
     struct Hooks {
         // The main window learns whether the source view (true) or a page view is selected.
         std::function<void(bool sourceSelected)> sourceSelected;
-        // The side panel beside the preview is hidden while a view is in a mode.
+        // The side panel beside the preview is hidden while a view is in a mode (false) and
+        // may come back when the mode ends (true).
         std::function<void(bool show)> showSidePanel;
         // The curve panel was closed: the main window leaves its page-tool state.
         std::function<void()> curveClosed;
@@ -98,6 +103,7 @@ private:
     // The common panel rules of crop, smart fill, rotate and pen.
     void OnCommon(ToolPanel* panel, int saveId, int resetId, int cancelId, int id);
     void CancelTool(ToolPanel* panel);
+    void ShowSidePanel(bool show);
     void MarkModified(int view, ToolPanel* panel);
     bool Confirm(const char* key, const char* fallback);
     void Notify(const char* section, const char* key, const char* fallback);
@@ -132,6 +138,7 @@ private:
     int m_watermarkView = -1;
     int m_fillHoleView = -1;
     bool m_prompting = false;  // the save question is being asked (its save reloads the page)
+    std::vector<LanguageRefreshList::Registration> m_languageRegistrations;
 };
 
 }  // namespace qm

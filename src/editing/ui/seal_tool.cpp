@@ -16,21 +16,22 @@ CDlg_AddStempel::CDlg_AddStempel(const UiTexts* texts, Hooks hooks, QWidget* par
     : ToolPanel(QStringLiteral("CDlg_AddStempel"), texts, parent),
       m_hooks(std::move(hooks)),
       m_path(new QLineEdit(this)),
-      m_show(new QCheckBox(Word("AddStemple", "AddStemple_CheckStempel0", "Show seal"), this)),
+      m_show(new QCheckBox(this)),
       m_size(new QSlider(Qt::Horizontal, this)) {
-    AddButton(IdOpen, Word("AddStemple", "AddStemple_ImportStempel0", "打开"));
+    AddButton(IdOpen, Words{"AddStemple", "AddStemple_ImportStempel0", "打开"});
     m_path->setReadOnly(true);
     m_path->setMinimumWidth(200);
     Add(m_path, IdPath);
-    AddButton(IdDelete, Word("AddStemple", "AddStemple_DeleteStempel0", "删除"));
+    AddButton(IdDelete, Words{"AddStemple", "AddStemple_DeleteStempel0", "删除"});
     Add(m_show, IdShow);
-    AddLabel(Word("AddStemple", "AddStemple_StaticImgSize0", "Size"));
+    FollowLanguage([this] { m_show->setText(Word("AddStemple", "AddStemple_CheckStempel0", "Show seal")); });
+    AddLabel(Words{"AddStemple", "AddStemple_StaticImgSize0", "Size"});
     m_size->setRange(kMinPercent, kMaxPercent);
     m_size->setValue(kInitialPercent);
     m_size->setFixedWidth(120);
     Add(m_size, IdSize);
-    AddButton(IdOk, Word("AddStemple", "AddStemple_AddOk", "确定"));
-    AddButton(IdClose, Word("AddStemple", "AddStemple_CloseWindow", "关闭"));
+    AddButton(IdOk, Words{"AddStemple", "AddStemple_AddOk", "确定"});
+    AddButton(IdClose, Words{"AddStemple", "AddStemple_CloseWindow", "关闭"});
     connect(this, &ToolPanel::command, this, [this](int id) {
         switch (id) {
         case IdOpen: OpenFile(); break;

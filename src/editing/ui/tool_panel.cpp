@@ -41,10 +41,46 @@ QAbstractButton* ToolPanel::AddButton(int id, const QString& text, QBoxLayout* l
     return button;
 }
 
+QAbstractButton* ToolPanel::AddButton(int id, const Words& words, QBoxLayout* layout) {
+    QAbstractButton* button = AddButton(id, QString(), layout);
+    FollowLanguage([this, button, words] { button->setText(Word(words)); });
+    return button;
+}
+
+QLabel* ToolPanel::AddLabel(const Words& words, QBoxLayout* layout) {
+    QLabel* label = AddLabel(QString(), layout);
+    FollowLanguage([this, label, words] { label->setText(Word(words)); });
+    return label;
+}
+
+void ToolPanel::FollowLanguage(std::function<void()> apply) {
+    apply();
+    m_wordSetters.push_back(std::move(apply));
+}
+
+void ToolPanel::RefreshTexts() {
+    for (const auto& apply : m_wordSetters) apply();
+    adjustSize();
+}
+
 QLabel* ToolPanel::AddLabel(const QString& text, QBoxLayout* layout) {
     auto* label = new QLabel(text, this);
     (layout ? layout : m_row)->addWidget(label);
     return label;
+}
+
+void ToolPanel::AddCommonButtons(std::initializer_list<CommonButton> buttons, QBoxLayout* layout) {
+    static constexpr Words kSave{"Tooltip", "Save", "Save"};
+    static constexpr Words kReset{"Setting", "DefaultValue", "Reset"};
+    static constexpr Words kCancel{"Tooltip", "Cancel", "Cancel"};
+    for (const CommonButton& button : buttons) {
+        switch (button.role) {
+        case Common::Save: AddButton(button.id, kSave, layout); m_saveId = button.id; break;
+        case Common::Reset: AddButton(button.id, kReset, layout); m_resetId = button.id; break;
+        case Common::Cancel: AddButton(button.id, kCancel, layout); break;
+        }
+    }
+    EnableSaveReset(false);
 }
 
 void ToolPanel::EnableSaveReset(bool on) {

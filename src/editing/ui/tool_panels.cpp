@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <tuple>
+
 #include "core/base/stored_number.h"
 #include "core/settings/app_settings.h"
 
@@ -20,11 +22,12 @@ namespace qm {
 
 CDlg_SaturationContrastSharpen::CDlg_SaturationContrastSharpen(const UiTexts* texts, QWidget* parent)
     : ToolPanel(QStringLiteral("CDlg_SaturationContrastSharpen"), texts, parent),
-      m_keep(new QCheckBox(Word("Setting", "KeepCurValue", "Keep these values"), this)) {
-    const std::array<std::pair<const char*, const char*>, 3> names{
-        {{"Saturation", "Saturation"}, {"Contrast", "Contrast"}, {"Sharpen", "Sharpness"}}};
+      m_keep(new QCheckBox(this)) {
+    const std::array<Words, 3> names{{{"Setting", "Saturation", "Saturation"},
+                                      {"Setting", "Contrast", "Contrast"},
+                                      {"Setting", "Sharpen", "Sharpness"}}};
     for (int i = 0; i < 3; ++i) {
-        AddLabel(Word("Setting", names[size_t(i)].first, names[size_t(i)].second));
+        AddLabel(names[size_t(i)]);
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setRange(ToneBars::kMin, ToneBars::kMax);
         slider->setValue(ToneBars::kMiddle);
@@ -37,11 +40,9 @@ CDlg_SaturationContrastSharpen::CDlg_SaturationContrastSharpen(const UiTexts* te
         connect(slider, &QSlider::valueChanged, this, [this, i](int position) { OnMoved(ToneBars::Bar(i), position); });
     }
     Add(m_keep, IdKeep);
+    FollowLanguage([this] { m_keep->setText(Word("Setting", "KeepCurValue", "Keep these values")); });
     connect(m_keep, &QCheckBox::toggled, this, &CDlg_SaturationContrastSharpen::keepChanged);
-    AddButton(IdSave, Word("Tooltip", "Save", "Save"));
-    AddButton(IdReset, Word("Setting", "DefaultValue", "Reset"));
-    AddButton(IdCancel, Word("Tooltip", "Cancel", "Cancel"));
-    SetSaveResetIds(IdSave, IdReset);
+    AddCommonButtons({{Common::Save, IdSave}, {Common::Reset, IdReset}, {Common::Cancel, IdCancel}});
     Refresh();
     adjustSize();
 }
@@ -85,7 +86,9 @@ CDlg_WaterMark::CDlg_WaterMark(const UiTexts* texts, QWidget* parent)
       m_text(new QLineEdit(this)),
       m_fontSize(new QSpinBox(this)),
       m_angle(new QSpinBox(this)),
-      m_alpha(new QSpinBox(this)) {
+      m_alpha(new QSpinBox(this)),
+      m_x(new QSpinBox(this)),
+      m_y(new QSpinBox(this)) {
     // Two rows: what is drawn, then how it looks and the buttons.
     auto* rows = new QVBoxLayout;
     auto* first = new QHBoxLayout;
@@ -93,27 +96,43 @@ CDlg_WaterMark::CDlg_WaterMark(const UiTexts* texts, QWidget* parent)
     rows->addLayout(first);
     rows->addLayout(second);
     Row()->addLayout(rows);
-    AddLabel(Word("Setting", "WaterMark_Type", "Watermark type"), first);
-    m_type->addItem(Word("Setting", "WaterMark_Type_None", "None"), int(edit::WatermarkType::None));
-    m_type->addItem(Word("Setting", "WaterMark_Type_CustomText", "Custom text"), int(edit::WatermarkType::CustomText));
-    m_type->addItem(Word("Setting", "WaterMark_Type_Time", "Date and time"), int(edit::WatermarkType::Time));
+    AddLabel(Words{"Setting", "WaterMark_Type", "Watermark type"}, first);
+    const std::array<std::pair<edit::WatermarkType, Words>, 3> types{{
+        {edit::WatermarkType::None, {"Setting", "WaterMark_Type_None", "None"}},
+        {edit::WatermarkType::CustomText, {"Setting", "WaterMark_Type_CustomText", "Custom text"}},
+        {edit::WatermarkType::Time, {"Setting", "WaterMark_Type_Time", "Date and time"}},
+    }};
+    for (const auto& [type, words] : types) m_type->addItem(QString(), int(type));
+    FollowLanguage([this, types] {
+        for (const auto& [type, words] : types) m_type->setItemText(m_type->findData(int(type)), Word(words));
+    });
     Add(m_type, IdType, first);
-    AddLabel(Word("Setting", "WaterMark_Text", "Watermark text"), first);
+    AddLabel(Words{"Setting", "WaterMark_Text", "Watermark text"}, first);
     m_text->setMinimumWidth(180);
     Add(m_text, IdText, first);
-    AddLabel(Word("Setting", "WaterMark_FontSize", "Font size"), second);
+    AddLabel(Words{"Setting", "WaterMark_FontSize", "Font size"}, second);
     m_fontSize->setRange(6, 400);
     Add(m_fontSize, IdFontSize, second);
-    AddButton(IdColour, Word("Setting", "WaterMark_FontClr", "Font color"), second);
-    AddLabel(Word("Setting", "WaterMark_Angle", "Angle"), second);
+    AddButton(IdColour, Words{"Setting", "WaterMark_FontClr", "Font color"}, second);
+    AddLabel(Words{"Setting", "WaterMark_Angle", "Angle"}, second);
     m_angle->setRange(-180, 180);
     Add(m_angle, IdAngle, second);
-    AddLabel(Word("Setting", "WaterMark_alpha", "Opacity"), second);
+    AddLabel(Words{"Setting", "WaterMark_alpha", "Opacity"}, second);
     m_alpha->setRange(0, 100);
     m_alpha->setSuffix(QStringLiteral(" %"));
     Add(m_alpha, IdAlpha, second);
-    AddButton(IdApply, Word("AddStemple", "AddStemple_AddOk", "Apply"), second);
-    AddButton(IdClose, Word("AddStemple", "AddStemple_CloseWindow", "Close"), second);
+    for (auto [box, id, name] : {std::tuple{m_x, int(IdX), "X"}, std::tuple{m_y, int(IdY), "Y"}}) {
+        AddLabel(QString::fromLatin1(name), second);
+        box->setRange(-50, 50);
+        box->setSuffix(QStringLiteral(" %"));
+        Add(box, id, second);
+        connect(box, &QSpinBox::valueChanged, this, [this] {
+            Refresh();
+            emit styleChanged();
+        });
+    }
+    AddButton(IdApply, Words{"AddStemple", "AddStemple_AddOk", "Apply"}, second);
+    AddButton(IdClose, Words{"AddStemple", "AddStemple_CloseWindow", "Close"}, second);
     const auto changed = [this] {
         Refresh();
         emit styleChanged();
@@ -142,7 +161,7 @@ void CDlg_WaterMark::SetColour(std::uint32_t colourRef) {
 }
 
 void CDlg_WaterMark::Load(const AppSettings& settings) {
-    const QSignalBlocker b1(m_type), b2(m_text), b3(m_fontSize), b4(m_angle), b5(m_alpha);
+    const QSignalBlocker b1(m_type), b2(m_text), b3(m_fontSize), b4(m_angle), b5(m_alpha), b6(m_x), b7(m_y);
     const int type = TextToInt(settings.Type);
     m_type->setCurrentIndex(type >= 0 && type < m_type->count() ? type : 0);
     m_text->setText(settings.ShowText);
@@ -151,6 +170,8 @@ void CDlg_WaterMark::Load(const AppSettings& settings) {
     m_colour = std::uint32_t(TextToInt(settings.FontColor)) & 0xFFFFFF;
     m_angle->setValue(TextToInt(settings.Angle));
     m_alpha->setValue(TextToInt(settings.Alpha));
+    m_x->setValue(TextToInt(settings.x));
+    m_y->setValue(TextToInt(settings.y));
     Refresh();
 }
 
@@ -161,6 +182,8 @@ void CDlg_WaterMark::Store(AppSettings& settings) const {
     settings.FontColor = QString::number(m_colour);
     settings.Angle = QString::number(m_angle->value());
     settings.Alpha = QString::number(m_alpha->value());
+    settings.x = QString::number(m_x->value());
+    settings.y = QString::number(m_y->value());
 }
 
 edit::WatermarkStyle CDlg_WaterMark::Style() const {
@@ -171,6 +194,8 @@ edit::WatermarkStyle CDlg_WaterMark::Style() const {
     style.angle = float(m_angle->value());
     style.alpha = m_alpha->value();
     style.text = m_text->text();
+    style.x = m_x->value();
+    style.y = m_y->value();
     return style;
 }
 
@@ -199,14 +224,15 @@ void CDlg_WaterMark::Refresh() {
 
 CDlg_FillHole::CDlg_FillHole(const UiTexts* texts, QWidget* parent)
     : ToolPanel(QStringLiteral("CDlg_FillHole"), texts, parent), m_value(new QLineEdit(QStringLiteral("3"), this)) {
-    AddButton(IdStandard, Word("Setting", "FillHole_def", "Standard"))->setCheckable(true);
-    AddButton(IdCustom, Word("Setting", "FillHole_other", "Custom size"))->setCheckable(true);
-    m_valueLabel = AddLabel(Word("Setting", "FillHole_banjing", "Radius") + QStringLiteral(" (mm)"));
+    AddButton(IdStandard, Words{"Setting", "FillHole_def", "Standard"})->setCheckable(true);
+    AddButton(IdCustom, Words{"Setting", "FillHole_other", "Custom size"})->setCheckable(true);
+    m_valueLabel = AddLabel(QString());
+    FollowLanguage([this] { m_valueLabel->setText(Word("Setting", "FillHole_banjing", "Radius") + QStringLiteral(" (mm)")); });
     m_value->setValidator(new QIntValidator(1, 25, m_value));
     m_value->setFixedWidth(50);
     Add(m_value, IdValue);
-    AddButton(IdFill, Word("Setting", "FillHole_fill", "Fill"));
-    AddButton(IdClose, Word("AddStemple", "AddStemple_CloseWindow", "Close"));
+    AddButton(IdFill, Words{"Setting", "FillHole_fill", "Fill"});
+    AddButton(IdClose, Words{"AddStemple", "AddStemple_CloseWindow", "Close"});
     connect(this, &ToolPanel::command, this, [this](int id) {
         if (id == IdStandard) SetProcessType(0);
         else if (id == IdCustom) SetProcessType(1);

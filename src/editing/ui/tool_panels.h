@@ -59,7 +59,7 @@ class CDlg_WaterMark : public ToolPanel {
 public:
     enum ControlId : int {
         IdType = 1001, IdText = 1002, IdFontSize = 1003, IdColour = 1004, IdAngle = 1005, IdAlpha = 1006,
-        IdApply = 1007, IdClose = 1008,
+        IdApply = 1007, IdClose = 1008, IdX = 1009, IdY = 1010,
     };
     explicit CDlg_WaterMark(const UiTexts* texts, QWidget* parent = nullptr);
 
@@ -86,6 +86,8 @@ private:
     QSpinBox* m_fontSize;
     QSpinBox* m_angle;
     QSpinBox* m_alpha;
+    QSpinBox* m_x;  // the mark's place: offset from the page's centre in percent
+    QSpinBox* m_y;
     std::uint32_t m_colour = 0xFF;
 };
 

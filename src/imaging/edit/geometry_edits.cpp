@@ -41,6 +41,31 @@ int QuarterTurns(double degrees) {
     return int(((long long)(rounded) % 4 + 4) % 4);
 }
 
+// Turns `image` by an odd angle into the window `window` of the grown canvas: the matrix
+// moves the picture's centre onto the canvas's centre, then the window's corner to 0, 0.
+void WarpRotated(cv::Mat& image, double degrees, const cv::Rect& window, const cv::Scalar& fill) {
+    const cv::Size canvas = RotatedSize(image.size(), degrees);
+    // OpenCV's angle turns counter-clockwise.
+    const cv::Point2f centre((image.cols - 1) / 2.0f, (image.rows - 1) / 2.0f);
+    cv::Mat matrix = cv::getRotationMatrix2D(centre, -degrees, 1.0);
+    matrix.at<double>(0, 2) += (canvas.width - 1) / 2.0 - centre.x - window.x;
+    matrix.at<double>(1, 2) += (canvas.height - 1) / 2.0 - centre.y - window.y;
+    cv::Mat turned;
+    cv::warpAffine(image, turned, matrix, window.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
+    image = turned;
+}
+
+// Exact pixel moves for quarter turns; false for any other angle.
+bool TurnByQuarters(cv::Mat& image, double degrees) {
+    switch (QuarterTurns(degrees)) {
+    case 0: return true;
+    case 1: cv::rotate(image, image, cv::ROTATE_90_CLOCKWISE); return true;
+    case 2: cv::rotate(image, image, cv::ROTATE_180); return true;
+    case 3: cv::rotate(image, image, cv::ROTATE_90_COUNTERCLOCKWISE); return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 cv::Size RotatedSize(cv::Size size, double degrees) {
@@ -52,24 +77,21 @@ cv::Size RotatedSize(cv::Size size, double degrees) {
 }
 
 void RotateImage(cv::Mat& image, double degrees, const cv::Scalar& fill) {
-    if (image.empty()) return;
-    switch (QuarterTurns(degrees)) {
-    case 0: return;
-    case 1: cv::rotate(image, image, cv::ROTATE_90_CLOCKWISE); return;
-    case 2: cv::rotate(image, image, cv::ROTATE_180); return;
-    case 3: cv::rotate(image, image, cv::ROTATE_90_COUNTERCLOCKWISE); return;
-    default: break;
+    if (image.empty() || TurnByQuarters(image, degrees)) return;
+    WarpRotated(image, degrees, cv::Rect(cv::Point(0, 0), RotatedSize(image.size(), degrees)), fill);
+}
+
+bool RotateAndCropImage(cv::Mat& image, double degrees, const RelativeRect& rect, const cv::Scalar& fill) {
+    if (image.empty()) return false;
+    const cv::Rect window = ToPixels(rect, RotatedSize(image.size(), degrees));
+    if (window.empty()) return false;
+    if (QuarterTurns(degrees) >= 0) {
+        TurnByQuarters(image, degrees);
+        image = image(window);
+        return true;
     }
-    const cv::Size target = RotatedSize(image.size(), degrees);
-    // OpenCV's angle turns counter-clockwise; the matrix is moved so the picture's
-    // centre lands on the new canvas's centre.
-    const cv::Point2f centre((image.cols - 1) / 2.0f, (image.rows - 1) / 2.0f);
-    cv::Mat matrix = cv::getRotationMatrix2D(centre, -degrees, 1.0);
-    matrix.at<double>(0, 2) += (target.width - 1) / 2.0 - centre.x;
-    matrix.at<double>(1, 2) += (target.height - 1) / 2.0 - centre.y;
-    cv::Mat turned;
-    cv::warpAffine(image, turned, matrix, target, cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
-    image = turned;
+    WarpRotated(image, degrees, window, fill);
+    return true;
 }
 
 }  // namespace qm::edit

@@ -31,6 +31,12 @@ inline const cv::Scalar kPaperWhite{255, 255, 255, 255};
 // and height swap for odd quarter turns, no resampling); 0 leaves the picture as it is.
 void RotateImage(cv::Mat& image, double degrees, const cv::Scalar& fill = kPaperWhite);
 
+// RotateImage followed by CropImage with `rect` (fractions of the turned picture) in one
+// step: an odd angle is resampled straight into the cropped size, so the grown canvas is
+// never made. False and `image` unchanged when the rectangle has no pixel inside the
+// turned picture.
+bool RotateAndCropImage(cv::Mat& image, double degrees, const RelativeRect& rect, const cv::Scalar& fill = kPaperWhite);
+
 // The size a picture of `size` has after RotateImage by `degrees`.
 cv::Size RotatedSize(cv::Size size, double degrees);
 

@@ -38,8 +38,18 @@ int ApplyEdit(cv::Mat& image, const PageEdit& edit, const EditScale& scale) {
 }
 
 int ApplyEdits(cv::Mat& image, const std::vector<PageEdit>& edits, const EditScale& scale) {
-    for (std::size_t i = 0; i < edits.size(); ++i)
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        // A turn followed by a crop (straighten, then cut the margins) is resampled straight
+        // into the cropped size: the same pixels without the page-sized grown canvas.
+        const auto* rotate = std::get_if<RotateEdit>(&edits[i]);
+        const auto* crop = i + 1 < edits.size() ? std::get_if<CropEdit>(&edits[i + 1]) : nullptr;
+        if (rotate && crop && !image.empty()) {
+            if (!RotateAndCropImage(image, rotate->degrees, crop->rect)) return int(i + 1);
+            ++i;
+            continue;
+        }
         if (ApplyEdit(image, edits[i], scale) != 0) return int(i);
+    }
     return -1;
 }
 

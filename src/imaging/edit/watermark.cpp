@@ -81,9 +81,11 @@ int DrawWatermark(cv::Mat& image, const WatermarkStyle& style, const EditScale& 
     const cv::Mat coverage = TextCoverage(text, WatermarkFont(pixelSize), style.angle);
     const double opacity = (100 - std::max(0, style.alpha)) / 100.0;
 
-    // Centred on the page, clipped to it.
-    const cv::Rect place((image.cols - coverage.cols) / 2, (image.rows - coverage.rows) / 2, coverage.cols,
-                         coverage.rows);
+    // The mark's centre at its offset from the page's centre, clipped to the page.
+    const double centreX = image.cols * (0.5 + std::clamp(style.x, -50, 50) / 100.0);
+    const double centreY = image.rows * (0.5 + std::clamp(style.y, -50, 50) / 100.0);
+    const cv::Rect place(int(std::lround(centreX - coverage.cols / 2.0)), int(std::lround(centreY - coverage.rows / 2.0)),
+                         coverage.cols, coverage.rows);
     const cv::Rect onPage = place & cv::Rect(0, 0, image.cols, image.rows);
     if (onPage.empty()) return 1;
     cv::Mat alpha;

@@ -37,11 +37,5 @@ EditSaveOutcome SavePageEditFile(int view, const QString& bookFolder, const QStr
 
 // The same for a known target file (must exist).
 EditSaveOutcome SaveEditedFile(const QString& target, const cv::Mat& image, int dpiX, int dpiY, int jpegQuality);
-// The form the editor's windows were written against, which named whether the target is
-// the source view's file; the encoder follows the file's extension either way.
-inline EditSaveOutcome SaveEditedFile(const QString& target, bool /*sourceView*/, const cv::Mat& image, int dpiX,
-                                      int dpiY, int jpegQuality) {
-    return SaveEditedFile(target, image, dpiX, dpiY, jpegQuality);
-}
 
 }  // namespace qm

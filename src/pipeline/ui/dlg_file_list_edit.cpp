@@ -175,7 +175,7 @@ bool CDlg_FileList::SavePageEdit(int view, const cv::Mat& image, const QString& 
     // The file is replaced whole or not at all, with the page's resolution kept.
     const int setting = TextToInt(m_host.Model().settings.ImageQuality);
     const int quality = setting >= 1 && setting <= 100 ? setting : 90;
-    const EditSaveOutcome outcome = SaveEditedFile(target, view == 0, image, 0, 0, quality);
+    const EditSaveOutcome outcome = SaveEditedFile(target, image, 0, 0, quality);
     if (outcome.result != EditSaveResult::Saved) {
         QString text = Text("MessageBox", "FailToSave", "The page could not be saved.");
         if (!outcome.error.isEmpty()) text += u'\n' + outcome.error;
