@@ -41,6 +41,16 @@ TEST_F(MainWindowFixture, StartsInTheScanViewWithTheCameraRunning) {
 }
 
 TEST_F(MainWindowFixture, SwitchButtonTogglesBetweenCameraAndPreview) {
+    // The whole button takes clicks: nothing of the title bar lies over it. (Without the
+    // skin's pictures here the button is given the size of its picture.)
+    QWidget* switchButton = window->Control(IdSwitchView);
+    switchButton->resize(60, 44);
+    window->resize(1401, 900);
+    QCoreApplication::processEvents();
+    ASSERT_LT(switchButton->x(), window->width() / 2 + 16) << "it reaches under the title";
+    for (const QPoint at : {switchButton->rect().center(), QPoint(4, switchButton->height() / 2)})
+        EXPECT_EQ(window->childAt(switchButton->mapTo(window.get(), at)), switchButton) << at.x();
+
     window->OnSwitchView();
     EXPECT_TRUE(window->BrowseFlag());
     EXPECT_TRUE(window->Preview()->isVisible());

@@ -388,6 +388,9 @@ void CVelloraDlg::CreateToolbar() {
     m_title = new QLabel(this);
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_title->setFont(QFont(QStringLiteral("Tahoma"), 11));
+    // The title spans half the bar, under the switch button's left part: clicks go
+    // through it to the button below, or to the window to drag it.
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_controls[IdTitle] = m_title;
 }
 
