@@ -25,6 +25,7 @@
 
 #include "batch_bench_book.h"
 #include "imaging/codec/image_codec.h"
+#include "imaging/codec/image_rotate.h"
 #include "jobs/batch/batch_run.h"
 #include "jobs/runner/job_context.h"
 #include "jobs/runner/job_request.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
                 for (const PageSide side : {PageSide::Left, PageSide::Right})
                     for (const QString& half :
                          {PageProcessedPath(book, page.path, side), PageSourceHalfPath(book, page.path, side)})
-                        EditFile(half, half, [](const cv::Mat& m) { return RotatePagePicture(m, RotateLeft90); });
+                        EditFile(half, half, [](const cv::Mat& m) { return codec::TurnPixels(m, codec::ImageTurn::Left90); });
         }));
         setup.mode = JobModeBatchRotate;
         setup.rotateOperation = RotateRight90;  // back to upright: the same amount of work

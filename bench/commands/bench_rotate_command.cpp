@@ -102,7 +102,7 @@ Result Measure(cv::Size half) {
                 for (const QString& file : {qm::PageProcessedPath(book, pagePath, side), qm::PageSourceHalfPath(book, pagePath, side)}) {
                     std::vector<std::uint8_t> bytes;
                     qm::codec::CodecError error;
-                    if (!qm::codec::RotateImageBytes(Std(file), qm::codec::QuarterTurn::Left, bytes, error)) std::exit(1);
+                    if (!qm::codec::RotateImageBytes(Std(file), qm::codec::ImageTurn::Left90, bytes, error)) std::exit(1);
                 }
             }
             result.turns += NowMs() - start;
@@ -110,7 +110,7 @@ Result Measure(cv::Size half) {
             // The command.
             start = NowMs();
             double cpu = CpuMs();
-            qm::PageRotation rotation{book, pagePath, round % 2 ? qm::codec::QuarterTurn::Right : qm::codec::QuarterTurn::Left};
+            qm::PageRotation rotation{book, pagePath, round % 2 ? qm::codec::ImageTurn::Right90 : qm::codec::ImageTurn::Left90};
             if (qm::RotatePageFiles(rotation) != qm::PageRotationResult::Turned) {
                 std::fprintf(stderr, "the page was not turned\n");
                 std::exit(1);

@@ -7,7 +7,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "app/ui/dlg_option.h"
+#include "library/ui/dlg_option.h"
 #include "core/base/program_folder.h"
 #include "imaging/codec/image_codec.h"
 #include "library/paths/page_paths.h"

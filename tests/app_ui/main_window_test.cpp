@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "core/base/program_folder.h"
 
 #include "core/base/app_message.h"
@@ -17,6 +19,7 @@
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
 #include "imaging/qm/qm.h"
+#include "pipeline/capture/still_handover.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -38,6 +41,16 @@ TEST_F(MainWindowFixture, StartsInTheScanViewWithTheCameraRunning) {
 }
 
 TEST_F(MainWindowFixture, SwitchButtonTogglesBetweenCameraAndPreview) {
+    // The whole button takes clicks: nothing of the title bar lies over it. (Without the
+    // skin's pictures here the button is given the size of its picture.)
+    QWidget* switchButton = window->Control(IdSwitchView);
+    switchButton->resize(60, 44);
+    window->resize(1401, 900);
+    QCoreApplication::processEvents();
+    ASSERT_LT(switchButton->x(), window->width() / 2 + 16) << "it reaches under the title";
+    for (const QPoint at : {switchButton->rect().center(), QPoint(4, switchButton->height() / 2)})
+        EXPECT_EQ(window->childAt(switchButton->mapTo(window.get(), at)), switchButton) << at.x();
+
     window->OnSwitchView();
     EXPECT_TRUE(window->BrowseFlag());
     EXPECT_TRUE(window->Preview()->isVisible());
@@ -88,10 +101,86 @@ TEST_F(MainWindowFixture, HomeCloseAndAssistTransitions) {
 }
 
 TEST_F(MainWindowFixture, HomeDuringAWaitingImageMergeOnlyCancelsTheMerge) {
-    window->MutableState().imageMergeFlag = true;
+    auto homeLabel = [&] { return qobject_cast<QAbstractButton*>(window->Control(IdHomeLabel)); };
+    auto tooltipText = [&](const char* key) { return window->Model().texts.Text(QStringLiteral("Tooltip"), key); };
+    ASSERT_NE(homeLabel(), nullptr);
+    EXPECT_TRUE(homeLabel()->isVisible());
+    EXPECT_EQ(homeLabel()->text(), tooltipText("MainMenu_AppendFile"));
+
+    // The camera settings' merge button: the label says which still to take.
+    QAbstractButton* merge = window->CameraSettings()->Control(CDlg_CameraSetting::IdImageMerge);
+    merge->click();
+    EXPECT_TRUE(window->State().imageMergeFlag);
+    EXPECT_FALSE(window->CameraSettings()->isVisible());
+    EXPECT_EQ(homeLabel()->text(), tooltipText("StartScan_ImageMerge"));
+    auto busy = std::make_shared<capture::StillBusyFlag>();
+    busy->TryAcquire();
+    QImage first(300, 200, QImage::Format_RGB888);
+    first.fill(Qt::red);
+    capture::StillHandoverEvent still(MsgImageMergeStill, first, 400, 400, 5, capture::BusyRelease(busy));
+    QApplication::sendEvent(window->ScanOperator(), &still);
+    ASSERT_EQ(window->ScanOperator()->MergeCounter(), 1);
+    EXPECT_EQ(homeLabel()->text(), tooltipText("StartScan_ImageMerge_AppendFile"));
+    EXPECT_NE(tooltipText("StartScan_ImageMerge_AppendFile"), tooltipText("MainMenu_AppendFile"));
+
+    // Home drops the first still and the merge, and nothing else.
     window->OnHome();
     EXPECT_FALSE(window->State().imageMergeFlag);
+    EXPECT_EQ(window->ScanOperator()->MergeCounter(), 0);
+    EXPECT_FALSE(QFileInfo::exists(TempImagePath(TempImage::MergeLeft)));
+    EXPECT_NE(window->Camera()->CaptureModeValue(), 5) << "the next still is a page again";
     EXPECT_EQ(window->ViewModeValue(), ViewScan);
+    EXPECT_TRUE(window->CameraSettings()->isVisible());
+    EXPECT_TRUE(window->ScanOperator()->isVisible());
+    EXPECT_EQ(homeLabel()->text(), tooltipText("MainMenu_AppendFile"));
+    // The still the merge button asked for is not taken any more.
+    const long long drawn = window->Camera()->FramesDrawn();
+    QElapsedTimer wait;
+    wait.start();
+    while (window->Camera()->FramesDrawn() < drawn + 3 && wait.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_GE(window->Camera()->FramesDrawn(), drawn + 3);
+    EXPECT_EQ(window->ScanOperator()->MergeCounter(), 0);
+
+    // Without a merge, home goes to the browse view and its label goes with the button.
+    window->OnHome();
+    EXPECT_EQ(window->ViewModeValue(), ViewBrowse);
+    EXPECT_FALSE(window->Control(IdHome)->isVisible());
+    EXPECT_FALSE(homeLabel()->isVisible());
+}
+
+TEST_F(MainWindowFixture, StartScanHoldsCaptureAndCameraSettingsUntilThePreviewDraws) {
+    QAbstractButton* scan = window->ScanOperator()->Control(CDlg_ScanOperator::IdScan);
+    auto drawsAgain = [&] {
+        const long long start = window->Camera()->FramesDrawn();
+        QElapsedTimer wait;
+        wait.start();
+        // The virtual camera draws slowly on a loaded machine.
+        while (window->Camera()->FramesDrawn() < start + 2 && wait.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return window->Camera()->FramesDrawn() >= start + 2;
+    };
+    window->OnHome();
+    // No book and the book wizard cancelled: the browse view stays and so does the hold.
+    window->OnStartScan();
+    EXPECT_TRUE(window->BrowseFlag());
+    EXPECT_FALSE(scan->isEnabled());
+    EXPECT_FALSE(window->CameraSettings()->isEnabled());
+    window->OnSwitchView();
+    ASSERT_TRUE(drawsAgain());
+    EXPECT_TRUE(scan->isEnabled());
+    EXPECT_TRUE(window->CameraSettings()->isEnabled());
+
+    // With a book: into the scan view, held until the preview shows a frame.
+    window->OnSwitchView();
+    SelectBook(0);
+    window->OnStartScan();
+    ASSERT_EQ(window->ViewModeValue(), ViewScan);
+    EXPECT_FALSE(scan->isEnabled());
+    EXPECT_FALSE(window->CameraSettings()->isEnabled());
+    ASSERT_TRUE(drawsAgain());
+    EXPECT_TRUE(scan->isEnabled());
+    EXPECT_TRUE(window->CameraSettings()->isEnabled());
 }
 
 TEST_F(MainWindowFixture, MessagesAreGatedWhenProcessed) {

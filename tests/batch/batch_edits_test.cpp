@@ -1,4 +1,4 @@
-// The picture edits of the batch jobs: right-angle rotations and flips, and both crops.
+// The picture edits of the batch jobs: both crops.
 #include <gtest/gtest.h>
 
 #include "batch_book.h"
@@ -6,42 +6,6 @@
 
 namespace qm {
 namespace {
-
-// Where the dark top-left block of MarkedPicture ends up.
-enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
-
-Corner DarkCorner(const cv::Mat& m) {
-    const int x = m.cols - 2, y = m.rows - 2;
-    const std::pair<Corner, cv::Point> corners[] = {
-        {TopLeft, {1, 1}}, {TopRight, {x, 1}}, {BottomLeft, {1, y}}, {BottomRight, {x, y}}};
-    for (const auto& [corner, at] : corners)
-        if (m.at<cv::Vec3b>(at)[0] < 60) return corner;
-    ADD_FAILURE() << "no dark corner";
-    return TopLeft;
-}
-
-TEST(BatchEdits, RotationsAndFlipsMoveTheCornerAndSwapSidesForRightAngles) {
-    const cv::Mat picture = test::MarkedPicture({30, 20});
-    struct Case {
-        int operation;
-        cv::Size size;
-        Corner corner;
-    };
-    const Case cases[] = {
-        {RotateLeft90, {20, 30}, BottomLeft},    // counter-clockwise: the top edge becomes the left edge
-        {RotateRight90, {20, 30}, TopRight},
-        {FlipUpsideDown, {30, 20}, BottomLeft},
-        {FlipMirror, {30, 20}, TopRight},
-        {Rotate180, {30, 20}, BottomRight},
-    };
-    for (const Case& c : cases) {
-        const cv::Mat out = RotatePagePicture(picture, c.operation);
-        EXPECT_EQ(out.size(), c.size) << c.operation;
-        EXPECT_EQ(DarkCorner(out), c.corner) << c.operation;
-    }
-    EXPECT_TRUE(RotatePagePicture(picture, 0).empty());
-    EXPECT_TRUE(RotatePagePicture(picture, 6).empty());
-}
 
 TEST(BatchEdits, RemoveCutsTheMarginsAndSetWhitePaintsThem) {
     const cv::Mat picture(40, 50, CV_8UC3, cv::Scalar(10, 20, 30));

@@ -182,21 +182,28 @@ TEST(BatchPage, ToneAdjustmentChangesColourAndKeepsAGreyPageGrey) {
     EXPECT_EQ(ReadPicture(book.Processed(page, PageSide::Right)).channels(), 1);
 }
 
-TEST(BatchPage, AHalfThatCannotBeReadLeavesThePageUntouched) {
-    test::BatchBook book;
-    const BatchPage page = book.AddPage("p", {60, 40});
-    {
-        QFile broken(book.Processed(page, PageSide::Right));
-        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        broken.write("not a picture");
+TEST(BatchPage, AFileThatCannotBeReadLeavesThePageUntouched) {
+    // Each job reads other files: rotate and tone the processed halves, colour the kept copies.
+    for (const int mode : {JobModeBatchRotate, JobModeBatchAdjust, JobModeBatchColour}) {
+        SCOPED_TRACE(mode);
+        test::BatchBook book;
+        const BatchPage page = book.AddPage("p", {60, 40});
+        {
+            const PageSide right = PageSide::Right;
+            QFile broken(mode == JobModeBatchColour ? book.Kept(page, right) : book.Processed(page, right));
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("not a picture");
+        }
+        const QByteArray left = Bytes(book.Processed(page, PageSide::Left));
+        BatchSetup setup = book.Setup(mode);
+        setup.rotateOperation = Rotate180;
+        setup.tone = {3, 0, 0};
+        setup.colourCode = 3;
+        const BatchPageOutcome outcome = ProcessBatchPage(page, setup);
+        EXPECT_EQ(outcome.result, BatchPageResult::Failed);
+        EXPECT_TRUE(outcome.error.contains("p_right")) << outcome.error.toStdString();
+        EXPECT_EQ(Bytes(book.Processed(page, PageSide::Left)), left);
     }
-    const QByteArray left = Bytes(book.Processed(page, PageSide::Left));
-    BatchSetup setup = book.Setup(JobModeBatchRotate);
-    setup.rotateOperation = Rotate180;
-    const BatchPageOutcome outcome = ProcessBatchPage(page, setup);
-    EXPECT_EQ(outcome.result, BatchPageResult::Failed);
-    EXPECT_TRUE(outcome.error.contains("p_right")) << outcome.error.toStdString();
-    EXPECT_EQ(Bytes(book.Processed(page, PageSide::Left)), left);
 }
 
 }  // namespace

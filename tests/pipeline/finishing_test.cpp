@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "core/base/atomic_file.h"
+
 #include "imaging/engine/entry_guard.h"
 #include "imaging/qm/qm.h"
 #include "pipeline/finishing/blank_page.h"
@@ -430,11 +432,18 @@ TEST(PageColourChange, StartsFromTheUncolouredSourceCopies) {
     EXPECT_EQ(Load(book + "/Processed/p.jpg")->mat.channels(), 1);
     EXPECT_EQ(ReadAll(book + "/Source/p_left.jpg"), source_left);
 
-    // Back to colour: the pages come from the untouched copies again.
+    // Back to colour: the pages come from the untouched copies again; without a
+    // resolution to stamp they are the copies to the byte, not encoded once more.
     change.currentCode = ClrMode_bw;
     change.newCode = ClrMode_clr;
     ASSERT_EQ(ChangePageColourMode(change), ColourChangeResult::Changed);
     EXPECT_EQ(Load(book + "/Processed/p_left.jpg")->mat.channels(), 3);
+    EXPECT_EQ(Load(book + "/Processed/p_left.jpg")->dpiX, 200);
+    change.currentCode = ClrMode_gray;
+    change.dpiX = change.dpiY = 96;
+    ASSERT_EQ(ChangePageColourMode(change), ColourChangeResult::Changed);
+    EXPECT_EQ(ReadAll(book + "/Processed/p_left.jpg"), source_left);
+    change.dpiX = change.dpiY = 200;
     EXPECT_EQ(ChangePageColourMode(change = [&] { PageColourChange same = change; same.currentCode = same.newCode; return same; }()),
               ColourChangeResult::Unchanged);
 
@@ -477,6 +486,22 @@ struct ColourChangePage {
     }
 };
 
+// A disk that refuses to rename anything onto one file (as when it fills up there).
+class FailingRenameOnto : public FileSystemOps {
+public:
+    explicit FailingRenameOnto(std::string ending) : ending_(std::move(ending)) {}
+    int Rename(const char* from, const char* to) override {
+        if (std::string_view(to).ends_with(ending_)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileSystemOps::Rename(from, to);
+    }
+
+private:
+    std::string ending_;
+};
+
 TEST(PageColourChange, AFailedStepIsReportedAndLeavesTheProcessedPagesAsTheyWere) {
     {
         // The right source copy is damaged: its conversion fails, so no page changes.
@@ -486,9 +511,24 @@ TEST(PageColourChange, AFailedStepIsReportedAndLeavesTheProcessedPagesAsTheyWere
         damaged.write(QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
         damaged.close();
         const QList<QByteArray> before = p.Processed();
-        EXPECT_EQ(ChangePageColourMode(p.Change(ClrMode_bw)), ColourChangeResult::Failed);
+        QString reason;
+        EXPECT_EQ(ChangePageColourMode(p.Change(ClrMode_bw), &reason), ColourChangeResult::Failed);
+        EXPECT_TRUE(reason.contains("p_right")) << reason.toStdString();
         EXPECT_EQ(p.Processed(), before);
         EXPECT_TRUE(p.Leftovers().isEmpty()) << p.Leftovers().join(",").toStdString();
+    }
+    {
+        // The whole page cannot be put in place after both halves were: the halves go
+        // back to what they were.
+        ColourChangePage p;
+        const QList<QByteArray> before = p.Processed();
+        FailingRenameOnto whole("/Processed/p.jpg");
+        {
+            ScopedFileSystemOps scoped(whole);
+            EXPECT_EQ(ChangePageColourMode(p.Change(ClrMode_gray)), ColourChangeResult::Failed);
+        }
+        EXPECT_EQ(p.Processed(), before);
+        EXPECT_EQ(QDir(p.book + "/Processed").entryList(QDir::Files | QDir::Hidden).size(), 3) << "nothing left over";
     }
     {
         // The thumbnail folder cannot be made: the pages change, the result says so.

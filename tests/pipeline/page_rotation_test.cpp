@@ -14,7 +14,7 @@
 namespace qm {
 namespace {
 
-using codec::QuarterTurn;
+using codec::ImageTurn;
 
 std::string Std(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -59,17 +59,17 @@ TEST(ImageRotate, QuarterTurnsSwapTheSidesMoveTheContentAndKeepTheResolution) {
     struct Case {
         const char* name;
         cv::Size size;
-        QuarterTurn turn;
+        ImageTurn turn;
         int dpiX, dpiY;
         int corner;  // where the top-left block ends up
     };
     const Case cases[] = {
         // Not whole JPEG blocks across: decoded, turned and encoded.
-        {"a.jpg", {3000, 2000}, QuarterTurn::Left, 300, 300, 3},
+        {"a.jpg", {3000, 2000}, ImageTurn::Left90, 300, 300, 3},
         // Whole blocks: the coded data is turned.
-        {"b.jpg", {2304, 3456}, QuarterTurn::Right, 400, 400, 1},
-        {"c.png", {301, 199}, QuarterTurn::Right, 150, 300, 1},
-        {"d.jpg", {640, 480}, QuarterTurn::Left, 200, 100, 3},
+        {"b.jpg", {2304, 3456}, ImageTurn::Right90, 400, 400, 1},
+        {"c.png", {301, 199}, ImageTurn::Right90, 150, 300, 1},
+        {"d.jpg", {640, 480}, ImageTurn::Left90, 200, 100, 3},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {
@@ -87,6 +87,39 @@ TEST(ImageRotate, QuarterTurnsSwapTheSidesMoveTheContentAndKeepTheResolution) {
     }
 }
 
+TEST(ImageRotate, TurnsAndFlipsMoveTheCornerAndOnlyQuarterTurnsSwapSidesAndResolution) {
+    struct Case {
+        ImageTurn turn;
+        cv::Size size;
+        int corner;  // where the top-left block ends up
+    };
+    const Case cases[] = {
+        {ImageTurn::Left90, {200, 300}, 3},  // counter-clockwise: the top edge becomes the left edge
+        {ImageTurn::Right90, {200, 300}, 1},
+        {ImageTurn::UpsideDown, {300, 200}, 3},
+        {ImageTurn::Mirror, {300, 200}, 1},
+        {ImageTurn::Half, {300, 200}, 2},
+    };
+    QTemporaryDir tmp;
+    const cv::Mat page = MarkedPage({300, 200});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.turn));
+        const cv::Mat turned = codec::TurnPixels(page, c.turn);
+        EXPECT_EQ(turned.size(), c.size);
+        EXPECT_EQ(DarkCorner(turned), c.corner);
+        // The same through a file that must be decoded (a PNG): the resolution follows the axes.
+        const QString path = tmp.filePath("page.png");
+        Write(path, page, 150, 300);
+        codec::CodecError error;
+        ASSERT_TRUE(codec::RotateImageFile(Std(path), c.turn, error)) << error.text;
+        const codec::DecodedImage file = Read(path);
+        EXPECT_EQ(cv::norm(file.pixels, turned, cv::NORM_INF), 0.0);
+        const bool quarter = c.size != page.size();
+        EXPECT_EQ(file.dpiX, quarter ? 300 : 150);
+        EXPECT_EQ(file.dpiY, quarter ? 150 : 300);
+    }
+}
+
 TEST(ImageRotate, AJpegOfWholeBlocksTurnsWithoutLoss) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("page.jpg");
@@ -95,8 +128,8 @@ TEST(ImageRotate, AJpegOfWholeBlocksTurnsWithoutLoss) {
     Write(path, page);
     const cv::Mat before = Read(path).pixels;
     codec::CodecError error;
-    ASSERT_TRUE(codec::RotateImageFile(Std(path), QuarterTurn::Left, error)) << error.text;
-    ASSERT_TRUE(codec::RotateImageFile(Std(path), QuarterTurn::Right, error)) << error.text;
+    ASSERT_TRUE(codec::RotateImageFile(Std(path), ImageTurn::Left90, error)) << error.text;
+    ASSERT_TRUE(codec::RotateImageFile(Std(path), ImageTurn::Right90, error)) << error.text;
     const cv::Mat after = Read(path).pixels;
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(cv::norm(before, after, cv::NORM_INF), 0.0);
@@ -110,10 +143,10 @@ TEST(ImageRotate, UnreadableFilesAreRefusedAndLeftAlone) {
     f.write("not a picture");
     f.close();
     codec::CodecError error;
-    EXPECT_FALSE(codec::RotateImageFile(Std(broken), QuarterTurn::Left, error));
+    EXPECT_FALSE(codec::RotateImageFile(Std(broken), ImageTurn::Left90, error));
     EXPECT_FALSE(error.text.empty());
     EXPECT_EQ(ReadAll(broken), QByteArray("not a picture"));
-    EXPECT_FALSE(codec::RotateImageFile(Std(tmp.filePath("missing.jpg")), QuarterTurn::Left, error));
+    EXPECT_FALSE(codec::RotateImageFile(Std(tmp.filePath("missing.jpg")), ImageTurn::Left90, error));
 }
 
 struct PageFiles {
@@ -133,7 +166,7 @@ TEST(PageRotation, BothHalvesTheirColourCopiesAndThumbnailsTurnTheCameraPhotoSta
         Write(files.SourceHalf(side), MarkedPage({600, 800}));
     }
     const QByteArray photo = ReadAll(files.page);
-    PageRotation rotation{files.book, files.page, QuarterTurn::Left};
+    PageRotation rotation{files.book, files.page, ImageTurn::Left90};
     EXPECT_EQ(RotatePageFiles(rotation), PageRotationResult::Turned);
     for (PageSide side : {PageSide::Left, PageSide::Right}) {
         for (const QString& path : {files.Processed(side), files.SourceHalf(side)}) {
@@ -153,7 +186,7 @@ TEST(PageRotation, AnUnsplitPageTurnsItsOnlyHalfAndAKeptSourceTurnsItsSource) {
     Write(files.page, MarkedPage({1200, 800}));
     Write(files.Processed(PageSide::Left), MarkedPage({1200, 800}));
     Write(files.Processed(PageSide::Whole), MarkedPage({1200, 800}));
-    PageRotation rotation{files.book, files.page, QuarterTurn::Right};
+    PageRotation rotation{files.book, files.page, ImageTurn::Right90};
     rotation.keptSource = true;
     EXPECT_EQ(RotatePageFiles(rotation), PageRotationResult::Turned);
     for (const QString& path : {files.Processed(PageSide::Left), files.Processed(PageSide::Whole), files.page})
@@ -170,12 +203,12 @@ TEST(PageRotation, OneUnreadableFileLeavesEveryFileAsItWas) {
     broken.write("\xff\xd8 cut short");
     broken.close();
     const QByteArray left = ReadAll(files.Processed(PageSide::Left));
-    PageRotation rotation{files.book, files.page, QuarterTurn::Left};
+    PageRotation rotation{files.book, files.page, ImageTurn::Left90};
     EXPECT_EQ(RotatePageFiles(rotation), PageRotationResult::Failed);
     EXPECT_EQ(ReadAll(files.Processed(PageSide::Left)), left);
 
     PageFiles empty;
-    EXPECT_EQ(RotatePageFiles({empty.book, empty.page, QuarterTurn::Left}), PageRotationResult::NoFiles);
+    EXPECT_EQ(RotatePageFiles({empty.book, empty.page, ImageTurn::Left90}), PageRotationResult::NoFiles);
 }
 
 }  // namespace

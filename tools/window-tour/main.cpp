@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "app/ui/control_ids.h"
-#include "app/ui/dlg_option.h"
+#include "library/ui/dlg_option.h"
 #include "app/ui/main_window.h"
 #include "capture/ui/dlg_camera.h"
 #include "core/base/program_folder.h"

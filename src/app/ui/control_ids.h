@@ -37,6 +37,7 @@ enum MainControl : int {
     IdPrint = 1034,
     IdAssist = 1035,
     IdHome = 1036,
+    IdHomeLabel = 1037,  // the home button's text: what a click on it does
     IdStartScanLabel = 1039,
     IdAssistLabel = 1040,
     IdImageProcessingLabel = 1041,

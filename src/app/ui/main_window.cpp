@@ -198,6 +198,8 @@ void CVelloraDlg::CreatePanels() {
                           [this] { SaveSettings(); });
     const ScanViewPanels scanView{this, m_camera, m_cameraScale, m_cameraSetting, m_scanOperator, m_autoScan};
     ConnectScanView(scanView);
+    connect(m_scanOperator, &CDlg_ScanOperator::mergeStepChanged, this, [this] { UpdateHomeLabel(); });
+    connect(m_camera, &CDlg_Camera::frameDrawn, this, &CVelloraDlg::ReleaseCaptureOnPreview);
     CreateEditTools();
     m_keys = new KeyDeviceHub(scanView, capture::MakeHidapiSource(), this);
     m_keys->Start();
@@ -357,6 +359,11 @@ void CVelloraDlg::CreateToolbar() {
     label->SetLabelColor(QColor(230, 230, 230));  // readable on the dark preview background
     label->setProperty("controlId", int(IdStartScanLabel));
     m_controls[IdStartScanLabel] = label;
+    auto* homeLabel = new FStatic(this);
+    homeLabel->SetLabelColor(QColor(230, 230, 230));
+    homeLabel->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    homeLabel->setProperty("controlId", int(IdHomeLabel));
+    m_controls[IdHomeLabel] = homeLabel;
     // The assist button's label: the button carries its words as a tip, so the label
     // stays hidden and empty.
     auto* assistLabel = new FStatic(this);
@@ -381,6 +388,9 @@ void CVelloraDlg::CreateToolbar() {
     m_title = new QLabel(this);
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_title->setFont(QFont(QStringLiteral("Tahoma"), 11));
+    // The title spans half the bar, under the switch button's left part: clicks go
+    // through it to the button below, or to the window to drag it.
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_controls[IdTitle] = m_title;
 }
 
@@ -401,6 +411,7 @@ void CVelloraDlg::RefreshTexts() {
         if (!tipKey.isEmpty()) SetTip(control, m_model.texts.Text(QStringLiteral("Tooltip"), tipKey));
     }
     if (auto* label = qobject_cast<FStatic*>(Control(IdStartScanLabel))) label->SetText(Text("Tooltip", "StartScanEx"));
+    UpdateHomeLabel();
     static const char* const kColourKeys[] = {"ClrMode_clr", "ClrMode_gray", "ClrMode_bw", "ClrMode_RemoveBG",
                                               "ClrMode_WhitePaperSeal"};
     for (size_t i = 0; i < m_colourIndicators.size(); ++i)

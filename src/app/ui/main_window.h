@@ -79,7 +79,7 @@ public:
     QObject* StillReceiver() override;
     QString SelectedBookFolder() const override;
     void LeaveScanView() override { OnHome(); }
-    void SetImageMergeFlag(bool on) override { m_state.imageMergeFlag = on; }
+    void SetImageMergeFlag(bool on) override;
     bool AppendFileToSelectedBook(const QString& file) override;
     void FillCaptureInputs(CaptureSettings& settings, StillSaving& saving) const override;
     // The host's state with the camera's seal box and tracker placement.
@@ -183,6 +183,12 @@ private:
     void LayoutPanels();
     void PlaceStartScan();
     void ShowScanViewAtStart();
+    // The home button and its label show and hide together.
+    void ShowHome(bool show);
+    void UpdateHomeLabel();
+    // Capture and the camera settings wait until the live preview draws again.
+    void HoldCaptureUntilPreview();
+    void ReleaseCaptureOnPreview();
     void HandleAppMessage(const AppMessageEvent& message);
     void SelectNeighbourPage(int step);
     void CreatePageCommands();
@@ -208,6 +214,7 @@ private:
     QPixmap m_operatorPanelPicture;
     bool m_bottomPictureHidden = false;
     int m_colourCode = 1;
+    bool m_captureHeldForPreview = false;
     QString m_ocrProgressText;
     bool m_saveFailureReported = false;
     bool m_startingUp = true;  // one-button messages wait for RunStartupSteps

@@ -68,7 +68,7 @@ void CVelloraDlg::OnZoom(bool in) {
 
 void CVelloraDlg::OnRotate(bool left) {
     if (!PageExists()) return;
-    m_fileList->RotateSelectedPage(left ? codec::QuarterTurn::Left : codec::QuarterTurn::Right);
+    m_fileList->RotateSelectedPage(left ? codec::ImageTurn::Left90 : codec::ImageTurn::Right90);
 }
 
 void CVelloraDlg::OnFlattenAgain() {

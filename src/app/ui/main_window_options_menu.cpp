@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/control_ids.h"
-#include "app/ui/dlg_option.h"
+#include "library/ui/dlg_option.h"
 #include "app/ui/main_window.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"

@@ -5,6 +5,7 @@
 
 #include "app/ui/control_ids.h"
 #include "app/ui/main_window.h"
+#include "app/view/main_commands.h"
 #include "editing/ui/page_editor.h"
 #include "capture/ui/capture_panels.h"
 #include "capture/ui/dlg_camera.h"
@@ -96,6 +97,37 @@ void CVelloraDlg::PlaceToolbar() {
     PlaceStartScan();
     QWidget* home = Control(IdHome);
     home->move(16, h - layout::kPanelsBottomGap + (layout::kPanelsBottomGap - home->height()) / 2);
+    if (QWidget* label = Control(IdHomeLabel)) label->setGeometry(home->geometry().right() + 8, home->y(), 280, home->height());
+}
+
+void CVelloraDlg::ShowHome(bool show) {
+    SetVisible(Control(IdHome), show);
+    SetVisible(Control(IdHomeLabel), show);
+}
+
+void CVelloraDlg::UpdateHomeLabel() {
+    const int step = m_scanOperator ? m_scanOperator->MergeCounter() : 0;
+    if (auto* label = qobject_cast<FStatic*>(Control(IdHomeLabel)))
+        label->SetText(Text("Tooltip", HomeLabelKey(m_state.imageMergeFlag, step)));
+}
+
+void CVelloraDlg::SetImageMergeFlag(bool on) {
+    m_state.imageMergeFlag = on;
+    UpdateHomeLabel();
+}
+
+void CVelloraDlg::HoldCaptureUntilPreview() {
+    m_captureHeldForPreview = true;
+    m_scanOperator->SetBtnScanState(true);
+    m_cameraSetting->setEnabled(false);
+}
+
+void CVelloraDlg::ReleaseCaptureOnPreview() {
+    // A capture under way keeps them until its still is handled.
+    if (!m_captureHeldForPreview || m_camera->Busy()) return;
+    m_captureHeldForPreview = false;
+    m_scanOperator->SetBtnScanState(false);
+    m_cameraSetting->setEnabled(true);
 }
 
 // Over an empty book the start-scan button stands in the middle of the view; beside
@@ -132,7 +164,7 @@ void CVelloraDlg::ShowScanViewAtStart() {
     m_camera->StartPreview();
     ShowPageTools(false);
     ShowEditTools(false);
-    SetVisible(Control(IdHome), true);
+    ShowHome(true);
     m_state.viewMode = ViewScan;
     m_state.browseFlag = false;
     LayoutPanels();
@@ -199,13 +231,16 @@ void CVelloraDlg::OnSwitchView() {
 
 void CVelloraDlg::OnHome() {
     if (m_state.imageMergeFlag) {
-        // Only the waiting image merge is cancelled; the view stays.
-        m_state.imageMergeFlag = false;
+        // Only the waiting image merge is cancelled; the view stays, with the panels the
+        // merge put away.
+        m_scanOperator->CancelImageMerge();
+        SetVisible(m_cameraSetting, true);
         SetVisible(m_scanOperator, true);
+        UpdateHomeLabel();
         SetTip(Control(IdHome), Text("Tooltip", "MainMenu"));
         return;
     }
-    SetVisible(Control(IdHome), false);
+    ShowHome(false);
     SetVisible(m_scanOperator, false);
     if (m_state.viewMode == ViewAssist) {
         LeaveAssistMode();
@@ -232,7 +267,7 @@ void CVelloraDlg::OnCloseButton() {
         SetVisible(m_cameraSetting, true);
         SetVisible(m_scanOperator, true);
         m_camera->StartPreview();
-        SetVisible(Control(IdHome), true);
+        ShowHome(true);
         ShowPageTools(false);
         SetBottomPanelPicture(false);
         SetVisible(m_batch, false);
@@ -242,7 +277,7 @@ void CVelloraDlg::OnCloseButton() {
         LayoutPanels();
         break;
     case ViewSingleSide:
-        SetVisible(Control(IdHome), false);
+        ShowHome(false);
         [[fallthrough]];
     case ViewScan:
         if (ShowMessage(Text("MessageBox", "Tooltip"), Text("MessageBox", "Exit"), true)) close();
@@ -265,6 +300,9 @@ void CVelloraDlg::OnCloseButton() {
 }
 
 void CVelloraDlg::OnStartScan() {
+    // Nothing is captured, and no camera setting changed, before the preview shows what
+    // the camera sees.
+    HoldCaptureUntilPreview();
     // An editing tool left open would act on a page that is no longer on show: it is
     // closed (asking to save an edit first), and a page shown alone gets its pair back.
     if (m_editor) m_editor->CloseAllTools();
@@ -276,7 +314,7 @@ void CVelloraDlg::OnStartScan() {
     if (!EnsureBookSelected()) return;
     if (m_state.browseFlag && !EnterScanView()) return;
     SetVisible(m_scanOperator, true);
-    SetVisible(Control(IdHome), true);
+    ShowHome(true);
     m_state.viewMode = ViewScan;
     LayoutPanels();
 }
@@ -285,7 +323,7 @@ void CVelloraDlg::EnterAssistMode() {
     m_camera->PausePreview();
     SetVisible(Control(IdAssist), false);
     SetVisible(m_batch, false);
-    SetVisible(Control(IdHome), true);
+    ShowHome(true);
     SetVisible(Control(IdStartScan), false);
     SetVisible(Control(IdStartScanLabel), false);
     SetVisible(Control(IdTreeSwitch), false);

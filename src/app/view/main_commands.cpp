@@ -11,6 +11,11 @@ QString MainWindowTitle(const TitleParts& parts) {
     return title;
 }
 
+const char* HomeLabelKey(bool imageMerge, int mergeStep) {
+    if (!imageMerge) return "MainMenu_AppendFile";
+    return mergeStep > 0 ? "StartScan_ImageMerge_AppendFile" : "StartScan_ImageMerge";
+}
+
 std::array<QRect, 5> ColourIndicatorRects(QSize client, QSize indicator) {
     const int w = indicator.width();
     const int h = indicator.height();

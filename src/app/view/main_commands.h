@@ -18,6 +18,11 @@ struct TitleParts {
 };
 QString MainWindowTitle(const TitleParts& parts);
 
+// The text beside the home button (a key of section Tooltip): while an image merge waits
+// for its stills it says which one to take, and a click cancels the merge; otherwise the
+// click goes back to the browse view. mergeStep counts the stills taken (0 or 1).
+const char* HomeLabelKey(bool imageMerge, int mergeStep);
+
 // The colour codes of the colour-mode buttons in their order on screen (colour, grey,
 // black and white, background removed, white-paper seal).
 inline constexpr std::array<int, 5> kColourModeCodes{1, 2, 3, 6, 5};

@@ -736,10 +736,12 @@ void CDlg_ScanOperator::ImageMergeStill(QEvent* e)
         still->ReleaseBusy();  // wait for the second still
         SetBtnScanState(false);
         m_panels.settings->setEnabled(true);
+        emit mergeStepChanged(m_mergeCounter);
         return;
     }
     BusyRelease busy = still->TakeBusy();
     m_mergeCounter = 0;
+    emit mergeStepChanged(m_mergeCounter);
     if (showImageMerge) showImageMerge(first, second);
     QFile::remove(first);
     QFile::remove(second);
@@ -748,6 +750,18 @@ void CDlg_ScanOperator::ImageMergeStill(QEvent* e)
     if (radios >= 0) m_panels.camera->SetCaptureMode(radios);
     m_panels.settings->show();
     busy.Release();
+}
+
+void CDlg_ScanOperator::CancelImageMerge()
+{
+    const bool waiting = m_mergeCounter != 0;
+    m_mergeCounter = 0;
+    QFile::remove(TempImagePath(TempImage::MergeLeft));
+    m_panels.host->SetImageMergeFlag(false);
+    m_panels.camera->DisarmStreamStill();
+    const int radios = m_panels.settings->CaptureModeFromRadios();
+    m_panels.camera->SetCaptureMode(radios < 0 ? 3 : radios);
+    if (waiting) emit mergeStepChanged(m_mergeCounter);
 }
 
 // ---- Page-turn panel ---------------------------------------------------------------------------

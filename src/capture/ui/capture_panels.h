@@ -111,6 +111,9 @@ public:
     bool IsRecording() const { return !m_recordFile.isEmpty(); }
     int ScanPresses() const { return m_scanPresses; }
     int MergeCounter() const { return m_mergeCounter; }
+    // Drops an image merge that waits for its second still (the main window's home
+    // button): the first still is deleted and the next still is a page capture again.
+    void CancelImageMerge();
     QAbstractButton* Control(int id) const;
     QString ElapsedLabel() const;
 
@@ -121,6 +124,10 @@ public:
     std::function<void(CDlg_Waitting&)> prepareJobWindow;
     std::function<void(const QString& source, const QString& left, const QString& right)> showFlatPreview;
     std::function<void(const QString& first, const QString& second)> showImageMerge;
+
+signals:
+    // The stills an image merge holds changed: 1 after the first, 0 when merged or dropped.
+    void mergeStepChanged(int step);
 
 protected:
     bool event(QEvent* event) override;

@@ -70,6 +70,8 @@ public:
     // Arms the next drawn frame as the still (capture modes 0 to 5).
     void ArmStreamStill(int captureMode);
     void SetCaptureMode(int captureMode) { m_captureMode = captureMode; }
+    // A still armed and not yet taken is not taken (an image merge cancelled).
+    void DisarmStreamStill() { m_armedStill = -1; }
     int CaptureModeValue() const { return m_captureMode; }
     bool Busy() const { return m_busy->Busy(); }
     // Frees the busy flag without a still (e.g. image merge on device-still models).

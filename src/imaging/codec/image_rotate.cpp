@@ -21,9 +21,34 @@ bool Fail(CodecError& error, CodecFailure kind, std::string text) {
     return false;
 }
 
+JpegTurn JpegTurnOf(ImageTurn turn) {
+    switch (turn) {
+    case ImageTurn::Left90: return JpegTurn::Left90;
+    case ImageTurn::Right90: return JpegTurn::Right90;
+    case ImageTurn::UpsideDown: return JpegTurn::UpsideDown;
+    case ImageTurn::Mirror: return JpegTurn::Mirror;
+    case ImageTurn::Half: break;
+    }
+    return JpegTurn::Half;
+}
+
+bool IsQuarter(ImageTurn turn) { return turn == ImageTurn::Left90 || turn == ImageTurn::Right90; }
+
 }  // namespace
 
-bool RotateImageBytes(const std::string& path, QuarterTurn turn, std::vector<std::uint8_t>& out, CodecError& error) {
+cv::Mat TurnPixels(const cv::Mat& image, ImageTurn turn) {
+    cv::Mat out;
+    switch (turn) {
+    case ImageTurn::Left90: cv::rotate(image, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    case ImageTurn::Right90: cv::rotate(image, out, cv::ROTATE_90_CLOCKWISE); break;
+    case ImageTurn::UpsideDown: cv::flip(image, out, 0); break;
+    case ImageTurn::Mirror: cv::flip(image, out, 1); break;
+    case ImageTurn::Half: cv::rotate(image, out, cv::ROTATE_180); break;
+    }
+    return out;
+}
+
+bool RotateImageBytes(const std::string& path, ImageTurn turn, std::vector<std::uint8_t>& out, CodecError& error) {
     ImageFileType type = ImageFileType::Unknown;
     std::vector<std::uint8_t> bytes;
     ImageHeader header;
@@ -33,25 +58,26 @@ bool RotateImageBytes(const std::string& path, QuarterTurn turn, std::vector<std
     std::optional<std::vector<std::uint8_t>> lossless;
     // A JPEG whose sides are whole blocks has its coded blocks rearranged; any other is
     // decoded and turned below.
-    if (type == ImageFileType::Jpeg)
-        lossless = TurnJpeg(bytes, turn == QuarterTurn::Left ? JpegTurn::Left90 : JpegTurn::Right90, notLossless);
+    if (type == ImageFileType::Jpeg) lossless = TurnJpeg(bytes, JpegTurnOf(turn), notLossless);
+    const bool swapDpi = IsQuarter(turn) && header.dpiX != header.dpiY && header.dpiX > 0 && header.dpiY > 0;
     if (lossless) {
         out = std::move(*lossless);
         // The markers were copied as they were: the resolution follows the turned axes.
-        if (header.dpiX != header.dpiY && header.dpiX > 0 && header.dpiY > 0) SetJpegDensity(out, header.dpiY, header.dpiX);
+        if (swapDpi) SetJpegDensity(out, header.dpiY, header.dpiX);
         return true;
     }
 
     const int quality = type == ImageFileType::Jpeg ? EstimateJpegQuality(bytes) : 0;
     const auto image = DecodeImage(bytes, type, path, error);
     if (!image) return false;
-    cv::Mat turned;
-    cv::rotate(image->pixels, turned, turn == QuarterTurn::Left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+    const cv::Mat turned = TurnPixels(image->pixels, turn);
     // The resolution goes with the axes it measures.
-    return EncodeImage(type, turned, image->dpiY, image->dpiX, quality > 0 ? quality : kFallbackJpegQuality, out, error);
+    const int dpiX = IsQuarter(turn) ? image->dpiY : image->dpiX;
+    const int dpiY = IsQuarter(turn) ? image->dpiX : image->dpiY;
+    return EncodeImage(type, turned, dpiX, dpiY, quality > 0 ? quality : kFallbackJpegQuality, out, error);
 }
 
-bool RotateImagesBytes(const std::vector<std::string>& paths, QuarterTurn turn,
+bool RotateImagesBytes(const std::vector<std::string>& paths, ImageTurn turn,
                        std::vector<std::vector<std::uint8_t>>& out, CodecError& error) {
     out.assign(paths.size(), {});
     std::vector<CodecError> errors(paths.size());
@@ -77,7 +103,7 @@ bool RotateImagesBytes(const std::vector<std::string>& paths, QuarterTurn turn,
     return true;
 }
 
-bool RotateImageFile(const std::string& path, QuarterTurn turn, CodecError& error) {
+bool RotateImageFile(const std::string& path, ImageTurn turn, CodecError& error) {
     std::vector<std::uint8_t> bytes;
     if (!RotateImageBytes(path, turn, bytes, error)) return false;
     std::string reason;

@@ -2,19 +2,6 @@
 
 namespace qm {
 
-cv::Mat RotatePagePicture(const cv::Mat& picture, int operation) {
-    cv::Mat out;
-    switch (operation) {
-    case RotateLeft90: cv::rotate(picture, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    case RotateRight90: cv::rotate(picture, out, cv::ROTATE_90_CLOCKWISE); break;
-    case FlipUpsideDown: cv::flip(picture, out, 0); break;
-    case FlipMirror: cv::flip(picture, out, 1); break;
-    case Rotate180: cv::rotate(picture, out, cv::ROTATE_180); break;
-    default: break;
-    }
-    return out;
-}
-
 cv::Mat CropPagePicture(const cv::Mat& picture, int kind, const CropMargins& m) {
     if (m.left < 0 || m.right < 0 || m.top < 0 || m.bottom < 0) return {};
     // 64-bit sums: margins typed into a dialog must not wrap around.

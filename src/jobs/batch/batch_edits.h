@@ -6,7 +6,8 @@
 
 namespace qm {
 
-// Rotate operations of the batch rotate job.
+// Rotate operations of the batch rotate job (the page's files are turned by
+// RotatePageFiles).
 enum BatchRotation : int {
     RotateLeft90 = 1,    // 90 degrees counter-clockwise
     RotateRight90 = 2,   // 90 degrees clockwise
@@ -14,10 +15,6 @@ enum BatchRotation : int {
     FlipMirror = 4,      // about the vertical axis (left-right)
     Rotate180 = 5,
 };
-
-// The rotated picture; an empty one for an unknown operation. Right angles move whole
-// pixels, so nothing is interpolated and nothing is cut off.
-cv::Mat RotatePagePicture(const cv::Mat& picture, int operation);
 
 // Kinds of the batch crop job.
 enum BatchCropKind : int {

@@ -13,11 +13,12 @@
 #include "core/base/atomic_file.h"
 #include "imaging/codec/image_codec.h"
 #include "imaging/codec/jpeg_codec.h"
-#include "imaging/codec/jpeg_transform.h"
 #include "imaging/engine/vistrel.h"
 #include "jobs/runner/job_request.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/colour_mode.h"
+#include "pipeline/finishing/page_colour_change.h"
+#include "pipeline/finishing/page_rotation.h"
 #include "pipeline/finishing/page_thumbnail.h"
 
 namespace qm {
@@ -57,29 +58,69 @@ std::optional<Picture> DecodePicture(const QString& path, const QByteArray& data
     return picture;
 }
 
-std::optional<Picture> LoadPicture(const QString& path, QString& error) {
-    const auto data = ReadBytes(path, error);
-    return data ? DecodePicture(path, *data, error) : std::nullopt;
+std::optional<codec::ImageTurn> TurnOf(int operation) {
+    switch (operation) {
+    case RotateLeft90: return codec::ImageTurn::Left90;
+    case RotateRight90: return codec::ImageTurn::Right90;
+    case FlipUpsideDown: return codec::ImageTurn::UpsideDown;
+    case FlipMirror: return codec::ImageTurn::Mirror;
+    case Rotate180: return codec::ImageTurn::Half;
+    default: return std::nullopt;
+    }
 }
 
-codec::JpegTurn TurnOf(int operation) {
-    switch (operation) {
-    case RotateLeft90: return codec::JpegTurn::Left90;
-    case RotateRight90: return codec::JpegTurn::Right90;
-    case FlipUpsideDown: return codec::JpegTurn::UpsideDown;
-    case FlipMirror: return codec::JpegTurn::Mirror;
-    default: return codec::JpegTurn::Half;
+// The colour job: the page's files are made again from its kept colour copies.
+BatchPageOutcome ChangeColour(const BatchPage& page, const BatchSetup& setup) {
+    PageColourChange change;
+    change.bookFolder = setup.bookFolder;
+    change.pagePath = page.path;
+    change.currentCode = page.colourCode;
+    change.newCode = setup.colourCode;
+    change.thresholdSetting = setup.blackWhiteThreshold;
+    change.dpiX = setup.dpiX;
+    change.dpiY = setup.dpiY;
+    change.addPageIndex = setup.addPageIndex;
+    change.listRowCount = setup.listRowCount;
+    BatchPageOutcome outcome;
+    switch (ChangePageColourMode(change, &outcome.error)) {
+    case ColourChangeResult::Unchanged: outcome.result = BatchPageResult::Unchanged; break;
+    case ColourChangeResult::Changed:
+    case ColourChangeResult::ThumbnailFailed: outcome.result = BatchPageResult::Changed; break;
+    case ColourChangeResult::Failed: outcome.result = BatchPageResult::Failed; break;
     }
+    return outcome;
+}
+
+// The rotate job: the halves and their kept colour copies, as the toolbar turns a page.
+BatchPageOutcome Rotate(const BatchPage& page, const BatchSetup& setup) {
+    const auto turn = TurnOf(setup.rotateOperation);
+    if (!turn) return {BatchPageResult::Failed, QStringLiteral("unknown rotation %1").arg(setup.rotateOperation)};
+    PageRotation rotation;
+    rotation.bookFolder = setup.bookFolder;
+    rotation.pagePath = page.path;
+    rotation.turn = *turn;
+    rotation.colourCode = page.colourCode;
+    rotation.halvesOnly = true;
+    rotation.addPageIndex = setup.addPageIndex;
+    rotation.listRowCount = setup.listRowCount;
+    BatchPageOutcome outcome;
+    switch (RotatePageFiles(rotation, &outcome.error)) {
+    case PageRotationResult::NoFiles: outcome.result = BatchPageResult::Unchanged; break;
+    case PageRotationResult::Turned:
+    case PageRotationResult::ThumbnailFailed: outcome.result = BatchPageResult::Changed; break;
+    case PageRotationResult::Failed: outcome.result = BatchPageResult::Failed; break;
+    }
+    return outcome;
 }
 
 // One page file to replace and the thumbnail made from it.
 struct NewFile {
     QString path;
-    cv::Mat pixels;  // empty when the file was turned without decoding it
+    cv::Mat pixels;
     int dpiX = 0, dpiY = 0;
     int quality = 0;
     bool thumbnail = false;  // a half: its thumbnail follows the new picture
-    std::vector<std::uint8_t> encoded;  // the new file's content
+    std::vector<std::uint8_t> encoded;  // the new file's content, once encoded
 };
 
 class PageWork {
@@ -109,12 +150,10 @@ private:
     bool Prepare(BatchPageOutcome& outcome) {
         QString& error = outcome.error;
         const bool ok = [&] {
-            if (m_setup.mode == JobModeBatchColour) return PrepareColour(error);
             for (const auto& [path, shown] : HalvesToEdit()) {
                 if (!QFileInfo(path).isFile()) continue;  // a page that was not split has no right half
                 const auto data = ReadBytes(path, error);
                 if (!data) return false;
-                if (m_setup.mode == JobModeBatchRotate && TurnLosslessly(path, *data, shown)) continue;
                 auto picture = DecodePicture(path, *data, error);
                 if (!picture) return false;
                 if (!EditHalf(path, std::move(*picture), shown, error)) return false;
@@ -125,81 +164,20 @@ private:
         return ok;
     }
 
-    // The processed halves (shown, with thumbnails), and for rotate and crop also their
-    // kept colour copies: a later colour change starts from those and must not undo the
-    // turn or the crop.
+    // The processed halves (shown, with thumbnails), and for the crop also their kept
+    // colour copies: a later colour change starts from those and must not undo the crop.
     std::vector<std::pair<QString, bool>> HalvesToEdit() const {
         std::vector<std::pair<QString, bool>> halves;
         for (const PageSide side : {PageSide::Left, PageSide::Right}) halves.emplace_back(Processed(side), true);
-        if (m_setup.mode == JobModeBatchRotate || m_setup.mode == JobModeBatchCrop)
+        if (m_setup.mode == JobModeBatchCrop)
             for (const PageSide side : {PageSide::Left, PageSide::Right})
                 halves.emplace_back(PageSourceHalfPath(m_setup.bookFolder, m_page.path, side), false);
         return halves;
     }
 
-    // The colour job starts from the kept colour copies, so changing the mode again and
-    // again never degrades the page.
-    bool PrepareColour(QString& error) {
-        if (m_page.colourCode == m_setup.colourCode) return true;
-        const std::pair<QString, PageSide> copies[] = {
-            {PageSourceHalfPath(m_setup.bookFolder, m_page.path, PageSide::Left), PageSide::Left},
-            {PageSourceHalfPath(m_setup.bookFolder, m_page.path, PageSide::Right), PageSide::Right},
-            {PageSourcePath(m_setup.bookFolder, m_page.path), PageSide::Whole},
-        };
-        const int threshold = BlackWhiteThresholdFromSetting(m_setup.blackWhiteThreshold);
-        for (const auto& [source, side] : copies) {
-            // A processed file without its kept copy stays as it is.
-            if (!QFileInfo(source).isFile()) continue;
-            auto picture = LoadPicture(source, error);
-            if (!picture) return false;
-            cv::Mat converted;
-            if (ConvertColourImage(picture->pixels, m_setup.colourCode, threshold, converted) != 0) {
-                error = QStringLiteral("cannot convert %1 to colour code %2").arg(source).arg(m_setup.colourCode);
-                return false;
-            }
-            const bool stamp = !(m_setup.dpiX == 96 && m_setup.dpiY == 96);
-            m_files.push_back({Processed(side), converted, stamp ? m_setup.dpiX : picture->dpiX,
-                               stamp ? m_setup.dpiY : picture->dpiY, picture->quality, side != PageSide::Whole, {}});
-        }
-        return true;
-    }
-
-    // A JPEG half is turned without decoding it (faster, and no loss however often a
-    // page is turned). False when that is not possible; the caller decodes instead.
-    bool TurnLosslessly(const QString& path, const QByteArray& data, bool shown) {
-        if (codec::ImageTypeFromPath(Local(path)) != codec::ImageFileType::Jpeg) return false;
-        const int operation = m_setup.rotateOperation;
-        if (operation < RotateLeft90 || operation > Rotate180) return false;
-        std::string failure;
-        auto turned = codec::TurnJpeg(Span(data), TurnOf(operation), failure);
-        if (!turned) return false;
-        codec::CodecError error;
-        const auto header = codec::DecodeImage(*turned, codec::ImageFileType::Jpeg, Local(path), error,
-                                               codec::DecodeOptions{.minLongSide = kPageThumbnailSide});
-        if (!header) return false;
-        int dpiX = header->dpiX, dpiY = header->dpiY;
-        const bool quarter = operation == RotateLeft90 || operation == RotateRight90;
-        // The printed size turns with the picture.
-        if (quarter && dpiX > 0 && dpiY > 0 && dpiX != dpiY) {
-            std::swap(dpiX, dpiY);
-            if (!codec::SetJpegDensity(*turned, dpiX, dpiY)) return false;
-        }
-        m_files.push_back({path, header->pixels, dpiX, dpiY, 0, shown, std::move(*turned)});
-        return true;
-    }
-
     bool EditHalf(const QString& path, Picture picture, bool shown, QString& error) {
         cv::Mat edited;
-        int dpiX = picture.dpiX, dpiY = picture.dpiY;
         switch (m_setup.mode) {
-        case JobModeBatchRotate:
-            edited = RotatePagePicture(picture.pixels, m_setup.rotateOperation);
-            if (edited.empty()) {
-                error = QStringLiteral("unknown rotation %1").arg(m_setup.rotateOperation);
-                return false;
-            }
-            if (edited.cols != picture.pixels.cols) std::swap(dpiX, dpiY);
-            break;
         case JobModeBatchCrop:
             edited = CropPagePicture(picture.pixels, m_setup.cropKind, m_setup.margins);
             if (edited.empty()) return true;  // the margins leave nothing: the half stays
@@ -219,7 +197,7 @@ private:
         }
         default: error = QStringLiteral("not a batch job: %1").arg(m_setup.mode); return false;
         }
-        m_files.push_back({path, edited, dpiX, dpiY, picture.quality, shown, {}});
+        m_files.push_back({path, edited, picture.dpiX, picture.dpiY, picture.quality, shown, {}});
         return true;
     }
 
@@ -228,8 +206,7 @@ private:
         for (NewFile& file : m_files) {
             codec::CodecError failure;
             const int quality = file.quality > 0 ? file.quality : m_setup.jpegQuality;
-            if (file.encoded.empty() &&
-                !codec::EncodeImage(codec::ImageTypeFromPath(Local(file.path)), file.pixels, file.dpiX, file.dpiY, quality,
+            if (!codec::EncodeImage(codec::ImageTypeFromPath(Local(file.path)), file.pixels, file.dpiX, file.dpiY, quality,
                                     file.encoded, failure)) {
                 error = QString::fromStdString(failure.text);
                 return false;
@@ -251,7 +228,7 @@ private:
             if (!file.thumbnail) continue;
             const QString target = PageThumbnailFilePath(m_setup.bookFolder, file.path);
             QDir().mkpath(QFileInfo(target).absolutePath());
-            const int code = m_setup.mode == JobModeBatchColour ? m_setup.colourCode : m_page.colourCode;
+            const int code = m_page.colourCode;
             // A grey page is its own thumbnail.
             if (code == ClrMode_gray) {
                 std::string failure;
@@ -276,7 +253,11 @@ private:
 
 BatchPageOutcome ProcessBatchPage(const BatchPage& page, const BatchSetup& setup) {
     try {
-        return PageWork(page, setup).Run();
+        switch (setup.mode) {
+        case JobModeBatchColour: return ChangeColour(page, setup);
+        case JobModeBatchRotate: return Rotate(page, setup);
+        default: return PageWork(page, setup).Run();
+        }
     } catch (const std::exception& failure) {
         // Pages run on worker threads; one page's failure (an allocation, an OpenCV
         // assertion) must not end the others.

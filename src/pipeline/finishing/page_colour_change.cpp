@@ -1,106 +1,150 @@
 #include "pipeline/finishing/page_colour_change.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "core/base/atomic_file.h"
+#include "imaging/codec/image_codec.h"
+#include "imaging/codec/jpeg_codec.h"
 #include "imaging/engine/entry_guard.h"
 #include "imaging/log/qm_log.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/colour_mode.h"
-#include "pipeline/finishing/file_replace.h"
 #include "pipeline/finishing/page_thumbnail.h"
-#include "pipeline/finishing/resolution_stamp.h"
 
 namespace qm {
 namespace {
 
 constexpr const char* kStep = "ChangePageColourMode";
+// Settings of 96 x 96 leave the resolution the file records.
+constexpr int kUnstampedDpi = 96;
+constexpr int kFallbackQuality = 90;
 
-// A new page file made beside its target, removed unless it is renamed into place.
-struct PendingFile {
-    QString target;
-    QString made;
-    ~PendingFile() {
-        if (!made.isEmpty()) QFile::remove(made);
+std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+class ColourChangeWork {
+public:
+    explicit ColourChangeWork(const PageColourChange& change) : change_(change) {
+        ColourModeConverter converter;
+        converter.SetThreshold(BlackWhiteThresholdFromSetting(change.thresholdSetting));
+        threshold_ = converter.Threshold();
     }
+
+    ColourChangeResult Run() {
+        if (change_.currentCode == change_.newCode) return ColourChangeResult::Unchanged;
+        const QString& book = change_.bookFolder;
+        const QString& page = change_.pagePath;
+        const std::pair<QString, PageSide> copies[] = {
+            {PageSourceHalfPath(book, page, PageSide::Left), PageSide::Left},
+            {PageSourceHalfPath(book, page, PageSide::Right), PageSide::Right},
+            {PageSourcePath(book, page), PageSide::Whole},
+        };
+        std::vector<PendingFile> files;
+        for (const auto& [source, side] : copies) {
+            // A processed file without its kept copy stays as it is rather than deleted.
+            if (!QFileInfo(source).isFile()) continue;
+            PendingFile file{Local(PageProcessedPath(book, page, side)), {}};
+            if (!MakePageFile(source, file.bytes)) return Fail();
+            files.push_back(std::move(file));
+        }
+        std::string reason;
+        if (!WriteFilesAtomically(files, &reason)) return Fail(QString::fromStdString(reason));
+        return WriteThumbnails() ? ColourChangeResult::Changed : ColourChangeResult::ThumbnailFailed;
+    }
+
+    const QString& Error() const { return error_; }
+
+private:
+    ColourChangeResult Fail(const QString& reason = {}) {
+        if (!reason.isEmpty()) error_ = reason;
+        qmWriteInfo(2, "(%s) %s", kStep, error_.toUtf8().constData());
+        return ColourChangeResult::Failed;
+    }
+
+    // The new content of a processed file, made from its kept copy in memory.
+    bool MakePageFile(const QString& source, std::vector<std::uint8_t>& out) {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error_ = QStringLiteral("cannot read %1: %2").arg(source, file.errorString());
+            return false;
+        }
+        const QByteArray data = file.readAll();
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                                  size_t(data.size()));
+        const codec::ImageFileType type = codec::ImageTypeFromPath(Local(source));
+        const bool stamp = !(change_.dpiX == kUnstampedDpi && change_.dpiY == kUnstampedDpi);
+        // Back to colour is the kept copy itself: no generation is lost to encoding.
+        if (change_.newCode == ClrMode_clr) {
+            out.assign(bytes.begin(), bytes.end());
+            if (!stamp || StampEncoded(type, out)) return true;
+        }
+        codec::CodecError failure;
+        const auto decoded = codec::DecodeImage(bytes, type, Local(source), failure);
+        if (!decoded) {
+            error_ = QString::fromStdString(failure.text);
+            return false;
+        }
+        cv::Mat converted;
+        if (ConvertColourImage(decoded->pixels, change_.newCode, threshold_, converted) != 0) {
+            error_ = QStringLiteral("cannot convert %1 to colour code %2").arg(source).arg(change_.newCode);
+            return false;
+        }
+        // A JPEG is written at the quality its kept copy was written with.
+        const int own = type == codec::ImageFileType::Jpeg ? codec::EstimateJpegQuality(bytes) : 0;
+        const int dpiX = stamp ? change_.dpiX : decoded->dpiX;
+        const int dpiY = stamp ? change_.dpiY : decoded->dpiY;
+        if (!codec::EncodeImage(type, converted, dpiX, dpiY, own > 0 ? own : kFallbackQuality, out, failure)) {
+            error_ = QString::fromStdString(failure.text);
+            return false;
+        }
+        return true;
+    }
+
+    // Sets the resolution in encoded data where its format has a place for it.
+    bool StampEncoded(codec::ImageFileType type, std::vector<std::uint8_t>& data) const {
+        switch (type) {
+        case codec::ImageFileType::Jpeg: return codec::SetJpegDensity(data, change_.dpiX, change_.dpiY);
+        case codec::ImageFileType::Png: return codec::SetPngDensity(data, change_.dpiX, change_.dpiY);
+        case codec::ImageFileType::Bmp: return codec::SetBmpDensity(data, change_.dpiX, change_.dpiY);
+        default: return false;
+        }
+    }
+
+    // Thumbnails can be made again from the page files: a failure does not undo the page.
+    bool WriteThumbnails() {
+        bool made = true;
+        for (const PageSide side : {PageSide::Left, PageSide::Right}) {
+            const QString processed = PageProcessedPath(change_.bookFolder, change_.pagePath, side);
+            if (!QFileInfo(processed).isFile()) continue;  // a single page has no right half
+            if (MakeThumbnail(change_.bookFolder, processed, change_.newCode, -1, change_.addPageIndex,
+                              change_.listRowCount))
+                continue;
+            error_ = QStringLiteral("cannot write the thumbnail of %1").arg(processed);
+            qmWriteInfo(2, "(%s) %s", kStep, error_.toUtf8().constData());
+            made = false;
+        }
+        return made;
+    }
+
+    const PageColourChange& change_;
+    int threshold_ = 0;
+    QString error_;
 };
-
-// "<folder>/.<base>.colour.<ext>": the same extension, so the codec picks the same type.
-QString MadeBeside(const QString& target) {
-    const QFileInfo info(target);
-    return info.absolutePath() + "/." + info.completeBaseName() + ".colour." + info.suffix();
-}
-
-// Copies source beside target and converts and stamps the copy. False on any failure.
-bool MakePageFile(const QString& source, PendingFile& file, const ColourModeConverter& converter,
-                  const PageColourChange& change) {
-    file.made = MadeBeside(file.target);
-    if (!CopyFileReplacing(source, file.made)) {
-        qmWriteInfo(2, "(%s) cannot copy %s", kStep, source.toUtf8().constData());
-        return false;
-    }
-    if (change.newCode != ClrMode_clr && converter.Apply(file.made, change.newCode) != 0) {
-        qmWriteInfo(2, "(%s) cannot convert %s to colour code %d", kStep, source.toUtf8().constData(), change.newCode);
-        return false;
-    }
-    // 96 x 96 is left to the file; every other resolution must be stamped.
-    if (!(change.dpiX == 96 && change.dpiY == 96) && !ChangeDPI(file.made, change.dpiX, change.dpiY)) {
-        qmWriteInfo(2, "(%s) cannot stamp the resolution into %s", kStep, file.target.toUtf8().constData());
-        return false;
-    }
-    return true;
-}
-
-ColourChangeResult ChangeColourMode(const PageColourChange& change) {
-    if (change.currentCode == change.newCode) return ColourChangeResult::Unchanged;
-    const QString& book = change.bookFolder;
-    const QString& page = change.pagePath;
-    struct Pair {
-        QString source;
-        QString processed;
-    };
-    const Pair pairs[] = {
-        {PageSourceHalfPath(book, page, PageSide::Left), PageProcessedPath(book, page, PageSide::Left)},
-        {PageSourceHalfPath(book, page, PageSide::Right), PageProcessedPath(book, page, PageSide::Right)},
-        {PageSourcePath(book, page), PageProcessedPath(book, page, PageSide::Whole)},
-    };
-    ColourModeConverter converter;
-    if (change.newCode == ClrMode_bw) converter.SetThreshold(BlackWhiteThresholdFromSetting(change.thresholdSetting));
-    std::vector<PendingFile> files;
-    files.reserve(std::size(pairs));
-    for (const Pair& pair : pairs) {
-        if (!QFileInfo(pair.source).isFile()) continue;
-        files.push_back({pair.processed, QString()});
-        if (!MakePageFile(pair.source, files.back(), converter, change)) return ColourChangeResult::Failed;
-    }
-    for (PendingFile& file : files) {
-        // rename(2) replaces the target in one step.
-        if (std::rename(QFile::encodeName(file.made).constData(), QFile::encodeName(file.target).constData()) != 0) {
-            qmWriteInfo(2, "(%s) cannot replace %s", kStep, file.target.toUtf8().constData());
-            return ColourChangeResult::Failed;
-        }
-        file.made.clear();
-    }
-    bool thumbnails = true;
-    for (const PageSide side : {PageSide::Left, PageSide::Right}) {
-        const QString processed = PageProcessedPath(book, page, side);
-        if (!QFileInfo(processed).isFile()) continue;  // a single page has no halves
-        if (!MakeThumbnail(book, processed, change.newCode, -1, change.addPageIndex, change.listRowCount)) {
-            qmWriteInfo(2, "(%s) cannot write the thumbnail of %s", kStep, processed.toUtf8().constData());
-            thumbnails = false;
-        }
-    }
-    return thumbnails ? ColourChangeResult::Changed : ColourChangeResult::ThumbnailFailed;
-}
 
 }  // namespace
 
-ColourChangeResult ChangePageColourMode(const PageColourChange& change) {
-    return engine::GuardEntry(kStep, ColourChangeResult::Failed, [&] { return ChangeColourMode(change); });
+ColourChangeResult ChangePageColourMode(const PageColourChange& change, QString* error) {
+    ColourChangeWork work(change);
+    const ColourChangeResult result =
+        engine::GuardEntry(kStep, ColourChangeResult::Failed, [&] { return work.Run(); });
+    if (error) *error = work.Error().isEmpty() && result == ColourChangeResult::Failed
+                            ? QStringLiteral("%1 failed").arg(change.pagePath)
+                            : work.Error();
+    return result;
 }
 
 }  // namespace qm

@@ -21,20 +21,21 @@ enum class ColourChangeResult {
     Changed,    // every page file and thumbnail was made
     // The page files have the new mode but a thumbnail could not be written.
     ThumbnailFailed,
-    // A page file could not be made (copied, converted or stamped); the processed files
-    // are left as they were (short of a failed rename after another one succeeded).
+    // A page file could not be made (read, converted, stamped or written); the processed
+    // files are all as they were.
     Failed,
 };
 
 // Gives a page a new colour mode, always starting from its uncoloured source copies:
-// the processed left, right and whole-page files are replaced by copies of
-// Source/<base>_left, Source/<base>_right and Source/<base>, converted for a code other
-// than 1, stamped with the resolution and given new thumbnails. Each new file is made
-// beside its target first; the targets are replaced only when every new file is
-// complete. Source copies are never changed. A processed file whose source copy is
-// missing is kept as it is rather than deleted. After Changed or ThumbnailFailed the
-// caller records newCode as the page's ColorMode and shows the pages; failures are
-// written to the library log.
-ColourChangeResult ChangePageColourMode(const PageColourChange& change);
+// the processed left, right and whole-page files are made anew from Source/<base>_left,
+// Source/<base>_right and Source/<base>, converted for a code other than 1 (code 1 is
+// the copy itself), stamped with the resolution and given new thumbnails. The processed
+// files are replaced together when every new one is complete, or none is. Source copies
+// are never changed. A processed file whose source copy is missing is kept as it is
+// rather than deleted. After Changed or ThumbnailFailed the caller records newCode as
+// the page's ColorMode and shows the pages. Failures are written to the library log and,
+// with `error`, described there (also the thumbnail that failed). Safe to call for
+// different pages at the same time.
+ColourChangeResult ChangePageColourMode(const PageColourChange& change, QString* error = nullptr);
 
 }  // namespace qm

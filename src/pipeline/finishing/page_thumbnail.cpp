@@ -8,11 +8,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/base/atomic_file.h"
 #include "imaging/codec/image_codec.h"
 #include "imaging/engine/entry_guard.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/colour_mode.h"
-#include "pipeline/finishing/file_replace.h"
 #include "pipeline/finishing/page_number.h"
 #include "pipeline/finishing/qm_image_ptr.h"
 
@@ -40,7 +40,13 @@ static bool WriteThumbnail(const QString& bookFolder, const QString& file, int c
     if (!QFileInfo(file).isFile()) return false;
     const QString target = PageThumbnailFilePath(bookFolder, file);
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
-    if (colourCode == ClrMode_gray) return CopyFileReplacing(file, target);
+    // A thumbnail can always be made again from its page: it is replaced atomically but
+    // not synced (a sync costs more than making the thumbnail).
+    const AtomicWriteOptions unsynced{.sync = false};
+    if (colourCode == ClrMode_gray) {
+        QFile page(file);
+        return page.open(QIODevice::ReadOnly) && WriteFileAtomically(target, page.readAll(), nullptr, unsynced);
+    }
 
     // A JPEG page is decoded at the smallest DCT scale that still covers the thumbnail:
     // most of the decoding work of a full page is skipped.
@@ -52,7 +58,8 @@ static bool WriteThumbnail(const QString& bookFolder, const QString& file, int c
     QmImagePtr image(qmImageFromMat(PageThumbnailImage(page->pixels, ClrMode_clr, pageNumber, addPageIndex, listRowCount),
                                     page->dpiX > 0 ? page->dpiX : QM_DEFAULT_DPI,
                                     page->dpiY > 0 ? page->dpiY : QM_DEFAULT_DPI));
-    return image && qmSaveImage(image.get(), target) == QM_OK;
+    return image && codec::WriteImageFile(QFile::encodeName(target).toStdString(), image->mat, image->dpiX, image->dpiY,
+                                          QM_DEFAULT_JPEG_QUALITY, error, unsynced);
 }
 
 // The exception boundary: pages are finished on worker threads.

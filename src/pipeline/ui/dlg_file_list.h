@@ -120,7 +120,7 @@ public:
     PagePipeline& Pipeline() { return *m_pipeline; }
     // Turns the selected page's files a quarter turn and shows it again (NoFiles when no
     // page is selected); a failure is told and leaves the files as they were.
-    PageRotationResult RotateSelectedPage(codec::QuarterTurn turn);
+    PageRotationResult RotateSelectedPage(codec::ImageTurn turn);
     // Gives the selected page another colour mode in the waiting window (job mode 19).
     // Nothing runs, false, without a page or when the page already has the mode.
     bool ChangeSelectedColourMode(int code);

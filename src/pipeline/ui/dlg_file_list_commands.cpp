@@ -27,7 +27,7 @@ void CDlg_FileList::RefreshPageFiles(PageRecord* page) {
     ShowPage(page);
 }
 
-PageRotationResult CDlg_FileList::RotateSelectedPage(codec::QuarterTurn turn) {
+PageRotationResult CDlg_FileList::RotateSelectedPage(codec::ImageTurn turn) {
     PageRecord* page = CommandPage();
     if (!page || !m_model.Book()) return PageRotationResult::NoFiles;
     const AppSettings& settings = m_host.Model().settings;

@@ -1,4 +1,4 @@
-#include "app/ui/dlg_option.h"
+#include "library/ui/dlg_option.h"
 
 #include <QCheckBox>
 #include <QComboBox>
