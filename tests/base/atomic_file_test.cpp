@@ -238,6 +238,21 @@ TEST_F(AtomicFileTest, AGroupNamingOneFileTwiceIsRefused) {
     EXPECT_EQ(ReadFile(Path("L.jpg")), "old");
 }
 
+// A folder standing where a page file belongs (a name clash in a copied book) stays where
+// it is with everything in it, for one file or a group.
+TEST_F(AtomicFileTest, AFolderWhereTheFileBelongsIsRefusedAndKept) {
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("R.jpg"));
+    WritePlain(Path("R.jpg/inside.txt"), "kept");
+    WritePlain(Path("L.jpg"), "old");
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(Path("R.jpg"), Bytes("new"), &error));
+    EXPECT_FALSE(WriteFilesAtomically({{Path("L.jpg"), Bytes("new")}, {Path("R.jpg"), Bytes("new")}}, &error));
+    EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(Path("R.jpg/inside.txt")), "kept");
+    EXPECT_EQ(ReadFile(Path("L.jpg")), "old");
+    EXPECT_EQ(Entries(dir_), (QStringList{"L.jpg", "R.jpg"}));
+}
+
 // ---- a real full disk -------------------------------------------------------------
 
 // Runs in a child process with its own mount namespace, so the small file system is

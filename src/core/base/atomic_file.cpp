@@ -235,6 +235,12 @@ bool WriteFilesAtomically(const std::vector<PendingFile>& files, std::string* er
             return false;
         }
         entries[i].target = ResolveLinkTarget(files[i].path);
+        // A folder where the file belongs is never moved aside for it.
+        struct stat info {};
+        if (::stat(entries[i].target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            SetError(error, Reason(files[i].path, EISDIR, "checking the target"));
+            return false;
+        }
         if (!seen.insert(FileKey(entries[i].target)).second) {
             SetError(error, "cannot write " + files[i].path + ": two of the files are the same file");
             return false;
