@@ -13,4 +13,13 @@ PanelWidget::PanelWidget(const QString& className, QWidget* parent, const QColor
     setPalette(p);
 }
 
+void PanelWidget::FollowLanguage(std::function<void()> apply) {
+    apply();
+    m_wordSetters.push_back(std::move(apply));
+}
+
+void PanelWidget::RefreshTexts() {
+    for (const auto& apply : m_wordSetters) apply();
+}
+
 }  // namespace qm

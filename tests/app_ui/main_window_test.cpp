@@ -289,10 +289,18 @@ TEST_F(MainWindowFixture, LanguageChangeRefreshesTheTitleKeepsMissingWordsAndSav
     const QString englishTip = window->Control(IdSwitchView)->toolTip();
     EXPECT_FALSE(englishTip.isEmpty());
 
+    QAbstractButton* scan = window->ScanOperator()->Control(CDlg_ScanOperator::IdScan);
+    QAbstractButton* colour = window->CameraSettings()->Control(CDlg_CameraSetting::IdColour);
+    EXPECT_EQ(scan->text(), "Capture");
+    EXPECT_EQ(colour->text(), "Color");
+
     window->ChangeLanguage("中文");
     EXPECT_EQ(window->windowTitle(), "Quillmere 书籍扫描");
     const QString chineseTip = window->Control(IdSwitchView)->toolTip();
     EXPECT_NE(chineseTip, englishTip);
+    // The scan view's panels follow at once.
+    EXPECT_EQ(scan->text(), "拍照");
+    EXPECT_EQ(colour->text(), "彩色");
 
     // A language file with only the caption: every other word stays as it was.
     const QString partial = qm::ResourcePath("Language/Partial.xml");

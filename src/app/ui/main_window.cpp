@@ -161,6 +161,12 @@ AppModel::LoadOutcome CVelloraDlg::Initialise(const QString& configPath) {
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::TreeRootLabel, [this] {
         m_tree->SetRootLabel(Text("MainDialog", "RootName"));
     }));
+    m_refreshRegistrations.push_back(
+        m_languageRefresh.Register(LanguageRefreshSlot::ScanOperatorPanel, [this] { m_scanOperator->RefreshTexts(); }));
+    m_refreshRegistrations.push_back(
+        m_languageRefresh.Register(LanguageRefreshSlot::CameraSettingsPanel, [this] { m_cameraSetting->RefreshTexts(); }));
+    m_refreshRegistrations.push_back(
+        m_languageRefresh.Register(LanguageRefreshSlot::AutoScanPanel, [this] { m_autoScan->RefreshTexts(); }));
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::BatchPanel, [this] { m_batch->RefreshTexts(); }));
     m_refreshRegistrations.push_back(m_languageRefresh.Register(LanguageRefreshSlot::MainWindowRepaint, [this] { update(); }));
     m_languageRefresh.SetSaveSettings([this] { SaveSettings(); });

@@ -150,7 +150,8 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
     auto section = [&](const char* key, const char* fallback) {
-        auto* label = new QLabel(Text(host, "ScanOperator", key, fallback), this);
+        auto* label = new QLabel(this);
+        FollowLanguage([label, host, key, fallback] { label->setText(Text(host, "ScanOperator", key, fallback)); });
         label->setStyleSheet(QStringLiteral("font-weight: bold; margin-top: 6px;"));
         layout->addWidget(label);
     };
@@ -161,7 +162,8 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
                                                      {IdBlackWhite, "ClrMode_bw"}, {IdRemoveBg, "ClrMode_RemoveBG"},
                                                      {IdWhitePaperSeal, "ClrMode_WhitePaperSeal"}};
     for (int i = 0; i < 5; ++i) {
-        auto* radio = new QRadioButton(Text(host, "ScanOperator", colourIds[i].second, colourIds[i].second), this);
+        auto* radio = new QRadioButton(this);
+        FollowLanguage([radio, host, key = colourIds[i].second] { radio->setText(Text(host, "ScanOperator", key, key)); });
         colours->addButton(Add(radio, colourIds[i].first), i);
         layout->addWidget(radio);
     }
@@ -175,7 +177,8 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
     const std::pair<int, const char*> typeIds[] = {{IdAppend, "Append"}, {IdInsertBefore, "InsertFront"},
                                                    {IdInsertAfter, "InsertAfter"}, {IdReplace, "Replace"}};
     for (int i = 0; i < 4; ++i) {
-        auto* radio = new QRadioButton(Text(host, "ScanOperator", typeIds[i].second, typeIds[i].second), this);
+        auto* radio = new QRadioButton(this);
+        FollowLanguage([radio, host, key = typeIds[i].second] { radio->setText(Text(host, "ScanOperator", key, key)); });
         types->addButton(Add(radio, typeIds[i].first), i);
         layout->addWidget(radio);
     }
@@ -191,15 +194,19 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
                                                    {IdDeskew, "KeepSrc"}};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(this);
-        FitText(button, Text(host, "ScanOperator", kindIds[i].second, kindIds[i].second), 220);
+        FollowLanguage([button, host, key = kindIds[i].second] { FitText(button, Text(host, "ScanOperator", key, key), 220); });
         button->setCheckable(true);
         kinds->addWidget(Add(button, kindIds[i].first));
         const int type = kindIds[i].first == IdDoublePage ? 0 : kindIds[i].first == IdSinglePage ? 1 : 2;
         connect(button, &QPushButton::clicked, this, [this, type] { ChooseProcessType(type); });
     }
     layout->addLayout(kinds);
-    auto* single = new QCheckBox(Text(host, "CameraSetting", "DeskewAndCrop", "Deskew and crop"), this);
-    auto* multi = new QCheckBox(Text(host, "CameraSetting", "MultiDeskewAndCrop", "Several documents"), this);
+    auto* single = new QCheckBox(this);
+    auto* multi = new QCheckBox(this);
+    FollowLanguage([single, multi, host] {
+        single->setText(Text(host, "CameraSetting", "DeskewAndCrop", "Deskew and crop"));
+        multi->setText(Text(host, "CameraSetting", "MultiDeskewAndCrop", "Several documents"));
+    });
     layout->addWidget(Add(single, IdSingleDeskew));
     layout->addWidget(Add(multi, IdMultiDeskew));
     auto applyEffects = [this](const SettingEffects& e) {
@@ -240,7 +247,7 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
         {IdSeal, "CameraSetting", "AddStempel", "Add seal"}};
     for (auto [id, sec, key, fallback] : commands) {
         auto* button = new QPushButton(this);
-        FitText(button, Text(host, sec, key, fallback), 220);
+        FollowLanguage([button, host, sec, key, fallback] { FitText(button, Text(host, sec, key, fallback), 220); });
         layout->addWidget(Add(button, id));
     }
     layout->addStretch(1);
@@ -379,7 +386,7 @@ void CDlg_ScanOperator::Connect(const ScanViewPanels& panels)
     constexpr int kCell = 104;
     auto button = [&](int id, const char* section, const char* key, const char* fallback, int row, int column) {
         auto* b = new QPushButton(this);
-        FitText(b, Text(host, section, key, fallback), kCell);
+        FollowLanguage([b, host, section, key, fallback] { FitText(b, Text(host, section, key, fallback), kCell); });
         b->setFixedWidth(kCell);
         layout->addWidget(Add(b, id), row, column);
         return b;
@@ -388,10 +395,13 @@ void CDlg_ScanOperator::Connect(const ScanViewPanels& panels)
     button(IdRotate, "ScanOperator", "RotateVideo", "Rotate", 0, 1);
     button(IdRefocus, "ScanOperator", "ReFocus", "Refocus", 1, 0);
     auto* tracker = new QCheckBox(this);
-    tracker->setToolTip(Text(host, "ScanOperator", "CropVideo", "Capture region"));
-    tracker->setText(tracker->fontMetrics().elidedText(tracker->toolTip(), Qt::ElideRight, kCell - 24));
+    FollowLanguage([tracker, host] {
+        tracker->setToolTip(Text(host, "ScanOperator", "CropVideo", "Capture region"));
+        tracker->setText(tracker->fontMetrics().elidedText(tracker->toolTip(), Qt::ElideRight, kCell - 24));
+    });
     layout->addWidget(Add(tracker, IdTracker), 1, 1);
-    auto* scan = new QPushButton(Text(host, "ScanOperator", "Scan", "Capture"), this);
+    auto* scan = new QPushButton(this);
+    FollowLanguage([scan, host] { scan->setText(Text(host, "ScanOperator", "Scan", "Capture")); });
     scan->setFixedSize(120, 56);
     scan->setStyleSheet(QStringLiteral("QPushButton { background: #2d6cdf; font-weight: bold; font-size: 11pt; }"
                                        "QPushButton:disabled { background: #555; }"));
@@ -789,7 +799,7 @@ CDlg_AutoScanPage::CDlg_AutoScanPage(QWidget* parent) : PanelWidget(QStringLiter
 void CDlg_AutoScanPage::Connect(const ScanViewPanels& panels)
 {
     m_panels = panels;
-    m_exit->setText(Text(panels.host, "ScanOperator", "AutoScan_Exit", "Stop auto scan"));
+    FollowLanguage([this] { m_exit->setText(Text(m_panels.host, "ScanOperator", "AutoScan_Exit", "Stop auto scan")); });
     connect(m_exit, &QPushButton::clicked, this, [this] { m_panels.scanOperator->StopPageTurnScanning(); });
 }
 

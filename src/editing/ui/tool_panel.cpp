@@ -53,13 +53,9 @@ QLabel* ToolPanel::AddLabel(const Words& words, QBoxLayout* layout) {
     return label;
 }
 
-void ToolPanel::FollowLanguage(std::function<void()> apply) {
-    apply();
-    m_wordSetters.push_back(std::move(apply));
-}
 
 void ToolPanel::RefreshTexts() {
-    for (const auto& apply : m_wordSetters) apply();
+    PanelWidget::RefreshTexts();
     adjustSize();
 }
 

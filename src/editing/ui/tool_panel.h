@@ -56,9 +56,6 @@ protected:
         return ToolText(m_texts, section, key, fallback);
     }
     QString Word(const Words& words) const { return Word(words.section, words.key, words.fallback); }
-    // Runs `apply` now and again on every language change: for texts that are not a
-    // button's or label's own (tool tips, combo items, check boxes, composed texts).
-    void FollowLanguage(std::function<void()> apply);
     QBoxLayout* Row() const { return m_row; }
     // The buttons the editing panels share, added in the order given with their control
     // ids; save and reset are the panel's pair and start disabled.
@@ -73,7 +70,6 @@ protected:
 
 private:
     QHash<int, QWidget*> m_controls;
-    std::vector<std::function<void()>> m_wordSetters;
     QBoxLayout* m_row;
     int m_saveId = 0;
     int m_resetId = 0;
