@@ -130,12 +130,12 @@ TEST(PageLadder, StrongerModelWithinTheNoiseOfTheMilderOneIsKept) {
     const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
     // Turns whose slope spreads lie inside the measure's noise above the photo's (mild),
     // just beyond it but within it above the mild page (near), and far beyond (far).
-    const PageWarp mild = Alternate(size, 0.10), near = Alternate(size, 0.17), far = Alternate(size, 0.5);
+    const PageWarp mild = Alternate(size, 0.085), near = Alternate(size, 0.15), far = Alternate(size, 0.5);
     const LineMeasure in = MeasureTextLines(photo), mildPage = MeasureTextLines(Apply(photo, mild)),
                       nearPage = MeasureTextLines(Apply(photo, near));
     ASSERT_GE(in.lines, 20);
     ASSERT_LE(mildPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the mild page passes against the photo";
-    ASSERT_LE(mildPage.residual, in.residual + 0.01) << "the mild page passes against the photo";
+    ASSERT_LE(mildPage.residual, in.residual + 0.005) << "the mild page passes against the photo";
     ASSERT_GT(nearPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the near page fails against the photo";
     ASSERT_LE(nearPage.slopeSpreadDeg, mildPage.slopeSpreadDeg + 0.1) << "the near page is within the noise of the mild";
 

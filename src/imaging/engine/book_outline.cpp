@@ -44,9 +44,14 @@ cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
     const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
     largestArea = 0;
     for (int i = 1; i < n; ++i) largestArea = std::max(largestArea, stats.at<int>(i, cv::CC_STAT_AREA));
-    cv::Mat keep = cv::Mat::zeros(mask.size(), CV_8U);
-    for (int i = 1; i < n; ++i)
-        if (stats.at<int>(i, cv::CC_STAT_AREA) >= share * largestArea) keep.setTo(255, labels == i);
+    std::vector<uchar> kept(n, 0);
+    for (int i = 1; i < n; ++i) kept[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= share * largestArea ? 255 : 0;
+    cv::Mat keep(mask.size(), CV_8U);
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uchar* k = keep.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x) k[x] = kept[l[x]];
+    }
     return keep;
 }
 
@@ -209,9 +214,12 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     if (largest < 0.04 * book.total()) return std::nullopt;
 
     // 2. Turn the book upright: the rotation that puts its bounding rectangle square to
-    // the image axes.
+    // the image axes. The rectangle depends on the book's hull alone: its outer
+    // boundary pixels say it.
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(book, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     std::vector<cv::Point> points;
-    cv::findNonZero(book, points);
+    for (const auto& contour : contours) points.insert(points.end(), contour.begin(), contour.end());
     const cv::RotatedRect box = cv::minAreaRect(points);
     double angle = box.angle;  // degrees, (0, 90]
     while (angle > 45) angle -= 90;

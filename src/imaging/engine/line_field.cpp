@@ -65,29 +65,55 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
     const int terms = TermCount(degreeY);
     std::vector<uchar> use(samples.size(), 1);
     cv::Mat solution;
+    std::vector<double> offsets(lines, 0.0);
     double rms = 0;
     int kept = 0;
     for (int round = 0; round < 3; ++round) {
         kept = static_cast<int>(std::count(use.begin(), use.end(), 1));
         if (kept < 3 * (terms + lines)) return std::nullopt;
-        cv::Mat A = cv::Mat::zeros(kept, terms + lines, CV_64F), b(kept, 1, CV_64F);
+        // Every line has its own height: with the lines' means taken off the rows and
+        // the terms, the bend's terms are the least-squares solution of a system as
+        // small as their count (the same solution as with one unknown per line).
+        std::vector<double> meanTerms(size_t(lines) * terms, 0.0), meanY(lines, 0.0);
+        std::vector<int> perLine(lines, 0);
+        double t[kDegreeX * 4];
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (!use[i]) continue;
+            const int l = samples[i].line;
+            Terms(samples[i].u, samples[i].v, degreeY, t);
+            for (int k = 0; k < terms; ++k) meanTerms[size_t(l) * terms + k] += t[k];
+            meanY[l] += samples[i].y;
+            ++perLine[l];
+        }
+        for (int l = 0; l < lines; ++l) {
+            // A whole line off the bend the others share: the print disagrees.
+            if (perLine[l] == 0) return std::nullopt;
+            for (int k = 0; k < terms; ++k) meanTerms[size_t(l) * terms + k] /= perLine[l];
+            meanY[l] /= perLine[l];
+        }
+        cv::Mat A(kept, terms, CV_64F), b(kept, 1, CV_64F);
         int r = 0;
         for (size_t i = 0; i < samples.size(); ++i) {
             if (!use[i]) continue;
+            const int l = samples[i].line;
             double* row = A.ptr<double>(r);
             Terms(samples[i].u, samples[i].v, degreeY, row);
-            row[terms + samples[i].line] = 1;
-            b.at<double>(r) = samples[i].y;
+            for (int k = 0; k < terms; ++k) row[k] -= meanTerms[size_t(l) * terms + k];
+            b.at<double>(r) = samples[i].y - meanY[l];
             ++r;
         }
         if (!cv::solve(A, b, solution, cv::DECOMP_QR)) return std::nullopt;
+        for (int l = 0; l < lines; ++l) {
+            double d = meanY[l];
+            for (int k = 0; k < terms; ++k) d -= solution.at<double>(k) * meanTerms[size_t(l) * terms + k];
+            offsets[l] = d;
+        }
         // Residuals of every sample: those far off (a descender bin, a neighbouring
         // line's ink) are left out of the next round.
         std::vector<double> residuals(samples.size()), absKept;
-        double t[kDegreeX * 4];
         for (size_t i = 0; i < samples.size(); ++i) {
             Terms(samples[i].u, samples[i].v, degreeY, t);
-            double fitted = solution.at<double>(terms + samples[i].line);
+            double fitted = offsets[samples[i].line];
             for (int k = 0; k < terms; ++k) fitted += solution.at<double>(k) * t[k];
             residuals[i] = samples[i].y - fitted;
             if (use[i]) absKept.push_back(std::abs(residuals[i]));
@@ -112,7 +138,7 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
     LineField field;
     field.size = pageSize;
     field.degreeY = degreeY;
-    field.coefficients = solution.rowRange(0, terms).clone();
+    field.coefficients = solution.clone();
     field.fitResidual = rms;
     double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
     for (size_t i = 0; i < samples.size(); ++i) {

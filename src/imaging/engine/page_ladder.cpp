@@ -16,6 +16,12 @@ constexpr int kMinJudgedLines = 6;
 // and their slopes spread at most this much more (degrees); it keeps the photo's lines
 // when it counts at most this share (at least one) fewer.
 constexpr double kNoiseResidual = 0.01, kNoiseSlopeDeg = 0.1, kLineCountNoise = 0.05;
+// A judged page is measured as the ladder resamples it, at the judged size, where its
+// print is fewer pixels high than on the page written: a distance from straight in
+// character heights is coarser there (a slope is not). A model passes against the
+// photo only within this share of the residual's noise, so that the written page stays
+// within all of it.
+constexpr double kJudgedNoiseShare = 0.5;
 // A page that passes but still shows lines this bent has the bend of its lines tried
 // on top; taken only when that brings its straightness score (character heights, a
 // degree of slope spread counting as a tenth of one) below this share.
@@ -118,7 +124,8 @@ bool KeepsLines(const LineMeasure& page, const LineMeasure& photo) {
 bool Passes(const LineMeasure& page, const LineMeasure& photo) {
     if (!KeepsLines(page, photo)) return false;
     if (photo.lines < kMinJudgedLines) return true;
-    return page.residual <= photo.residual + kNoiseResidual && page.slopeSpreadDeg <= photo.slopeSpreadDeg + kNoiseSlopeDeg;
+    return page.residual <= photo.residual + kJudgedNoiseShare * kNoiseResidual &&
+           page.slopeSpreadDeg <= photo.slopeSpreadDeg + kNoiseSlopeDeg;
 }
 
 // What a page is held to: the photo's lines over the part it shows, loosened by how
