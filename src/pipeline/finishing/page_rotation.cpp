@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 #include <vector>
 
 #include "core/base/atomic_file.h"
@@ -59,12 +60,20 @@ PageRotationResult Rotate(const PageRotation& rotation, QString& error) {
         error = Logged(QString::fromStdString(reason));
         return PageRotationResult::Failed;
     }
+    // The halves' thumbnails are independent: made side by side, as the turns were.
+    auto makeThumbnail = [&](const QString& file) {
+        return MakeThumbnail(book, file, rotation.colourCode, -1, rotation.addPageIndex, rotation.listRowCount);
+    };
+    std::vector<std::future<bool>> others;
+    for (std::size_t i = 1; i < processed.size(); ++i)
+        others.push_back(std::async(std::launch::async, makeThumbnail, processed[i]));
+    std::vector<bool> made{makeThumbnail(processed.front())};
+    for (auto& other : others) made.push_back(other.get());
     bool thumbnails = true;
-    for (const QString& file : processed) {
-        if (!MakeThumbnail(book, file, rotation.colourCode, -1, rotation.addPageIndex, rotation.listRowCount)) {
-            error = Logged(QStringLiteral("cannot write the thumbnail of %1").arg(file));
-            thumbnails = false;
-        }
+    for (std::size_t i = 0; i < processed.size(); ++i) {
+        if (made[i]) continue;
+        error = Logged(QStringLiteral("cannot write the thumbnail of %1").arg(processed[i]));
+        thumbnails = false;
     }
     return thumbnails ? PageRotationResult::Turned : PageRotationResult::ThumbnailFailed;
 }
