@@ -149,9 +149,9 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
-    auto section = [&](const char* key, const char* fallback) {
+    auto section = [&](const char* key, const char* fallback, const char* table = "ScanOperator") {
         auto* label = new QLabel(this);
-        FollowLanguage([label, host, key, fallback] { label->setText(Text(host, "ScanOperator", key, fallback)); });
+        FollowLanguage([label, host, key, fallback, table] { label->setText(Text(host, table, key, fallback)); });
         label->setStyleSheet(QStringLiteral("font-weight: bold; margin-top: 6px;"));
         layout->addWidget(label);
     };
@@ -229,7 +229,7 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
         applyEffects(SetMultiDeskew(m_panels.host->Model().settings, on));
     });
     // Exposure presets.
-    section("Exposure", "Exposure");
+    section("Exposure", "Exposure", "CameraSetting");
     auto* presets = new QHBoxLayout;
     for (auto [id, label] : {std::pair{IdBook, "Book"}, {IdDocument, "Document"}, {IdMinus14, "-14"}, {IdMinus12, "-12"}}) {
         auto* button = new QPushButton(QString::fromLatin1(label), this);
