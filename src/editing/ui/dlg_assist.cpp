@@ -1,6 +1,7 @@
 #include "editing/ui/dlg_assist.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 
 #include "editing/ui/tool_panel.h"
@@ -46,6 +47,10 @@ CDlg_Assist::CDlg_Assist(const UiTexts* texts, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, id = entry.id] { emit toolRequested(id); });
     }
     RefreshTexts();
+}
+
+void CDlg_Assist::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
 }
 
 void CDlg_Assist::RefreshTexts() {

@@ -36,6 +36,11 @@ public:
 signals:
     void toolRequested(int id);
 
+protected:
+    // The bar floats over the page: its own background is painted, so the page never
+    // shows between the buttons.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     const UiTexts* m_texts;
     QHash<int, QAbstractButton*> m_buttons;
