@@ -47,6 +47,11 @@ double CpuMs() {
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
+double Median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 double MedianMs(int rounds, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
@@ -54,8 +59,7 @@ double MedianMs(int rounds, const std::function<void()>& work) {
         work();
         times.push_back(CpuMs() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Median(std::move(times));
 }
 
 bool Fail(const char* what) {
@@ -132,22 +136,29 @@ bool Run() {
     // Saving: crop + rotate + tone on the full page, against decode + encode.
     const std::string plain = dir.filePath("plain.jpg").toStdString();
     QFile::copy(QString::fromStdString(file), QString::fromStdString(plain));
-    const double decodeEncodeMs = MedianMs(kRounds, [&] {
-        auto decoded = qm::codec::ReadImageFile(plain, error);
-        if (decoded) qm::codec::WriteImageFile(plain, decoded->pixels, decoded->dpiX, decoded->dpiY, 90, error);
-    });
-    Figure("decode_encode_ms", decodeEncodeMs, "ms");
     session.Apply(qm::edit::CropEdit{{0.05, 0.05, 0.9, 0.9}});
     session.Apply(qm::edit::RotateEdit{2.5});
     session.Apply(qm::edit::ToneEdit{1, 1, 1});
     const QString edited = dir.filePath("edited.jpg");
     QFile::copy(QString::fromStdString(file), edited);
     bool saved = true;
-    const double saveMs = MedianMs(kRounds, [&] {
+    // The reference and the save take turns, round by round, so a change in the machine's
+    // load falls on both alike.
+    std::vector<double> referenceTimes, saveTimes;
+    for (int round = 0; round < 2 * kRounds + 1; ++round) {
+        double start = CpuMs();
+        auto decoded = qm::codec::ReadImageFile(plain, error);
+        if (decoded) qm::codec::WriteImageFile(plain, decoded->pixels, decoded->dpiX, decoded->dpiY, 90, error);
+        referenceTimes.push_back(CpuMs() - start);
+        start = CpuMs();
         const cv::Mat full = session.RenderFull();
         saved = saved && qm::SaveEditedFile(edited, full, session.DpiX(), session.DpiY(), 90).result ==
                              qm::EditSaveResult::Saved;
-    });
+        saveTimes.push_back(CpuMs() - start);
+    }
+    const double decodeEncodeMs = Median(referenceTimes);
+    const double saveMs = Median(saveTimes);
+    Figure("decode_encode_ms", decodeEncodeMs, "ms");
     if (!saved) return Fail("the edited page was not saved");
     Figure("edit_save_ms", saveMs, "ms");
     Figure("save_ratio", saveMs / decodeEncodeMs, "x");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <tuple>
 
 #include <opencv2/imgproc.hpp>
 
@@ -108,5 +110,28 @@ TEST(Tone, EachStepMatchesItsFormulaOnTheWholePicture) {
         const double satGain = 1.0 + 0.3 * step;
         cv::addWeighted(photo, satGain, grey3, 1.0 - satGain, 0.0, expected);
         EXPECT_LE(cv::norm(saturated, expected, cv::NORM_INF), 2.0) << "saturation " << step;
+    }
+}
+
+TEST(Tone, AllThreeTogetherEqualTheStepsOneAfterAnother) {
+    // The steps share one sweep down the page; the sharpening must see rows that were
+    // already saturated and contrasted, also across band borders.
+    // Vivid colours too: raised saturation clips them, which a lowered contrast must not
+    // see through.
+    cv::Mat photo = Photo().clone();
+    photo(cv::Rect(0, 0, photo.cols / 2, 40)).setTo(cv::Scalar(250, 30, 20));
+    photo(cv::Rect(photo.cols / 2, 0, photo.cols / 2, 40)).setTo(cv::Scalar(10, 240, 200));
+    for (const auto& [saturation, contrast, sharpness] :
+         {std::tuple{2, 3, 1}, {-3, -2, -1}, {1, -3, 3}, {3, -3, 0}, {-2, 2, 0}, {0, -1, 2}}) {
+        cv::Mat together = photo.clone();
+        ASSERT_EQ(Vistrel_SaturaionContrastSharpen2(together, saturation, contrast, sharpness), 0);
+        cv::Mat apart = photo.clone();
+        Vistrel_SaturaionContrastSharpen2(apart, saturation, 0, 0);
+        Vistrel_SaturaionContrastSharpen2(apart, 0, contrast, 0);
+        Vistrel_SaturaionContrastSharpen2(apart, 0, 0, sharpness);
+        // One rounding instead of two where the steps share a blend: at most one level,
+        // which the sharpening may raise by its own gain.
+        const double amount = sharpness > 0 ? 0.6 * sharpness : 0.3 * -sharpness;
+        EXPECT_LE(cv::norm(together, apart, cv::NORM_INF), 1.0 + std::ceil(2.0 * amount)) << saturation << " " << contrast << " " << sharpness;
     }
 }

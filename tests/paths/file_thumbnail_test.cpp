@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <functional>
@@ -213,6 +214,44 @@ TEST(FileThumbnail, MissingThumbnailFolderIsCreatedAndOldThumbnailReplaced) {
     EXPECT_EQ(QImage(book.filePath("Sub/Source/PXThumbnail/p.jpg")).size(), QSize(50, 200));
     EXPECT_EQ(QDir(book.filePath("Sub/Source/PXThumbnail")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"})
         << "no working files are left behind";
+}
+
+
+// The editor's save makes the thumbnail from the picture it just wrote: it must be the
+// thumbnail the file would give (size, resolution, content), also for sides that are
+// not a multiple of the block the shrink averages over.
+TEST(FileThumbnail, FromThePictureInHandMatchesTheOneFromTheFile) {
+    QTemporaryDir book;
+    ASSERT_TRUE(book.isValid());
+    ASSERT_TRUE(QDir(book.path()).mkpath("Source"));
+    for (const cv::Size size : {cv::Size(4123, 3001), cv::Size(1000, 2000), cv::Size(150, 90)}) {
+        QImage drawn = quarters(size.width, size.height, QImage::Format_RGB888);
+        cv::Mat rgb(drawn.height(), drawn.width(), CV_8UC3, drawn.bits(), drawn.bytesPerLine()), picture;
+        cv::cvtColor(rgb, picture, cv::COLOR_RGB2BGR);
+        const QString file = book.filePath("Source/page.jpg");
+        ASSERT_TRUE(cv::imwrite(file.toStdString(), picture, {cv::IMWRITE_JPEG_QUALITY, 98}));
+
+        ASSERT_TRUE(MakeFileThumbnail(file));
+        const Written fromFile = readBack(FileThumbnailPath(file), false);
+        QString error;
+        ASSERT_TRUE(MakeFileThumbnailFrom(file, picture, 300, 300, &error)) << error.toStdString();
+        const Written fromPicture = readBack(FileThumbnailPath(file), false);
+
+        EXPECT_EQ(fromPicture.width, fromFile.width) << size;
+        EXPECT_EQ(fromPicture.height, fromFile.height) << size;
+        EXPECT_EQ(std::max(fromPicture.width, fromPicture.height), 200) << size;
+        EXPECT_NEAR(fromPicture.dpi, 300, 1) << size;
+        auto bgr = [](const cv::Mat& m) {
+            cv::Mat out = m;
+            if (m.channels() == 4) cv::cvtColor(m, out, cv::COLOR_BGRA2BGR);
+            return out;
+        };
+        const cv::Mat a = bgr(fromFile.pixels), b = bgr(fromPicture.pixels);
+        ASSERT_EQ(a.type(), b.type());
+        EXPECT_LT(cv::norm(a, b, cv::NORM_L1) / a.total() / 3, 4.0) << size;
+    }
+    EXPECT_FALSE(MakeFileThumbnailFrom(book.filePath("Source/page.jpg"), cv::Mat(), 300, 300));
+    EXPECT_FALSE(MakeFileThumbnailFrom(book.filePath("Source/page.gif"), cv::Mat(10, 10, CV_8UC3), 300, 300));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,10 @@
 
 #include "imaging/codec/image_codec.h"
 #include "imaging/codec/image_rotate.h"
+#include "core/base/atomic_file.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/page_rotation.h"
+#include "pipeline/finishing/page_thumbnail.h"
 
 namespace qm {
 namespace {
@@ -209,6 +213,35 @@ TEST(PageRotation, OneUnreadableFileLeavesEveryFileAsItWas) {
 
     PageFiles empty;
     EXPECT_EQ(RotatePageFiles({empty.book, empty.page, ImageTurn::Left90}), PageRotationResult::NoFiles);
+}
+
+// A disk that fills up while the turned files are synced: the page stays as it was, and
+// so do the thumbnails that were made meanwhile from the turned content.
+TEST(PageRotation, AFailedWriteLeavesThePageAndItsThumbnailsAsTheyWere) {
+    struct FullDisk : FileSystemOps {
+        int Sync(int) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    };
+    PageFiles files;
+    std::vector<QString> paths;
+    for (PageSide side : {PageSide::Left, PageSide::Right}) {
+        Write(files.Processed(side), MarkedPage({600, 800}));
+        Write(files.SourceHalf(side), MarkedPage({600, 800}));
+        ASSERT_TRUE(MakeThumbnail(files.book, files.Processed(side), 1, -1, 0, 0));
+        paths.insert(paths.end(), {files.Processed(side), files.SourceHalf(side), files.Thumbnail(side)});
+    }
+    std::vector<QByteArray> before;
+    for (const QString& path : paths) before.push_back(ReadAll(path));
+    FullDisk full;
+    QString error;
+    {
+        ScopedFileSystemOps scoped(full);
+        EXPECT_EQ(RotatePageFiles({files.book, files.page, ImageTurn::Left90}, &error), PageRotationResult::Failed);
+    }
+    EXPECT_FALSE(error.isEmpty());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadAll(paths[i]), before[i]) << paths[i].toStdString();
 }
 
 }  // namespace

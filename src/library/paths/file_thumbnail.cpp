@@ -41,9 +41,49 @@ QString FileThumbnailPath(const QString& imagePath) {
     return JoinPath(folder + QString::fromLatin1(kThumbnailFolder), imagePath.mid(slash + 1));
 }
 
-bool MakeFileThumbnail(const QString& imagePath, QString* error) {
+namespace {
+
+// Area averaging to `size`. Whole k x k blocks go first, through OpenCV's integer-factor
+// path (three to four times faster than its general one on a page); the last rows and
+// columns that do not fill a block, less than one thumbnail pixel, are left out.
+cv::Mat ShrinkToThumbnail(const cv::Mat& image, cv::Size size) {
+    cv::Mat thumbnail;
+    if (size.width >= image.cols || size.height >= image.rows) {
+        cv::resize(image, thumbnail, size, 0, 0, size.width < image.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
+        return thumbnail;
+    }
+    const int block = std::min(image.cols / size.width, image.rows / size.height);
+    cv::Mat blocks = image;
+    if (block >= 2) {
+        const cv::Mat whole = image(cv::Rect(0, 0, image.cols / block * block, image.rows / block * block));
+        cv::resize(whole, blocks, cv::Size(whole.cols / block, whole.rows / block), 0, 0, cv::INTER_AREA);
+    }
+    cv::resize(blocks, thumbnail, size, 0, 0, cv::INTER_AREA);
+    return thumbnail;
+}
+
+bool WriteThumbnail(const QString& imagePath, const cv::Mat& pixels, cv::Size fullSize, int dpiX, int dpiY,
+                    codec::ImageFileType encoder, QString* error) {
+    const cv::Mat thumbnail = ShrinkToThumbnail(pixels, thumbnailSize(fullSize));
+    std::vector<std::uint8_t> encoded;
+    codec::CodecError codecError;
+    if (!codec::EncodeImage(encoder, thumbnail, dpiX, dpiY, kThumbnailJpegQuality, encoded, codecError))
+        return fail(error, QStringLiteral("Cannot encode the thumbnail of %1: %2").arg(imagePath, fromLocal(codecError.text)));
+
     const QString target = FileThumbnailPath(imagePath);
-    if (target.isEmpty()) return fail(error, QStringLiteral("No image file given."));
+    EnsureFolder(target.left(target.lastIndexOf(QLatin1Char('/'))));
+    // No sync to disk: a thumbnail can always be made again, and a sync per page would
+    // cost more than the whole thumbnail.
+    std::string writeError;
+    if (!WriteFileAtomically(QFile::encodeName(target).toStdString(), encoded, &writeError, {.sync = false}))
+        return fail(error, fromLocal(writeError));
+    return true;
+}
+
+}  // namespace
+
+bool MakeFileThumbnail(const QString& imagePath, QString* error) {
+    if (imagePath.isEmpty()) return fail(error, QStringLiteral("No image file given."));
     const std::string source = QFile::encodeName(imagePath).toStdString();
     const codec::ImageFileType encoder = codec::ImageTypeFromPath(source);
     if (encoder == codec::ImageFileType::Unknown)
@@ -55,22 +95,16 @@ bool MakeFileThumbnail(const QString& imagePath, QString* error) {
     const auto image = codec::ReadImageFile(source, codecError, {.minLongSide = kFileThumbnailSide},
                                             codec::TypeFrom::Content);
     if (!image) return fail(error, fromLocal(codecError.text));
-    const cv::Size size = thumbnailSize(image->fullSize);
-    cv::Mat thumbnail;
-    const bool shrinking = size.width < image->pixels.cols;
-    cv::resize(image->pixels, thumbnail, size, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return WriteThumbnail(imagePath, image->pixels, image->fullSize, image->dpiX, image->dpiY, encoder, error);
+}
 
-    std::vector<std::uint8_t> encoded;
-    if (!codec::EncodeImage(encoder, thumbnail, image->dpiX, image->dpiY, kThumbnailJpegQuality, encoded, codecError))
-        return fail(error, QStringLiteral("Cannot encode the thumbnail of %1: %2").arg(imagePath, fromLocal(codecError.text)));
-
-    EnsureFolder(target.left(target.lastIndexOf(QLatin1Char('/'))));
-    // No sync to disk: a thumbnail can always be made again, and a sync per page would
-    // cost more than the whole thumbnail.
-    std::string writeError;
-    if (!WriteFileAtomically(QFile::encodeName(target).toStdString(), encoded, &writeError, {.sync = false}))
-        return fail(error, fromLocal(writeError));
-    return true;
+bool MakeFileThumbnailFrom(const QString& imagePath, const cv::Mat& image, int dpiX, int dpiY, QString* error) {
+    if (imagePath.isEmpty()) return fail(error, QStringLiteral("No image file given."));
+    if (image.empty()) return fail(error, QStringLiteral("No picture for the thumbnail of %1.").arg(imagePath));
+    const codec::ImageFileType encoder = codec::ImageTypeFromPath(QFile::encodeName(imagePath).toStdString());
+    if (encoder == codec::ImageFileType::Unknown)
+        return fail(error, QStringLiteral("No thumbnail encoder for the extension of %1.").arg(imagePath));
+    return WriteThumbnail(imagePath, image, image.size(), dpiX, dpiY, encoder, error);
 }
 
 }  // namespace qm

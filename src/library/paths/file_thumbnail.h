@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <opencv2/core/mat.hpp>
+
 namespace qm {
 
 // The longer side of a file thumbnail, in pixels.
@@ -20,5 +22,10 @@ QString FileThumbnailPath(const QString& imagePath);
 // replaced atomically, so a failure never leaves a broken thumbnail.
 // Returns false with `error` set when nothing was written.
 bool MakeFileThumbnail(const QString& imagePath, QString* error = nullptr);
+
+// The same thumbnail for `imagePath` made from `image`, the picture just written to that
+// file (8-bit grey or BGR): the file is not read back. `dpiX`, `dpiY` as written.
+bool MakeFileThumbnailFrom(const QString& imagePath, const cv::Mat& image, int dpiX, int dpiY,
+                           QString* error = nullptr);
 
 }  // namespace qm

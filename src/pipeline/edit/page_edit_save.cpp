@@ -79,7 +79,8 @@ EditSaveOutcome SaveEditedFile(const QString& target, const cv::Mat& image, int 
         return outcome;
     }
     outcome.result = EditSaveResult::Saved;
-    outcome.thumbnailMade = MakeFileThumbnail(target);
+    // From the picture in hand: reading the page back would decode it once more.
+    outcome.thumbnailMade = MakeFileThumbnailFrom(target, image, dpiX, dpiY);
     return outcome;
 }
 

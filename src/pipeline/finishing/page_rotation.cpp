@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <future>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "core/base/atomic_file.h"
@@ -55,27 +58,34 @@ PageRotationResult Rotate(const PageRotation& rotation, QString& error) {
     if (paths.empty()) return PageRotationResult::NoFiles;
     std::vector<PendingFile> files;
     if (!TurnAll(paths, rotation.turn, files, error)) return PageRotationResult::Failed;
+    // The thumbnails are made from the turned content while the files are being written
+    // and synced, each half on its own thread; they are written only once the page is.
+    std::vector<std::future<std::optional<std::vector<std::uint8_t>>>> thumbnails;
+    for (const QString& file : processed) {
+        const std::string local = QFile::encodeName(file).toStdString();
+        const auto turned = std::find_if(files.begin(), files.end(), [&](const PendingFile& f) { return f.path == local; });
+        thumbnails.push_back(std::async(std::launch::async, [&rotation, file, bytes = std::span(turned->bytes)] {
+            return engine::GuardEntry("MakeThumbnail", std::optional<std::vector<std::uint8_t>>(), [&] {
+                return EncodePageThumbnail(bytes, file, rotation.colourCode, -1, rotation.addPageIndex,
+                                           rotation.listRowCount);
+            });
+        }));
+    }
     std::string reason;
-    if (!WriteFilesAtomically(files, &reason)) {
+    const bool written = WriteFilesAtomically(files, &reason);
+    bool allThumbnails = true;
+    for (std::size_t i = 0; i < processed.size(); ++i) {
+        const auto thumbnail = thumbnails[i].get();
+        if (!written) continue;
+        if (thumbnail && WritePageThumbnail(book, processed[i], *thumbnail)) continue;
+        error = Logged(QStringLiteral("cannot write the thumbnail of %1").arg(processed[i]));
+        allThumbnails = false;
+    }
+    if (!written) {
         error = Logged(QString::fromStdString(reason));
         return PageRotationResult::Failed;
     }
-    // The halves' thumbnails are independent: made side by side, as the turns were.
-    auto makeThumbnail = [&](const QString& file) {
-        return MakeThumbnail(book, file, rotation.colourCode, -1, rotation.addPageIndex, rotation.listRowCount);
-    };
-    std::vector<std::future<bool>> others;
-    for (std::size_t i = 1; i < processed.size(); ++i)
-        others.push_back(std::async(std::launch::async, makeThumbnail, processed[i]));
-    std::vector<bool> made{makeThumbnail(processed.front())};
-    for (auto& other : others) made.push_back(other.get());
-    bool thumbnails = true;
-    for (std::size_t i = 0; i < processed.size(); ++i) {
-        if (made[i]) continue;
-        error = Logged(QStringLiteral("cannot write the thumbnail of %1").arg(processed[i]));
-        thumbnails = false;
-    }
-    return thumbnails ? PageRotationResult::Turned : PageRotationResult::ThumbnailFailed;
+    return allThumbnails ? PageRotationResult::Turned : PageRotationResult::ThumbnailFailed;
 }
 
 }  // namespace

@@ -35,31 +35,46 @@ cv::Mat PageThumbnailImage(const cv::Mat& page, int colourCode, int pageNumber, 
     return thumbnail.mat;
 }
 
-static bool WriteThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
-                   int listRowCount) {
-    if (!QFileInfo(file).isFile()) return false;
-    const QString target = PageThumbnailFilePath(bookFolder, file);
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
-    // A thumbnail can always be made again from its page: it is replaced atomically but
-    // not synced (a sync costs more than making the thumbnail).
-    const AtomicWriteOptions unsynced{.sync = false};
-    if (colourCode == ClrMode_gray) {
-        QFile page(file);
-        return page.open(QIODevice::ReadOnly) && WriteFileAtomically(target, page.readAll(), nullptr, unsynced);
-    }
-
+std::optional<std::vector<std::uint8_t>> EncodePageThumbnail(std::span<const std::uint8_t> page, const QString& file,
+                                                             int colourCode, int pageNumber, int addPageIndex,
+                                                             int listRowCount) {
+    if (colourCode == ClrMode_gray) return std::vector<std::uint8_t>(page.begin(), page.end());
     // A JPEG page is decoded at the smallest DCT scale that still covers the thumbnail:
     // most of the decoding work of a full page is skipped.
     codec::DecodeOptions reduced;
     reduced.minLongSide = kPageThumbnailSide;
     codec::CodecError error;
-    const auto page = codec::ReadImageFile(QFile::encodeName(file).toStdString(), error, reduced);
-    if (!page) return false;
-    QmImagePtr image(qmImageFromMat(PageThumbnailImage(page->pixels, ClrMode_clr, pageNumber, addPageIndex, listRowCount),
-                                    page->dpiX > 0 ? page->dpiX : QM_DEFAULT_DPI,
-                                    page->dpiY > 0 ? page->dpiY : QM_DEFAULT_DPI));
-    return image && codec::WriteImageFile(QFile::encodeName(target).toStdString(), image->mat, image->dpiX, image->dpiY,
-                                          QM_DEFAULT_JPEG_QUALITY, error, unsynced);
+    const std::string path = QFile::encodeName(file).toStdString();
+    const auto decoded = codec::DecodeImage(page, codec::ImageTypeFromPath(path), path, error, reduced);
+    if (!decoded) return std::nullopt;
+    QmImagePtr image(qmImageFromMat(PageThumbnailImage(decoded->pixels, ClrMode_clr, pageNumber, addPageIndex, listRowCount),
+                                    decoded->dpiX > 0 ? decoded->dpiX : QM_DEFAULT_DPI,
+                                    decoded->dpiY > 0 ? decoded->dpiY : QM_DEFAULT_DPI));
+    std::vector<std::uint8_t> encoded;
+    if (!image || !codec::EncodeImage(codec::ImageTypeFromPath(path), image->mat, image->dpiX, image->dpiY,
+                                      QM_DEFAULT_JPEG_QUALITY, encoded, error))
+        return std::nullopt;
+    return encoded;
+}
+
+bool WritePageThumbnail(const QString& bookFolder, const QString& file, const std::vector<std::uint8_t>& thumbnail) {
+    const QString target = PageThumbnailFilePath(bookFolder, file);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
+    // A thumbnail can always be made again from its page: it is replaced atomically but
+    // not synced (a sync costs more than making the thumbnail).
+    return WriteFileAtomically(QFile::encodeName(target).toStdString(), thumbnail, nullptr, {.sync = false});
+}
+
+static bool WriteThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
+                   int listRowCount) {
+    if (!QFileInfo(file).isFile()) return false;
+    QFile page(file);
+    if (!page.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = page.readAll();
+    const auto thumbnail =
+        EncodePageThumbnail({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}, file,
+                            colourCode, pageNumber, addPageIndex, listRowCount);
+    return thumbnail && WritePageThumbnail(bookFolder, file, *thumbnail);
 }
 
 // The exception boundary: pages are finished on worker threads.

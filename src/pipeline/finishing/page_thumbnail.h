@@ -4,6 +4,11 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
 namespace qm {
 
 // The longer side of a page thumbnail, in pixels.
@@ -22,5 +27,14 @@ cv::Mat PageThumbnailImage(const cv::Mat& page, int colourCode, int pageNumber, 
 // False when the file is missing or the thumbnail could not be written.
 bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,
                    int listRowCount);
+
+// The two halves of MakeThumbnail, for a page whose content is in hand before it is
+// written: the encoded thumbnail of the page content `page` (the file `file` will hold;
+// its extension picks the format), nothing when the content cannot be decoded; and the
+// unsynced atomic write of a thumbnail made so, once the page itself is in place.
+std::optional<std::vector<std::uint8_t>> EncodePageThumbnail(std::span<const std::uint8_t> page, const QString& file,
+                                                             int colourCode, int pageNumber, int addPageIndex,
+                                                             int listRowCount);
+bool WritePageThumbnail(const QString& bookFolder, const QString& file, const std::vector<std::uint8_t>& thumbnail);
 
 }  // namespace qm
