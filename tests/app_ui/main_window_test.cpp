@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "capture/ui/dlg_camera.h"
 #include "imaging/qm/qm.h"
 #include "pipeline/capture/still_handover.h"
+#include "library/ui/dlg_option.h"
 #include "library/ui/dlg_tree.h"
 #include "pipeline/ui/dlg_file_list.h"
 #include "pipeline/ui/dlg_img_preview.h"
@@ -181,6 +183,40 @@ TEST_F(MainWindowFixture, StartScanHoldsCaptureAndCameraSettingsUntilThePreviewD
     ASSERT_TRUE(drawsAgain());
     EXPECT_TRUE(scan->isEnabled());
     EXPECT_TRUE(window->CameraSettings()->isEnabled());
+}
+
+// A resolution change in the options dialog restarts the preview at once, and scanning
+// waits for its first frame.
+TEST_F(MainWindowFixture, AResolutionChangeRestartsThePreviewAndHoldsScanningUntilItDraws) {
+    if (!window->Camera()->HasOpenCamera()) GTEST_SKIP() << "no camera, not even the virtual one";
+    QAbstractButton* scan = window->ScanOperator()->Control(CDlg_ScanOperator::IdScan);
+    auto drawsAgain = [&] {
+        const long long start = window->Camera()->FramesDrawn();
+        QElapsedTimer wait;
+        wait.start();
+        while (window->Camera()->FramesDrawn() < start + 2 && wait.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return window->Camera()->FramesDrawn() >= start + 2;
+    };
+    SelectBook(0);
+    window->OnStartScan();
+    ASSERT_TRUE(drawsAgain());
+    ASSERT_TRUE(scan->isEnabled());
+    const QSize before = window->Camera()->FrameSize();
+    bool heldInTheDialog = false;
+    window->optionsDialogOpened = [&](CDlg_Option& dialog) {
+        auto* resolution = qobject_cast<QComboBox*>(dialog.Control(CDlg_Option::IdResolution));
+        ASSERT_GE(resolution->count(), 2);
+        resolution->setCurrentIndex(resolution->currentIndex() == 0 ? resolution->count() - 1 : 0);
+        heldInTheDialog = !scan->isEnabled() && !window->CameraSettings()->isEnabled();
+        dialog.reject();
+    };
+    window->RunOptionsDialog();
+    EXPECT_TRUE(heldInTheDialog);
+    ASSERT_TRUE(drawsAgain());
+    EXPECT_TRUE(scan->isEnabled());
+    EXPECT_TRUE(window->CameraSettings()->isEnabled());
+    EXPECT_NE(window->Camera()->FrameSize(), before) << "the preview runs at the new resolution";
 }
 
 TEST_F(MainWindowFixture, MessagesAreGatedWhenProcessed) {

@@ -1,6 +1,5 @@
 // The options menu of the main window: the settings dialog, the help files, the about
 // box, the languages and leaving the program.
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -152,10 +151,10 @@ void CVelloraDlg::RunOptionsDialog() {
     host.changeLanguage = [this](const QString& title) { ChangeLanguage(title); };
     host.resolutionChanged = [this](bool restart) {
         if (!restart) return;
-        // The capture waits for the restarted preview; the camera clears the busy state.
-        m_state.captureBusy = true;
-        m_scanOperator->SetBtnScanState(false);
-        QCoreApplication::postEvent(m_camera, new AppMessageEvent(MsgRestartPreview));
+        // Scanning waits for the first frame of the restarted preview. The restart is not
+        // posted: a frame drawn before it was handled would end the wait too early.
+        HoldCaptureUntilPreview();
+        m_camera->RestartPreview();
     };
     host.pageNamesChanged = [this] { m_fileList->SetBook(m_fileList->Book()); };
     host.outputFolderChanged = [this] {

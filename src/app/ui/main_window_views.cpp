@@ -124,7 +124,7 @@ void CVelloraDlg::HoldCaptureUntilPreview() {
 
 void CVelloraDlg::ReleaseCaptureOnPreview() {
     // A capture under way keeps them until its still is handled.
-    if (!m_captureHeldForPreview || m_camera->Busy()) return;
+    if (!m_captureHeldForPreview || m_camera->Busy() || m_camera->PreviewStarting()) return;
     m_captureHeldForPreview = false;
     m_scanOperator->SetBtnScanState(false);
     m_cameraSetting->setEnabled(true);

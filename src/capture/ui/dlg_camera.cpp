@@ -155,6 +155,10 @@ bool CDlg_Camera::event(QEvent* e)
         }
         return true;
     }
+    if (static_cast<int>(e->type()) == MsgRestartPreview) {
+        RestartPreview();
+        return true;
+    }
     return PanelWidget::event(e);
 }
 
@@ -241,6 +245,9 @@ void CDlg_Camera::RestartPreview()
     JoinWorker();
     m_workerBusy = true;
     m_framesPaused = true;
+    // A frame of the old stream still waiting is not drawn: the first frame drawn after
+    // this is one of the restarted preview.
+    m_mailbox.Clear();
     const QMDEVICE device = m_device;
     const int format = m_format;
     const AppSettings& s = m_host->Model().settings;

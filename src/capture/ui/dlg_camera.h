@@ -62,6 +62,8 @@ public:
     void Stop();
     // Restarts the preview with the current settings (message 2039), off the UI thread.
     void RestartPreview();
+    // While the preview is being opened or restarted (frames drawn then are none of it).
+    bool PreviewStarting() const { return m_workerBusy; }
 
     // A still request of the main window: device still or armed stream still by group.
     void Capture(int captureMode);

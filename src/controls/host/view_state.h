@@ -22,7 +22,6 @@ struct ViewState {
     bool treeCollapsedByUser = false;
     bool sideView = false;        // true in view mode 6
     bool firstRunFolderPrompt = true;
-    bool captureBusy = false;
     bool imageMergeFlag = false;  // m_bImageMergeFlag
 };
 
