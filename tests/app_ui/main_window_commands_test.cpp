@@ -240,6 +240,9 @@ TEST_F(CommandsFixture, TheOptionsDialogClampsTheTrimCouplesTheFormatsAndSwitche
         EXPECT_EQ(window->Model().settings.LanguageMode, "中文");
         EXPECT_EQ(window->windowTitle(), "Quillmere 书籍扫描");
         EXPECT_EQ(nameLabel->text(), QStringLiteral("命名规则"));
+        // Words from the main window's table too.
+        EXPECT_EQ(qobject_cast<QCheckBox*>(dialog.Control(CDlg_Option::IdPageIndex))->text(),
+                  QStringLiteral("在处理后的页面上添加页码"));
         dialog.reject();
     };
     window->RunOptionsItem(1064);

@@ -327,8 +327,10 @@ TEST_F(MainWindowFixture, LanguageChangeRefreshesTheTitleKeepsMissingWordsAndSav
 
     QAbstractButton* scan = window->ScanOperator()->Control(CDlg_ScanOperator::IdScan);
     QAbstractButton* colour = window->CameraSettings()->Control(CDlg_CameraSetting::IdColour);
+    QAbstractButton* bookPreset = window->CameraSettings()->Control(CDlg_CameraSetting::IdBook);
     EXPECT_EQ(scan->text(), "Capture");
     EXPECT_EQ(colour->text(), "Color");
+    EXPECT_EQ(bookPreset->text(), "Book");
 
     window->ChangeLanguage("中文");
     EXPECT_EQ(window->windowTitle(), "Quillmere 书籍扫描");
@@ -337,6 +339,7 @@ TEST_F(MainWindowFixture, LanguageChangeRefreshesTheTitleKeepsMissingWordsAndSav
     // The scan view's panels follow at once.
     EXPECT_EQ(scan->text(), "拍照");
     EXPECT_EQ(colour->text(), "彩色");
+    EXPECT_EQ(bookPreset->text(), "书籍");
 
     // A language file with only the caption: every other word stays as it was.
     const QString partial = qm::ResourcePath("Language/Partial.xml");

@@ -64,8 +64,8 @@ TEST(TextTable, HasTheTwelveSectionsInTableOrder) {
     EXPECT_EQ(sections, (QStringList{"MainDialog", "Tooltip", "Wizard", "Setting", "PrintSetting", "ExportSetting",
                                      "CameraSetting", "MessageBox", "TreeMenu", "ScanOperator", "WaittingDlg",
                                      "AddStemple"}));
-    EXPECT_EQ(counts, (QList<int>{25, 106, 16, 117, 18, 11, 13, 47, 24, 36, 8, 6}));
-    EXPECT_EQ(UiTexts::EntryCount(), 427);
+    EXPECT_EQ(counts, (QList<int>{25, 106, 16, 117, 18, 11, 15, 47, 24, 36, 8, 6}));
+    EXPECT_EQ(UiTexts::EntryCount(), 429);
 }
 
 TEST(TextTable, StartsWithTheBuiltInValuesBlanksIncluded) {
@@ -115,7 +115,7 @@ TEST_F(LanguageFileFixture, CompleteFileSetsEverySlotAndDistinguishesSectionsOfO
     UiTexts texts;
     const auto result = texts.LoadLanguageFile(WriteComplete("English.xml", "en"));
     ASSERT_EQ(result.status, LanguageLoadResult::Status::Loaded);
-    EXPECT_EQ(result.applied, 427);  // the twice-listed Setting/FillHole_banjing fills two slots
+    EXPECT_EQ(result.applied, 429);  // the twice-listed Setting/FillHole_banjing fills two slots
     for (const char* section : {"MainDialog", "Wizard", "Setting", "ExportSetting"})
         EXPECT_EQ(texts.Text(section, "Caption"), QString("en:%1/Caption").arg(section));
     EXPECT_EQ(texts.Text("Setting", "FillHole_banjing"), "en:Setting/FillHole_banjing");

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <tuple>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -231,9 +233,11 @@ void CDlg_CameraSetting::Connect(const ScanViewPanels& panels)
     // Exposure presets.
     section("Exposure", "Exposure", "CameraSetting");
     auto* presets = new QHBoxLayout;
-    for (auto [id, label] : {std::pair{IdBook, "Book"}, {IdDocument, "Document"}, {IdMinus14, "-14"}, {IdMinus12, "-12"}}) {
+    for (auto [id, key, label] : {std::tuple{IdBook, "ExposureBook", "Book"}, {IdDocument, "ExposureDocument", "Document"},
+                                  {IdMinus14, "", "-14"}, {IdMinus12, "", "-12"}}) {
         auto* button = new QPushButton(QString::fromLatin1(label), this);
         button->setCheckable(true);
+        if (*key) FollowLanguage([button, host, key, label] { FitText(button, Text(host, "CameraSetting", key, label), 110); });
         presets->addWidget(Add(button, id));
         connect(button, &QPushButton::clicked, this, [this, id = id] { ApplyExposurePreset(id); });
     }

@@ -310,7 +310,8 @@ constexpr std::array kCatalogue{
     TextEntry{"ExportSetting", "ExportDirectory", "Export Directory"},
     TextEntry{"ExportSetting", "Export", "Export"},
     TextEntry{"ExportSetting", "SearchablePDF", ""},
-    // CameraSetting (13)
+    // CameraSetting (15: the last two are this program's names of the exposure presets,
+    // with the English words as built-ins)
     TextEntry{"CameraSetting", "Camera", "Camera"},
     TextEntry{"CameraSetting", "Auto", "Auto"},
     TextEntry{"CameraSetting", "Exposure", "Exposure"},
@@ -324,6 +325,8 @@ constexpr std::array kCatalogue{
     TextEntry{"CameraSetting", "DeskewAndCrop", "Deskew, Crop"},
     TextEntry{"CameraSetting", "MultiDeskewAndCrop", "MultiDeskew, Crop"},
     TextEntry{"CameraSetting", "StartAutoScan", ""},
+    TextEntry{"CameraSetting", "ExposureBook", "Book"},
+    TextEntry{"CameraSetting", "ExposureDocument", "Document"},
     // MessageBox (47: the last six are messages of this program about pages kept, files
     // not imported, page edits or pages a batch job left alone, with the English words as
     // built-ins)
@@ -454,7 +457,7 @@ constexpr std::array kCatalogue{
     TextEntry{"AddStemple", "AddStemple_AddOk", ""},
 };
 
-static_assert(kCatalogue.size() == 427);
+static_assert(kCatalogue.size() == 429);
 
 }  // namespace
 

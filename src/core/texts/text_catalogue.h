@@ -12,7 +12,7 @@ struct TextEntry {
     const char* builtIn;
 };
 
-// The fixed set of entries of the text table, in table order: 427 entries in 12
+// The fixed set of entries of the text table, in table order: 429 entries in 12
 // sections. Language files and the table are checked against this list.
 std::span<const TextEntry> TextCatalogue();
 

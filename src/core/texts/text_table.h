@@ -52,7 +52,7 @@ public:
     // True when (section, key) names an entry of the table (without the redirection).
     static bool HasEntry(const QString& section, const QString& key);
 
-    // Number of slots of the table (427).
+    // Number of slots of the table (429).
     static int EntryCount();
 
 private:

@@ -37,7 +37,16 @@ const char* const kStyle =
     "QComboBox QAbstractItemView { background: rgb(70,70,74); color: white; selection-background-color: rgb(40,110,190); }"
     "QPushButton { color: white; background: rgb(80,80,86); border: 1px solid rgb(120,120,126); padding: 3px 10px; }"
     "QGroupBox { border: 1px solid rgb(110,110,116); margin-top: 10px; }"
-    "QGroupBox::title { subcontrol-origin: margin; left: 8px; }";
+    "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"
+    // The marks are drawn here: the platform style paints its dot and tick in the text
+    // colour on a light field, white on near-white once the text is white.
+    "QRadioButton::indicator, QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid rgb(200,200,206);"
+    " background: rgb(56,56,60); }"
+    "QRadioButton::indicator { border-radius: 7px; }"
+    "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,"
+    " stop:0 rgb(90,170,255), stop:0.5 rgb(90,170,255), stop:0.6 rgb(56,56,60)); border-color: rgb(90,170,255); }"
+    "QCheckBox::indicator:checked { background: rgb(90,170,255); border-color: rgb(90,170,255); }"
+    "QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: rgb(110,110,116); }";
 
 }  // namespace
 
@@ -152,7 +161,7 @@ void CDlg_Option::Build() {
     for (const auto& [id, key] :
          {std::pair{int(IdRemoveFinger), std::pair{"LabelRemoveFinger", "Remove finger"}},
           std::pair{int(IdRemoveEdge), std::pair{"LabelRemoveEdge", "Remove edge"}},
-          std::pair{int(IdPageIndex), std::pair{"AddPageIndex", "Add the image index number"}},
+          std::pair{int(IdPageIndex), std::pair{"MainDialog/AddPageIndex", "Add the image index number"}},
           std::pair{int(IdAutoFlat), std::pair{"LabelAutoFlat", "Auto Flat"}},
           std::pair{int(IdBlankPage), std::pair{"AutoRemoveBlankPaper", "Remove blank page"}}}) {
         auto* box = Add(id, new QCheckBox(switches));
@@ -185,7 +194,8 @@ void CDlg_Option::Build() {
     line(label("LabelOutputDir", "Book Output"), output);
 
     auto* record = Add(IdRecordSetting, new QPushButton(body));
-    m_labels[record] = {"SettingButton", "Setting"};
+    // The word of the dialog's own caption ("Settings"), which every language has.
+    m_labels[record] = {"Caption", "Setting"};
     line(label("Lbl_RecordSetting", "Video recording"), record);
 
     auto* camera = Add(IdCameraGroup, new QGroupBox(body));
@@ -207,11 +217,11 @@ void CDlg_Option::Build() {
     grid->addWidget(camera, row++, 0, 1, 2);
     grid->setRowStretch(row, 1);
     camera->setVisible(m_host.camera && m_host.camera->HasOpenCamera() && !m_host.jobRunning);
-    m_labels[exposureLabel] = {"@Exposure", "Exposure"};
-    m_labels[focusLabel] = {"@Focus", "Focus"};
-    m_labels[exposureAuto] = {"@Auto", "Auto"};
-    m_labels[focusAuto] = {"@Auto", "Auto"};
-    m_labels[detail] = {"@CapDetailSetting", "Detail"};
+    m_labels[exposureLabel] = {"CameraSetting/Exposure", "Exposure"};
+    m_labels[focusLabel] = {"CameraSetting/Focus", "Focus"};
+    m_labels[exposureAuto] = {"CameraSetting/Auto", "Auto"};
+    m_labels[focusAuto] = {"CameraSetting/Auto", "Auto"};
+    m_labels[detail] = {"CameraSetting/CapDetailSetting", "Detail"};
 
     // Every control writes its key at once.
     connect(language, &QComboBox::currentTextChanged, this, [this](const QString& title) {
@@ -339,15 +349,16 @@ void CDlg_Option::Fill() {
 void CDlg_Option::RefreshTexts() {
     SetTitle(Text("Caption", "Settings"));
     for (auto& [widget, key] : m_labels) {
-        const bool camera = key.first[0] == '@';
-        const QString text = camera ? m_model.texts.TextOr(QStringLiteral("CameraSetting"),
-                                                           QString::fromLatin1(key.first + 1), QString::fromUtf8(key.second))
-                                    : Text(key.first, key.second);
+        // "Section/Key" for a word of another table than the settings'.
+        const QString name = QString::fromLatin1(key.first);
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        const QString text = slash < 0 ? Text(key.first, key.second)
+                                       : m_model.texts.TextOr(name.left(slash), name.mid(slash + 1), QString::fromUtf8(key.second));
         if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(text);
         else if (auto* b = qobject_cast<QAbstractButton*>(widget)) b->setText(text);
     }
     static_cast<QGroupBox*>(Control(IdCameraGroup))
-        ->setTitle(m_model.texts.TextOr(QStringLiteral("CameraSetting"), QStringLiteral("Caption"), QStringLiteral("Camera")));
+        ->setTitle(m_model.texts.TextOr(QStringLiteral("CameraSetting"), QStringLiteral("Camera"), QStringLiteral("Camera")));
     m_filling = true;
     for (int id : {int(IdImageFormat), int(IdFlatFormat)}) {
         auto* box = static_cast<QComboBox*>(Control(id));

@@ -72,7 +72,7 @@ private:
     OptionDialogHost m_host;
     OptionEditor m_editor;
     std::map<int, QWidget*> m_controls;
-    std::map<QWidget*, std::pair<const char*, const char*>> m_labels;  // text key, fallback
+    std::map<QWidget*, std::pair<const char*, const char*>> m_labels;  // text key ("Section/Key" outside the settings' table), fallback
     bool m_filling = false;
 };
 
