@@ -14,8 +14,9 @@ public:
     explicit PanelWidget(const QString& className, QWidget* parent = nullptr,
                          const QColor& background = QColor(45, 45, 48));
 
-    // Reads again every text the panel follows (a language change).
-    void RefreshTexts();
+    // Reads again every text the panel follows (a language change). Panels with words of
+    // their own override it and call this one too.
+    virtual void RefreshTexts();
 
 signals:
     // A panel that is not built yet was asked for the function named by the text-table

@@ -54,6 +54,7 @@ void CDlg_Assist::paintEvent(QPaintEvent*) {
 }
 
 void CDlg_Assist::RefreshTexts() {
+    PanelWidget::RefreshTexts();
     for (const AssistButton& entry : kButtons) {
         QAbstractButton* button = m_buttons.value(entry.id);
         const QString text = ToolText(m_texts, entry.section, entry.key, entry.fallback);

@@ -31,7 +31,7 @@ public:
 
     QAbstractButton* Control(int id) const { return m_buttons.value(id); }
     // Reads the button texts again (language change).
-    void RefreshTexts();
+    void RefreshTexts() override;
 
 signals:
     void toolRequested(int id);

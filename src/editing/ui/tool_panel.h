@@ -40,7 +40,7 @@ public:
     // Presses the button `id` as the operator would (when it is enabled).
     void Press(int id);
     // Reads every text of the panel again from the text table (language change).
-    void RefreshTexts();
+    void RefreshTexts() override;
 
 signals:
     void command(int id);

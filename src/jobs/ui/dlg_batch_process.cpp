@@ -60,6 +60,7 @@ FButton* CDlg_BatchProcess::Button(int id) const {
 }
 
 void CDlg_BatchProcess::RefreshTexts() {
+    PanelWidget::RefreshTexts();
     const UiTexts& texts = m_model.texts;
     m_caption->SetText(texts.TextOr("Setting", "BatchProcess", "Batch processing"));
     for (const ButtonText& text : kButtons)

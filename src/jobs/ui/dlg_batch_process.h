@@ -28,7 +28,7 @@ public:
     void OnButton(int id);
     FButton* Button(int id) const;
     // Re-reads the captions after a language change.
-    void RefreshTexts();
+    void RefreshTexts() override;
 
     // What the panel needs of the page list (set by the main window).
     std::function<bool()> anyTicked;
