@@ -1,13 +1,12 @@
 #include "imaging/codec/image_rotate.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
-#include <thread>
 
 #include <opencv2/core.hpp>
 
 #include "core/base/atomic_file.h"
+#include "core/base/parallel_work.h"
 #include "imaging/codec/file_bytes.h"
 #include "imaging/codec/jpeg_codec.h"
 #include "imaging/codec/jpeg_transform.h"
@@ -82,18 +81,7 @@ bool RotateImagesBytes(const std::vector<std::string>& paths, ImageTurn turn,
     out.assign(paths.size(), {});
     std::vector<CodecError> errors(paths.size());
     std::vector<char> turned(paths.size(), 0);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++)
-            turned[i] = RotateImageBytes(paths[i], turn, out[i], errors[i]) ? 1 : 0;
-    };
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(1, paths.size()));
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-        work();
-    }  // the helpers are joined here, before their results are read
+    ForEachIndex(paths.size(), 0, [&](std::size_t i) { turned[i] = RotateImageBytes(paths[i], turn, out[i], errors[i]) ? 1 : 0; });
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (!turned[i]) {
             error = errors[i];

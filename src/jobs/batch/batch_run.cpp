@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
+#include "core/base/parallel_work.h"
 #include "jobs/runner/job_context.h"
 
 namespace qm {
@@ -71,11 +71,8 @@ BatchRunReport RunBatchPages(const std::vector<BatchPage>& pages, const BatchSet
             queue.Finish(index);
         }
     };
-    const size_t threads = std::clamp<size_t>(size_t(std::max(1, setup.workers)), 1, std::max<size_t>(1, pages.size()));
-    std::vector<std::jthread> helpers;
-    for (size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
-    helpers.clear();  // joins
+    // Each page's own steps see they run inside this work and stay on their thread.
+    RunOnThreads(std::clamp<size_t>(size_t(std::max(1, setup.workers)), 1, std::max<size_t>(1, pages.size())), work);
     report.cancelled = queue.Reported() < pages.size();
     return report;
 }

@@ -3,12 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <future>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "core/base/atomic_file.h"
+#include "core/base/parallel_work.h"
 #include "imaging/engine/entry_guard.h"
 #include "imaging/log/qm_log.h"
 #include "library/paths/page_paths.h"
@@ -59,25 +58,27 @@ PageRotationResult Rotate(const PageRotation& rotation, QString& error) {
     std::vector<PendingFile> files;
     if (!TurnAll(paths, rotation.turn, files, error)) return PageRotationResult::Failed;
     // The thumbnails are made from the turned content while the files are being written
-    // and synced, each half on its own thread; they are written only once the page is.
-    std::vector<std::future<std::optional<std::vector<std::uint8_t>>>> thumbnails;
-    for (const QString& file : processed) {
+    // and synced, each half on a thread of its own; they are written only once the page is.
+    std::vector<std::optional<std::vector<std::uint8_t>>> thumbnails(processed.size());
+    std::string reason;
+    bool written = false;
+    ForEachIndex(processed.size() + 1, processed.size() + 1, [&](std::size_t task) {
+        if (task == 0) {
+            written = WriteFilesAtomically(files, &reason);
+            return;
+        }
+        const QString& file = processed[task - 1];
         const std::string local = QFile::encodeName(file).toStdString();
         const auto turned = std::find_if(files.begin(), files.end(), [&](const PendingFile& f) { return f.path == local; });
-        thumbnails.push_back(std::async(std::launch::async, [&rotation, file, bytes = std::span(turned->bytes)] {
-            return engine::GuardEntry("MakeThumbnail", std::optional<std::vector<std::uint8_t>>(), [&] {
-                return EncodePageThumbnail(bytes, file, rotation.colourCode, -1, rotation.addPageIndex,
-                                           rotation.listRowCount);
-            });
-        }));
-    }
-    std::string reason;
-    const bool written = WriteFilesAtomically(files, &reason);
+        thumbnails[task - 1] = engine::GuardEntry("MakeThumbnail", std::optional<std::vector<std::uint8_t>>(), [&] {
+            return EncodePageThumbnail(turned->bytes, file, rotation.colourCode, -1, rotation.addPageIndex,
+                                       rotation.listRowCount);
+        });
+    });
     bool allThumbnails = true;
     for (std::size_t i = 0; i < processed.size(); ++i) {
-        const auto thumbnail = thumbnails[i].get();
         if (!written) continue;
-        if (thumbnail && WritePageThumbnail(book, processed[i], *thumbnail)) continue;
+        if (thumbnails[i] && WritePageThumbnail(book, processed[i], *thumbnails[i])) continue;
         error = Logged(QStringLiteral("cannot write the thumbnail of %1").arg(processed[i]));
         allThumbnails = false;
     }
