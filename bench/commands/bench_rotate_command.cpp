@@ -5,6 +5,7 @@
 // figure: rotate_command_ms         time of the command: both processed halves and
 //                                   their colour copies turned, both thumbnails made,
 //                                   both halves decoded again at the preview's size
+//                                   (side by side, as the preview's two loader threads do)
 // figure: rotate_turns_ms           time of the four quarter turns alone, one after another
 // figure: reference_ms              time of reading, fully decoding, turning,
 //                                   encoding and writing one half
@@ -35,6 +36,7 @@
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/page_rotation.h"
 #include "core/base/memory_policy.h"
+#include "core/base/parallel_work.h"
 
 namespace {
 
@@ -115,12 +117,14 @@ Result Measure(cv::Size half) {
                 std::fprintf(stderr, "the page was not turned\n");
                 std::exit(1);
             }
-            for (qm::PageSide side : {qm::PageSide::Left, qm::PageSide::Right}) {
+            // The preview decodes both halves again, on the two threads of its loader.
+            qm::ForEachIndex(2, 2, [&](std::size_t half) {
                 qm::codec::CodecError error;
                 qm::codec::DecodeOptions preview;
                 preview.minLongSide = kPreviewSide;
+                const qm::PageSide side = half == 0 ? qm::PageSide::Left : qm::PageSide::Right;
                 if (!qm::codec::ReadImageFile(Std(qm::PageProcessedPath(book, pagePath, side)), error, preview)) std::exit(1);
-            }
+            });
             result.command += NowMs() - start;
             result.commandCpu += CpuMs() - cpu;
 

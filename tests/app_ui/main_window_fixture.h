@@ -50,6 +50,16 @@ struct MainWindowFixture : ::testing::Test {
         wait.start();
         while (!window->Camera()->Device() && wait.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    // Whether the live preview draws `frames` more frames (the virtual camera draws slowly
+    // on a loaded machine).
+    bool DrawsAgain(int frames = 2) {
+        const long long start = window->Camera()->FramesDrawn();
+        QElapsedTimer wait;
+        wait.start();
+        while (window->Camera()->FramesDrawn() < start + frames && wait.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return window->Camera()->FramesDrawn() >= start + frames;
+    }
     void Post(AppMessage message) {
         QCoreApplication::postEvent(window.get(), new AppMessageEvent(message));
         QCoreApplication::processEvents();

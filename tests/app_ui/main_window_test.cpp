@@ -136,12 +136,7 @@ TEST_F(MainWindowFixture, HomeDuringAWaitingImageMergeOnlyCancelsTheMerge) {
     EXPECT_TRUE(window->ScanOperator()->isVisible());
     EXPECT_EQ(homeLabel()->text(), tooltipText("MainMenu_AppendFile"));
     // The still the merge button asked for is not taken any more.
-    const long long drawn = window->Camera()->FramesDrawn();
-    QElapsedTimer wait;
-    wait.start();
-    while (window->Camera()->FramesDrawn() < drawn + 3 && wait.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_GE(window->Camera()->FramesDrawn(), drawn + 3);
+    ASSERT_TRUE(DrawsAgain(3));
     EXPECT_EQ(window->ScanOperator()->MergeCounter(), 0);
 
     // Without a merge, home goes to the browse view and its label goes with the button.
@@ -153,15 +148,6 @@ TEST_F(MainWindowFixture, HomeDuringAWaitingImageMergeOnlyCancelsTheMerge) {
 
 TEST_F(MainWindowFixture, StartScanHoldsCaptureAndCameraSettingsUntilThePreviewDraws) {
     QAbstractButton* scan = window->ScanOperator()->Control(CDlg_ScanOperator::IdScan);
-    auto drawsAgain = [&] {
-        const long long start = window->Camera()->FramesDrawn();
-        QElapsedTimer wait;
-        wait.start();
-        // The virtual camera draws slowly on a loaded machine.
-        while (window->Camera()->FramesDrawn() < start + 2 && wait.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return window->Camera()->FramesDrawn() >= start + 2;
-    };
     window->OnHome();
     // No book and the book wizard cancelled: the browse view stays and so does the hold.
     window->OnStartScan();
@@ -169,7 +155,7 @@ TEST_F(MainWindowFixture, StartScanHoldsCaptureAndCameraSettingsUntilThePreviewD
     EXPECT_FALSE(scan->isEnabled());
     EXPECT_FALSE(window->CameraSettings()->isEnabled());
     window->OnSwitchView();
-    ASSERT_TRUE(drawsAgain());
+    ASSERT_TRUE(DrawsAgain());
     EXPECT_TRUE(scan->isEnabled());
     EXPECT_TRUE(window->CameraSettings()->isEnabled());
 
@@ -180,7 +166,7 @@ TEST_F(MainWindowFixture, StartScanHoldsCaptureAndCameraSettingsUntilThePreviewD
     ASSERT_EQ(window->ViewModeValue(), ViewScan);
     EXPECT_FALSE(scan->isEnabled());
     EXPECT_FALSE(window->CameraSettings()->isEnabled());
-    ASSERT_TRUE(drawsAgain());
+    ASSERT_TRUE(DrawsAgain());
     EXPECT_TRUE(scan->isEnabled());
     EXPECT_TRUE(window->CameraSettings()->isEnabled());
 }
@@ -190,17 +176,9 @@ TEST_F(MainWindowFixture, StartScanHoldsCaptureAndCameraSettingsUntilThePreviewD
 TEST_F(MainWindowFixture, AResolutionChangeRestartsThePreviewAndHoldsScanningUntilItDraws) {
     if (!window->Camera()->HasOpenCamera()) GTEST_SKIP() << "no camera, not even the virtual one";
     QAbstractButton* scan = window->ScanOperator()->Control(CDlg_ScanOperator::IdScan);
-    auto drawsAgain = [&] {
-        const long long start = window->Camera()->FramesDrawn();
-        QElapsedTimer wait;
-        wait.start();
-        while (window->Camera()->FramesDrawn() < start + 2 && wait.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return window->Camera()->FramesDrawn() >= start + 2;
-    };
     SelectBook(0);
     window->OnStartScan();
-    ASSERT_TRUE(drawsAgain());
+    ASSERT_TRUE(DrawsAgain());
     ASSERT_TRUE(scan->isEnabled());
     const QSize before = window->Camera()->FrameSize();
     bool heldInTheDialog = false;
@@ -213,7 +191,7 @@ TEST_F(MainWindowFixture, AResolutionChangeRestartsThePreviewAndHoldsScanningUnt
     };
     window->RunOptionsDialog();
     EXPECT_TRUE(heldInTheDialog);
-    ASSERT_TRUE(drawsAgain());
+    ASSERT_TRUE(DrawsAgain());
     EXPECT_TRUE(scan->isEnabled());
     EXPECT_TRUE(window->CameraSettings()->isEnabled());
     EXPECT_NE(window->Camera()->FrameSize(), before) << "the preview runs at the new resolution";
