@@ -231,10 +231,9 @@ TEST_F(FrameFillingPage, IsFlattenedFromItsPrint) {
 }
 
 // A page lying on a dark desk with the striped edges of its page stack and the coloured
-// cover beside its outer edge: the outline stops at the page's own edge.
-// Disabled: the outline still takes in most of a stack this evenly lit (8 of 10 and 23
-// of 24 pixels here); the stack trimming does not yet hold for it.
-TEST(BookOutline, DISABLED_StackAndCoverBesideThePageAreNoPage) {
+// cover beside its outer edge: the outline stops at the page's own edge, also where the
+// edge between stack and page is blurred over a few pixels.
+TEST(BookOutline, StackAndCoverBesideThePageAreNoPage) {
     struct Case {
         const char* name;
         cv::Scalar desk, cover;

@@ -153,7 +153,11 @@ void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
                 }
             // Two pixels at least: a blurred page edge alone is no strip.
             if (step < 2) continue;
-            const int below = start + dir * std::max(0, step - 3), above = start + dir * (step + 1);
+            // The page's edge is a step, if a blurred one (lens, shrinking): within a few
+            // pixels on either side of the cut it rises by a quarter of the paper level.
+            // The shading of paper bending away rises far more slowly.
+            const int below = start + dir * std::max(0, step - 3);
+            const int above = start + dir * std::min(step + 3, last - first);
             if (g[above] - g[below] < 0.25f * level) continue;
             for (int i = 0; i < step; ++i) row[start + dir * i] = 0;
         }
