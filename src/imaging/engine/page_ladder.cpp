@@ -86,13 +86,10 @@ public:
         Measured m;
         // The size the final page is measured at.
         const double full = fullScale_ / warpScale_;
-        // At most as long as the photo's copy, and no finer than the copy's own pixels:
-        // photo and page are measured on the same footing. (Measured finer, a half page
-        // of a large photo took twice the pixels of its region of the copy, and its
-        // measure most of the judgement's time.)
+        // At most as long as the photo's copy: photo and page are measured on the same
+        // footing.
         const double side = std::max(photo_.grey.cols, photo_.grey.rows);
-        const double f = std::min(full * std::min(1.0, side / (full * std::max(warp.size.width, warp.size.height))),
-                                  photo_.scale / warpScale_);
+        const double f = full * std::min(1.0, side / (full * std::max(warp.size.width, warp.size.height)));
         m.size = cv::Size(std::max(16, int(std::lround(warp.size.width * f))),
                           std::max(16, int(std::lround(warp.size.height * f))));
         cv::resize(warp.mapX, m.mx, m.size, 0, 0, cv::INTER_LINEAR);

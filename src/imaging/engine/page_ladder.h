@@ -52,8 +52,7 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 // unevenly between the pages. A larger one is shrunk to kJudgeSide, where the print of a
 // full page stays several pixels high and the line measure takes a fraction of the time
 // it takes at its working size (judging two or three models a page there cost more than
-// the rest of the flattening). The judged pages are measured at most at the copy's size
-// and resolution.
+// the rest of the flattening). The judged pages are measured at most at the copy's size.
 constexpr int kJudgeSide = 1500, kJudgeWholeSide = 2000;
 SmallPhoto JudgeCopy(const cv::Mat& bgr);
 
