@@ -193,9 +193,10 @@ double MedianMs(int runs, F&& f) {
 // of the same run: decoding the source once and writing the two pages once through the
 // engine's own write path (temporary file, rename). The full-size scene; engine and floor
 // alternate, after a warm-up, so that both see the same state of the machine and the
-// disk cache, and the medians of many runs are compared.
+// disk cache. The figure is the median of the ratios of each engine run to the floor run
+// right after it: on a shared machine the load drifts between runs, less within a pair.
 void MeasureSpeed(VistrelFlatOptions options) {
-    constexpr int kRuns = 9;
+    constexpr int kRuns = 15;
     BookSceneParams params = SceneParams(2);
     params.doublePage = true;
     const BookScene scene = renderBookScene(params);
@@ -218,7 +219,7 @@ void MeasureSpeed(VistrelFlatOptions options) {
     if (!l || !r) return;
     const std::vector<PageFile> floorPages{{(dir / "floor_left.jpg").string(), l->bgr},
                                            {(dir / "floor_right.jpg").string(), r->bgr}};
-    std::vector<double> codecMs, engineMs;
+    std::vector<double> codecMs, engineMs, ratios;
     for (int i = 0; i <= kRuns; ++i) {
         const double e = MedianMs(1, [&] { Vistrel_AutoFlat(source, left, right, options); });
         const double c = MedianMs(1, [&] {
@@ -228,12 +229,12 @@ void MeasureSpeed(VistrelFlatOptions options) {
         if (i == 0) continue;  // warm-up
         engineMs.push_back(e);
         codecMs.push_back(c);
+        ratios.push_back(e / std::max(0.1, c));
     }
     fs::remove_all(dir);
-    const double codec = Median(codecMs), engine = Median(engineMs);
-    Figure("speed_codec_floor_ms", codec, "ms");
-    Figure("speed_flatten_ms", engine, "ms");
-    Figure("speed_ratio_vs_codec", engine / codec, "x");
+    Figure("speed_codec_floor_ms", Median(codecMs), "ms");
+    Figure("speed_flatten_ms", Median(engineMs), "ms");
+    Figure("speed_ratio_vs_codec", Median(ratios), "x");
 }
 
 // Colour modes on flat pages under uneven light (a gradient and a gutter shadow).

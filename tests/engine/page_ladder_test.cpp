@@ -231,10 +231,9 @@ TEST_F(FrameFillingPage, IsFlattenedFromItsPrint) {
 }
 
 // A page lying on a dark desk with the striped edges of its page stack and the coloured
-// cover beside its outer edge: the outline stops at the page's own edge.
-// Disabled: the outline still takes in most of a stack this evenly lit (8 of 10 and 23
-// of 24 pixels here); the stack trimming does not yet hold for it.
-TEST(BookOutline, DISABLED_StackAndCoverBesideThePageAreNoPage) {
+// cover beside its outer edge: the outline stops at the page's own edge, also where the
+// edge between stack and page is blurred over a few pixels.
+TEST(BookOutline, StackAndCoverBesideThePageAreNoPage) {
     struct Case {
         const char* name;
         cv::Scalar desk, cover;
@@ -260,5 +259,40 @@ TEST(BookOutline, DISABLED_StackAndCoverBesideThePageAreNoPage) {
         EXPECT_NEAR(outline->top.front().x, page.x, 4) << c.name;
         EXPECT_NEAR(outline->bottom.front().x, page.x, 4) << c.name;
         EXPECT_NEAR(outline->top.back().x, page.x + page.width, 4) << c.name;
+    }
+}
+
+// A single page photographed with a sliver of the facing page beside it: the book's
+// head and foot dip into the fold between them, and the fold is a dark valley. The page
+// ends at the fold. A dark picture near a flat page's side is no fold: the page keeps it.
+TEST(BookOutline, FacingPageSliverEndsAtTheFold) {
+    const int fold = 1000, left = 150, right = 1130;
+    auto bump = [&](int x, double width) { return std::exp(-std::pow((x - fold) / width, 2)); };
+    struct Case {
+        const char* name;
+        bool bound;          // head and foot dip into a fold at `fold`
+        double expectRight;  // where the page's outline should end
+    };
+    const Case cases[] = {{"sliver beyond a fold", true, fold}, {"dark picture near the side", false, right}};
+    for (const Case& c : cases) {
+        cv::Mat photo(1000, 1300, CV_8UC3, cv::Scalar(40, 45, 50));
+        const cv::Mat text = TextPage({right - left, 800}, 13);
+        for (int x = left; x < right; ++x) {
+            const int dip = c.bound ? int(std::lround(30 * bump(x, 60))) : 0;
+            for (int y = 100 + dip; y < 900 - dip; ++y) {
+                const cv::Vec3b t = text.at<cv::Vec3b>(std::min(799, y - 100), x - left);
+                // The fold's shadow, or a picture's dark band with a sharp border.
+                const double shade = c.bound ? 1 - 0.5 * bump(x, 22) : (x >= fold - 20 && x < fold + 20 ? 0.35 : 1.0);
+                photo.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(t[0] * shade),
+                                                      cv::saturate_cast<uchar>(t[1] * shade),
+                                                      cv::saturate_cast<uchar>(t[2] * shade));
+            }
+        }
+        cv::GaussianBlur(photo, photo, {3, 3}, 0);
+        const auto outline = DetectBookOutline(photo, false);
+        ASSERT_TRUE(outline.has_value()) << c.name;
+        EXPECT_NEAR(outline->top.front().x, left, 6) << c.name;
+        EXPECT_NEAR(outline->top.back().x, c.expectRight, 20) << c.name;
+        EXPECT_NEAR(outline->bottom.back().x, c.expectRight, 20) << c.name;
     }
 }

@@ -23,6 +23,17 @@ namespace {
 // Detection works on a copy about this wide: the outline needs no more detail, and the
 // curves are refined at the full resolution afterwards.
 constexpr int kWorkWidth = 1152;
+// The facing page's sliver beside a single page: its fold lies within this share of the
+// book's width from one side, is at least this much darker than the page's paper (a
+// clearer valley than a double page's gutter must show: cutting a single page short
+// loses print) ...
+constexpr double kSliverShare = 0.35;
+constexpr float kSliverValley = 0.15f;
+// ... and the book's height there at least this share below its typical height.
+constexpr float kSliverDip = 0.03f;
+// ... and its darkest columns, band by band down the page, lie on average within this
+// share of the valley's half-width of one straight line.
+constexpr double kSliverFoldStraightness = 0.25;
 
 // Bare paper after the light is evened out, as a share of the paper level. The page
 // stack's edges (striped, darker) and the cover stay below it.
@@ -153,7 +164,11 @@ void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
                 }
             // Two pixels at least: a blurred page edge alone is no strip.
             if (step < 2) continue;
-            const int below = start + dir * std::max(0, step - 3), above = start + dir * (step + 1);
+            // The page's edge is a step, if a blurred one (lens, shrinking): within a few
+            // pixels on either side of the cut it rises by a quarter of the paper level.
+            // The shading of paper bending away rises far more slowly.
+            const int below = start + dir * std::max(0, step - 3);
+            const int above = start + dir * std::min(step + 3, last - first);
             if (g[above] - g[below] < 0.25f * level) continue;
             for (int i = 0; i < step; ++i) row[start + dir * i] = 0;
         }
@@ -359,8 +374,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         for (int i = 0; i < 4; ++i) x = a + b * curve[std::clamp<int>(std::lround(x), x0, x1)];
         return std::clamp(x, static_cast<double>(x0), static_cast<double>(x1 + 1));
     };
-    const double xTL = cornerX(la, lb, topS), xBL = cornerX(la, lb, bottomS);
-    const double xTR = cornerX(ra, rb, topS), xBR = cornerX(ra, rb, bottomS);
+    double xTL = cornerX(la, lb, topS), xBL = cornerX(la, lb, bottomS);
+    double xTR = cornerX(ra, rb, topS), xBR = cornerX(ra, rb, bottomS);
 
     BookOutline outline;
     auto sampleCurve = [&](const std::vector<float>& curve, double from, double to) {
@@ -393,27 +408,109 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         pts.emplace_back(static_cast<float>(to), value(to));
         return pts;
     };
+
+    // Across the book, each column's brightness and the book's height there: a fold
+    // between two pages is a dark, low valley in them.
+    std::vector<float> darkness(W, 0.f), height(W, 0.f);
+    for (int x = x0; x <= x1; ++x) {
+        const int ya = static_cast<int>(topS[x] + 0.2f * (bottomS[x] - topS[x]));
+        const int yb = static_cast<int>(bottomS[x] - 0.2f * (bottomS[x] - topS[x]));
+        if (yb <= ya) continue;
+        // The median of the column: print and pictures cover less than half of it,
+        // the fold runs all the way down.
+        cv::Mat column = uprightGrey(cv::Range(ya, yb), cv::Range(x, x + 1)).clone();
+        std::nth_element(column.begin<uchar>(), column.begin<uchar>() + column.total() / 2, column.end<uchar>());
+        darkness[x] = column.at<uchar>(static_cast<int>(column.total() / 2));
+        height[x] = bottomS[x] - topS[x];
+    }
+    // Smoothed over a few millimetres: thin printed lines (a grid, a rule) vanish,
+    // the fold's broad shadow stays.
+    darkness = Smooth(darkness, std::max(2.0, (x1 - x0) / 160.0));
+    const int reach = std::max(3, (x1 - x0) / 40);
+    // How much darker column x is than the paper on both sides of it, as a share of
+    // `paperLevel` (a picture's edge or the end of the print is only a step).
+    auto valleyAt = [&](int x, float paperLevel) {
+        float leftMax = 0.f, rightMax = 0.f;
+        for (int k = 1; k <= 2 * reach; ++k) {
+            leftMax = std::max(leftMax, darkness[std::max(x0, x - k)]);
+            rightMax = std::max(rightMax, darkness[std::min(x1, x + k)]);
+        }
+        return (std::min(leftMax, rightMax) - darkness[x]) / paperLevel;
+    };
+    // The fold through column `best` followed down the page in bands (it may lean and
+    // bend): the straight line x = ga + gb * y through it. Returns how far the bands'
+    // darkest columns lie from that line on average (pixels).
+    auto followFold = [&](int best, double& ga, double& gb) {
+        const float yTop = topS[best], yBottom = bottomS[best];
+        std::vector<cv::Point2f> fold;
+        const int bands = 16;
+        for (int i = 0; i < bands; ++i) {
+            const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
+            const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
+            const int xa = std::max(x0, best - reach), xb = std::min(x1, best + reach);
+            if (yb <= ya || xb - xa < 3) continue;
+            cv::Mat profile;
+            cv::reduce(uprightGrey(cv::Range(ya, yb), cv::Range(xa, xb + 1)), profile, 0, cv::REDUCE_AVG, CV_32F);
+            std::vector<float> pv(profile.begin<float>(), profile.end<float>());
+            pv = Smooth(pv, 0.8);
+            const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
+            fold.emplace_back(static_cast<float>(xa + RefineMinimum(pv, m)), 0.5f * (ya + yb - 1));
+        }
+        ga = best;
+        gb = 0;
+        if (!FitVerticalLine(fold, ga, gb)) gb = 0;
+        double off = 0;
+        for (const cv::Point2f& f : fold) off += std::abs(f.x - (ga + gb * f.y));
+        return fold.empty() ? double(reach) : off / fold.size();
+    };
+
+    // 7a. A single page photographed with a sliver of the facing page beside it: a clear
+    // fold near one side of what was taken for the page. The page ends there.
+    if (!split) {
+        auto medianOf = [&](const std::vector<float>& v) {
+            std::vector<float> sorted(v.begin() + x0, v.begin() + x1 + 1);
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            return std::max(1.f, sorted[sorted.size() / 2]);
+        };
+        const float paperLevel = medianOf(darkness), typicalHeight = medianOf(height);
+        const int span = x1 - x0, inner = static_cast<int>(kSliverShare * span);
+        int best = -1;
+        float bestScore = 0.f;
+        for (int x = x0 + 2 * reach; x <= x1 - 2 * reach; ++x) {
+            if (x > x0 + inner && x < x1 - inner) continue;
+            // Dark alone may be a picture's edge or a heavy initial: where the pages
+            // are bound, the book's head and foot also dip towards each other.
+            const float valley = valleyAt(x, paperLevel), dip = 1.f - height[x] / typicalHeight;
+            if (valley < kSliverValley || dip < kSliverDip) continue;
+            if (valley + 2.f * dip > bestScore) {
+                bestScore = valley + 2.f * dip;
+                best = x;
+            }
+        }
+        double ga = best, gb = 0;
+        // A fold runs straight down the book; the darkest columns of print or of a
+        // picture jump about from band to band.
+        if (best >= 0 && followFold(best, ga, gb) <= kSliverFoldStraightness * reach) {
+            // The page ends a little beyond the fold's darkest line: print running
+            // into the fold's shadow stays whole.
+            const double margin = 0.5 * reach;
+            if (best > (x0 + x1) / 2) {
+                ga += margin;
+                xTR = cornerX(ga, gb, topS);
+                xBR = cornerX(ga, gb, bottomS);
+            } else {
+                ga -= margin;
+                xTL = cornerX(ga, gb, topS);
+                xBL = cornerX(ga, gb, bottomS);
+            }
+        }
+    }
     std::vector<cv::Point2f> topW = sampleCurve(topS, xTL, xTR);
     std::vector<cv::Point2f> bottomW = sampleCurve(bottomS, xBL, xBR);
 
-    // 7. The gutter: a dark, low valley across the middle of the book.
+    // 7b. The gutter of a double page: a dark, low valley across the middle of the book.
     std::vector<cv::Point2f> gutterW;
     if (split) {
-        std::vector<float> darkness(W, 0.f), height(W, 0.f);
-        for (int x = x0; x <= x1; ++x) {
-            const int ya = static_cast<int>(topS[x] + 0.2f * (bottomS[x] - topS[x]));
-            const int yb = static_cast<int>(bottomS[x] - 0.2f * (bottomS[x] - topS[x]));
-            if (yb <= ya) continue;
-            // The median of the column: print and pictures cover less than half of it,
-            // the fold runs all the way down.
-            cv::Mat column = uprightGrey(cv::Range(ya, yb), cv::Range(x, x + 1)).clone();
-            std::nth_element(column.begin<uchar>(), column.begin<uchar>() + column.total() / 2, column.end<uchar>());
-            darkness[x] = column.at<uchar>(static_cast<int>(column.total() / 2));
-            height[x] = bottomS[x] - topS[x];
-        }
-        // Smoothed over a few millimetres: thin printed lines (a grid, a rule) vanish,
-        // the fold's broad shadow stays.
-        darkness = Smooth(darkness, std::max(2.0, (x1 - x0) / 160.0));
         const int a = x0 + (x1 - x0) / 4, b = x1 - (x1 - x0) / 4;
         std::vector<float> slice(darkness.begin() + a, darkness.begin() + b);
         std::vector<float> hs(height.begin() + a, height.begin() + b);
@@ -423,18 +520,11 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         sorted = hs;
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
         const float medianHeight = std::max(1.f, sorted[sorted.size() / 2]);
-        // The fold is a valley: darker than the paper on both sides of it (a picture's
-        // edge or the end of the print is only a step) and, on a curved book, lower.
-        const int reach = std::max(3, (x1 - x0) / 40);
+        // The fold is a valley, on a curved book also lower.
         int best = (x0 + x1) / 2;
         float bestScore = 0.f;
         for (int x = a; x < b; ++x) {
-            float leftMax = 0.f, rightMax = 0.f;
-            for (int k = 1; k <= 2 * reach; ++k) {
-                leftMax = std::max(leftMax, darkness[std::max(x0, x - k)]);
-                rightMax = std::max(rightMax, darkness[std::min(x1, x + k)]);
-            }
-            const float valley = (std::min(leftMax, rightMax) - darkness[x]) / medianDark;
+            const float valley = valleyAt(x, medianDark);
             const float dip = std::max(0.f, 1.f - height[x] / medianHeight);
             // Books are photographed with the gutter near the middle.
             const float centred = 1.f - 0.5f * std::abs(x - 0.5f * (x0 + x1)) / (0.25f * (x1 - x0));
@@ -464,24 +554,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
             }
             if (bestStep < 0.015f) best = m;
         }
-        // Follow the fold down the page in bands: it may lean and bend.
-        const float yTop = topS[best], yBottom = bottomS[best];
-        std::vector<cv::Point2f> fold;
-        const int bands = 16;
-        for (int i = 0; i < bands; ++i) {
-            const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
-            const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
-            const int xa = std::max(x0, best - reach), xb = std::min(x1, best + reach);
-            if (yb <= ya || xb - xa < 3) continue;
-            cv::Mat profile;
-            cv::reduce(uprightGrey(cv::Range(ya, yb), cv::Range(xa, xb + 1)), profile, 0, cv::REDUCE_AVG, CV_32F);
-            std::vector<float> pv(profile.begin<float>(), profile.end<float>());
-            pv = Smooth(pv, 0.8);
-            const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
-            fold.emplace_back(static_cast<float>(xa + RefineMinimum(pv, m)), 0.5f * (ya + yb - 1));
-        }
         double ga = best, gb = 0;
-        if (!FitVerticalLine(fold, ga, gb)) gb = 0;
+        followFold(best, ga, gb);
         const cv::Point2f p(static_cast<float>(ga), 0.f), dir(static_cast<float>(gb), 1.f);
         const cv::Point2f gTop = IntersectLine(topW, p, dir), gBottom = IntersectLine(bottomW, p, dir);
         const int steps = 16;

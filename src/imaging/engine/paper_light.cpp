@@ -12,6 +12,23 @@ namespace {
 // Working size of the estimate: the light varies slowly, so a small copy is enough.
 constexpr int kWorkShortSide = 360;
 
+// `image` (8-bit) with the pixels under `holes` filled from the paper around them by
+// fast marching, on a copy of half the size: the light varies slowly, and where the desk
+// covers half the photo filling at full size took longer than the rest of the estimate.
+cv::Mat FillFromAround(const cv::Mat& image, const cv::Mat& holes) {
+    cv::Mat half, halfHoles;
+    cv::resize(image, half, {}, 0.5, 0.5, cv::INTER_AREA);
+    // A pixel of the half copy touched by a hole is a hole: its value is mixed.
+    cv::resize(holes, halfHoles, half.size(), 0, 0, cv::INTER_AREA);
+    halfHoles = halfHoles > 0;
+    cv::inpaint(half, halfHoles, half, 3, cv::INPAINT_TELEA);
+    cv::Mat filled;
+    cv::resize(half, filled, image.size(), 0, 0, cv::INTER_LINEAR);
+    cv::Mat out = image.clone();
+    filled.copyTo(out, holes);
+    return out;
+}
+
 cv::Mat EstimateOneChannel(const cv::Mat& small) {
     const int shortSide = std::min(small.cols, small.rows);
     const int k = std::max(3, shortSide / 30) | 1;
@@ -31,7 +48,7 @@ cv::Mat EstimateOneChannel(const cv::Mat& small) {
     const double share = cv::countNonZero(notPaper) / static_cast<double>(bg.total());
     if (share > 0.0 && share < 0.7) {
         cv::dilate(notPaper, notPaper, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
-        cv::inpaint(bg, notPaper, bg, 5, cv::INPAINT_TELEA);
+        bg = FillFromAround(bg, notPaper);
     }
     cv::GaussianBlur(bg, bg, {0, 0}, k / 4.0);
     cv::max(bg, 1, bg);
