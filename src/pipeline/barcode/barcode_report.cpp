@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 #include "core/base/atomic_file.h"
+#include "core/base/parallel_work.h"
 #include "imaging/log/qm_log.h"
 #include "imaging/qm/qm.h"
 #include "library/paths/page_paths.h"
@@ -133,10 +133,8 @@ BarcodeOutcome ProcessBarcodeRecognition(const BarcodeInput& input, const QStrin
         }
     };
     try {
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < std::max(1, run.threads); ++t) helpers.emplace_back(work);
-        work();
-        for (std::thread& helper : helpers) helper.join();
+        // The helpers are joined before an error of this thread's share is handled below.
+        RunOnThreads(std::size_t(std::max(1, run.threads)), work);
         for (auto& rows : perPage)
             for (auto& row : rows) outcome.rows.push_back(std::move(row));
         if (outcome.rows.empty()) {
