@@ -91,7 +91,8 @@ TEST_F(CliExportTest, ImagesAndTiff) {
               (QStringList{"Img001.png", "Img002.png", "Img003.png", "Img004.png", "Img005.png"}));
     EXPECT_EQ(PageFile::Read(Out("pngs/Img003.png")).dpiX, 300);
 
-    const CliRun tiff = Cli({"tiff", "--book", "Cat/My Book", "--out", Out("book.tiff")});
+    // The library named as scan takes it (no trailing slash) is the one of Config.xml.
+    const CliRun tiff = Cli({"tiff", "--book", "Cat/My Book", "--library", dir.path() + "/library", "--out", Out("book.tiff")});
     ASSERT_EQ(tiff.exitCode, 0) << tiff.err.toStdString();
     EXPECT_EQ(tiff.out, Out("book.tiff"));
     const PageFile first = PageFile::Read(Out("book.tiff"));
@@ -124,6 +125,7 @@ TEST_F(CliExportTest, ClearErrorsAndExitCodes) {
         {{"pdf", "--book", "Cat/My Book", "--quality", "12", "--out", "x.pdf"}, 2, "0 to 9"},
         {{"pdf", "--book", "Cat/Other", "--out", Out("x.pdf")}, 1, "no book 'Cat/Other'"},
         {{"pdf", "--book", "Cat/My Book", "--out", dir.path() + "/none/x.pdf"}, 1, "does not exist"},
+        {{"pdf", "--book", "Cat/My Book", "--library", dir.path() + "/elsewhere", "--out", Out("x.pdf")}, 1, "/elsewhere"},
     };
     for (const Case& c : cases) {
         const CliRun run = Cli(c.arguments);

@@ -26,6 +26,7 @@
 #include "jobs/runner/job_context.h"
 #include "jobs/runner/job_operator.h"
 #include "library/tree/book_tree.h"
+#include "scan_library.h"
 
 namespace {
 
@@ -34,8 +35,10 @@ enum ExitCode { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 3
 const char* kUsage =
     "usage: quillmere-cli export pdf|images|tiff|ocr --book CATEGORY/BOOK [--all|--pages LIST] --out PATH\n"
     "           [--format jpg|png|bmp|tif] [--ocr-format txt|pdf|docx|xlsx] [--lang NAMES] [--quality N]\n"
+    "           [--library FOLDER]\n"
     "  Exports the processed pages of a book of the program's library (Config.xml of the\n"
-    "  program folder). --out is the file for pdf and tiff, the folder for images and ocr.\n"
+    "  program folder; --library, as given to scan, must name that library's folder).\n"
+    "  --out is the file for pdf and tiff, the folder for images and ocr.\n"
     "  --pages takes page numbers from 1 (\"1-3,7\"); --all (the default) every page.\n"
     "  --lang takes the export dialog's names, comma-separated (English, ChinesePRC,\n"
     "  ChineseTaiwan, German, French, ...). --quality is the PDF's deflate level (0-9) for\n"
@@ -92,7 +95,7 @@ int RunExport(int argc, char** argv) {
         return ExitDone;
     }
     if (kind != "pdf" && kind != "images" && kind != "tiff" && kind != "ocr") return Usage("unknown export '" + kind + "'");
-    QString bookPath, pagesText, out, format = "jpg", ocrFormat = "txt", languages = "English";
+    QString bookPath, pagesText, out, library, format = "jpg", ocrFormat = "txt", languages = "English";
     int quality = -1;
     bool all = false;
     for (int i = 1; i < argc; ++i) {
@@ -108,6 +111,7 @@ int RunExport(int argc, char** argv) {
         else if (a == "--format") { if (!value(format)) return Usage("--format needs jpg, png, bmp or tif"); }
         else if (a == "--ocr-format") { if (!value(ocrFormat)) return Usage("--ocr-format needs txt, pdf, docx or xlsx"); }
         else if (a == "--lang") { if (!value(languages)) return Usage("--lang needs language names"); }
+        else if (a == "--library") { if (!value(library)) return Usage("--library needs a folder"); }
         else if (a == "--all") all = true;
         else if (a == "--quality") {
             QString text;
@@ -138,6 +142,9 @@ int RunExport(int argc, char** argv) {
     if (!parsed) return Fail(QStringLiteral("%1 cannot be read: %2").arg(configPath, QString::fromUtf8(parsed.description())));
     qm::AppSettings settings;
     settings.ReadFrom(document);
+    // The settings file is only read here: another library is refused, not switched to.
+    if (!library.isEmpty() && !qm::cli::SameLibraryFolder(library, settings.OutputDir))
+        return Fail(QStringLiteral("the library of %1 is %2, not %3").arg(configPath, settings.OutputDir, library));
     qm::BookTree tree([&settings] { return settings.OutputDir; });
     tree.LoadTreeFrom(document, configPath);
     qm::BookNode* node = qm::FindBookByPath(tree, bookPath);

@@ -41,6 +41,8 @@ bool Save(AppModel& model, QString* error) {
 
 }  // namespace
 
+bool SameLibraryFolder(const QString& a, const QString& b) { return Folder(a) == Folder(b); }
+
 bool OpenScanLibrary(AppModel& model, const QString& library, QString* error) {
     const AppModel::LoadOutcome outcome = model.Load(WritablePath(QStringLiteral("Config.xml")));
     if (!outcome.unreadableFile.isEmpty()) {

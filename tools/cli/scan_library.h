@@ -18,6 +18,9 @@ namespace qm::cli {
 // library is never moved: then `library` must name its folder). False with the reason.
 bool OpenScanLibrary(AppModel& model, const QString& library, QString* error);
 
+// Whether two paths name the same library folder (absolute, cleaned, trailing slash).
+bool SameLibraryFolder(const QString& a, const QString& b);
+
 // The book "CATEGORY/BOOK" (deeper paths name existing chapters), made with its folders
 // when it is not there; names are checked as the tree panel checks them. The model is
 // saved after a change. Null with the reason.
