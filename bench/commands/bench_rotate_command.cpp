@@ -9,7 +9,8 @@
 // figure: rotate_turns_ms           time of the four quarter turns alone, one after another
 // figure: reference_ms              time of reading, fully decoding, turning,
 //                                   encoding and writing one half
-// figure: rotate_command_ratio      rotate_command_ms / reference_ms (target <= 2.5)
+// figure: rotate_command_ratio      the median over pages and rounds of the command's time
+//                                   over the reference's right after it (target <= 2.5)
 // figure: rotate_command_cpu_ratio  the same in processor time of all threads (what a
 //                                   loaded machine still measures fairly)
 // figure: rotate_unaligned_ratio    the same for 2300 x 3450 halves, whose JPEG blocks do
@@ -80,6 +81,7 @@ void Write(const QString& path, const cv::Mat& image) {
 
 struct Result {
     double command = 0, reference = 0;
+    std::vector<double> pairRatios;  // each command over the reference run right after it
     double turns = 0;  // the four quarter turns alone, without writing
     double commandCpu = 0, referenceCpu = 0;
 };
@@ -125,7 +127,8 @@ Result Measure(cv::Size half) {
                 const qm::PageSide side = half == 0 ? qm::PageSide::Left : qm::PageSide::Right;
                 if (!qm::codec::ReadImageFile(Std(qm::PageProcessedPath(book, pagePath, side)), error, preview)) std::exit(1);
             });
-            result.command += NowMs() - start;
+            const double commandMs = NowMs() - start;
+            result.command += commandMs;
             result.commandCpu += CpuMs() - cpu;
 
             // The reference: one half decoded, turned and encoded.
@@ -140,14 +143,23 @@ Result Measure(cv::Size half) {
             cv::Mat turned;
             cv::rotate(decoded->pixels, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
             if (!qm::codec::WriteImageFile(Std(reference), turned, 400, 400, 95, error)) std::exit(1);
-            result.reference += NowMs() - start;
+            const double referenceMs = NowMs() - start;
+            result.reference += referenceMs;
             result.referenceCpu += CpuMs() - cpu;
+            result.pairRatios.push_back(commandMs / referenceMs);
         }
     }
     result.command /= kPages * kRounds;
     result.reference /= kPages * kRounds;
     result.turns /= kPages * kRounds;
     return result;
+}
+
+// The median over the pages and rounds of each command over the reference beside it: a
+// change in the machine's load falls on both of a pair, and an odd pair does not count.
+double MedianRatio(Result result) {
+    std::sort(result.pairRatios.begin(), result.pairRatios.end());
+    return result.pairRatios[result.pairRatios.size() / 2];
 }
 
 }  // namespace
@@ -158,9 +170,9 @@ int main() {
     Figure("rotate_command_ms", aligned.command, "ms");
     Figure("reference_ms", aligned.reference, "ms");
     Figure("rotate_turns_ms", aligned.turns, "ms");
-    Figure("rotate_command_ratio", aligned.command / aligned.reference, "x");
+    Figure("rotate_command_ratio", MedianRatio(aligned), "x");
     Figure("rotate_command_cpu_ratio", aligned.commandCpu / aligned.referenceCpu, "x");
     const Result unaligned = Measure({2300, 3450});
-    Figure("rotate_unaligned_ratio", unaligned.command / unaligned.reference, "x");
+    Figure("rotate_unaligned_ratio", MedianRatio(unaligned), "x");
     return 0;
 }
