@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/geometry_util.h"
+#include "imaging/engine/outline_masks.h"
 #include "imaging/engine/paper_light.h"
 
 namespace qm::engine {
@@ -40,31 +41,6 @@ constexpr double kSliverFoldStraightness = 0.25;
 constexpr double kPaperLevel = 0.86;
 // The same against the brightest paper of the photo's column.
 constexpr float kColumnPaperLevel = 0.8f;
-
-cv::Mat FillHoles(const cv::Mat& mask) {
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-    cv::Mat filled = cv::Mat::zeros(mask.size(), CV_8U);
-    cv::drawContours(filled, contours, -1, cv::Scalar(255), cv::FILLED);
-    return filled;
-}
-
-// The big components of a mask: every component at least `share` of the largest one.
-cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    largestArea = 0;
-    for (int i = 1; i < n; ++i) largestArea = std::max(largestArea, stats.at<int>(i, cv::CC_STAT_AREA));
-    std::vector<uchar> kept(n, 0);
-    for (int i = 1; i < n; ++i) kept[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= share * largestArea ? 255 : 0;
-    cv::Mat keep(mask.size(), CV_8U);
-    for (int y = 0; y < mask.rows; ++y) {
-        const int* l = labels.ptr<int>(y);
-        uchar* k = keep.ptr<uchar>(y);
-        for (int x = 0; x < mask.cols; ++x) k[x] = kept[l[x]];
-    }
-    return keep;
-}
 
 // Fills invalid (negative) entries between first and last by linear interpolation
 // from the nearest valid entries; the ends take the nearest valid value.
@@ -128,51 +104,6 @@ bool FitVerticalLine(const std::vector<cv::Point2f>& pts, double& a, double& b) 
         a = (sx - b * sy) / n;
     }
     return true;
-}
-
-// A page-stack edge beside a page: a strip of each row, darker than the row's paper,
-// that meets the page in a sharp step. It is not page and is taken off the mask.
-// Shading where a page bends down into the binding darkens the paper gradually
-// instead, and stays.
-void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
-    std::vector<uchar> values;
-    for (int y = 0; y < paper.rows; ++y) {
-        uchar* row = paper.ptr<uchar>(y);
-        const uchar* g = grey.ptr<uchar>(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < paper.cols; ++x)
-            if (row[x]) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0 || last - first < 40) continue;
-        values.clear();
-        for (int x = first; x <= last; ++x)
-            if (row[x]) values.push_back(g[x]);
-        const size_t k = values.size() * 85 / 100;
-        std::nth_element(values.begin(), values.begin() + k, values.end());
-        const float level = values[k];
-        // A stack edge is a few millimetres wide: a small share of the page.
-        const int reach = std::max(3, (last - first) * 6 / 100);
-        for (int dir : {1, -1}) {
-            const int start = dir > 0 ? first : last;
-            int step = -1;
-            for (int i = 0; i <= reach; ++i)
-                if (g[start + dir * i] >= 0.75f * level) {
-                    step = i;
-                    break;
-                }
-            // Two pixels at least: a blurred page edge alone is no strip.
-            if (step < 2) continue;
-            // The page's edge is a step, if a blurred one (lens, shrinking): within a few
-            // pixels on either side of the cut it rises by a quarter of the paper level.
-            // The shading of paper bending away rises far more slowly.
-            const int below = start + dir * std::max(0, step - 3);
-            const int above = start + dir * std::min(step + 3, last - first);
-            if (g[above] - g[below] < 0.25f * level) continue;
-            for (int i = 0; i < step; ++i) row[start + dir * i] = 0;
-        }
-    }
 }
 
 struct WorkFrame {
@@ -267,26 +198,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     cv::Mat smoothGrey;
     cv::GaussianBlur(uprightGrey, smoothGrey, {0, 0}, 1.2);
     cv::Mat even = NormaliseToPaper(smoothGrey, EstimatePaperLight(uprightGrey));
-    cv::Mat byColumn(smoothGrey.size(), CV_8U, cv::Scalar(0));
-    std::vector<float> level(smoothGrey.cols, 0.f);
-    {
-        std::vector<uchar> values;
-        for (int x = 0; x < smoothGrey.cols; ++x) {
-            values.clear();
-            for (int y = 0; y < smoothGrey.rows; ++y)
-                if (uprightBright.at<uchar>(y, x)) values.push_back(smoothGrey.at<uchar>(y, x));
-            if (values.size() < 10) continue;
-            const size_t k = values.size() * 85 / 100;
-            std::nth_element(values.begin(), values.begin() + k, values.end());
-            level[x] = values[k];
-        }
-        for (int x = 0; x < smoothGrey.cols; ++x) {
-            if (level[x] <= 0) continue;
-            const float cut = kColumnPaperLevel * level[x];
-            for (int y = 0; y < smoothGrey.rows; ++y)
-                if (smoothGrey.at<uchar>(y, x) > cut) byColumn.at<uchar>(y, x) = 255;
-        }
-    }
+    std::vector<float> level;
+    const cv::Mat byColumn = BrightForColumn(smoothGrey, uprightBright, kColumnPaperLevel, level);
     cv::Mat paper = ((even > 255 * kPaperLevel) | byColumn) & uprightBright & (uprightSat < 70) & ~uprightSkin;
     cv::morphologyEx(paper, paper, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
     paper = BigComponents(paper, 0.2, largest);
