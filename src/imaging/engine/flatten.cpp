@@ -58,8 +58,9 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     const PageCamera camera = DefaultCamera(bgr.size());
     const SmallPhoto small = JudgeCopy(bgr);
     // A photo without an outline is a page only when it shows print: an empty desk is
-    // no page.
-    if (!found) {
+    // no page. Lines found on the judgement's first look are print; small print may
+    // need the judged copy.
+    if (!found && small.probedLines < kMinFramePrintLines) {
         LineMeasureOptions measure;
         measure.maxSide = 1 << 20;
         if (MeasureTextLines(small.grey, measure).lines < kMinFramePrintLines) return {};

@@ -29,10 +29,8 @@ constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6;
 // A page may show at most this much more area than it covers in the photo (a page
 // bending away into the gutter shows less than its area; half as much is already steep).
 constexpr double kMaxStretch = 1.6;
-// The print's height is first looked at on a copy this long; it must come out at least
-// this many pixels high there to be told apart from specks (the measure keeps nothing
-// lower than 4).
-constexpr int kProbeSide = 800;
+// The print must come out at least this many pixels high on the first look to be told
+// apart from specks (the measure keeps nothing lower than 4).
 constexpr double kMinProbeCharPx = 6;
 
 double Score(const LineMeasure& m) { return m.residual + m.slopeSpreadDeg / 10.0; }
@@ -199,11 +197,13 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr) {
     LineMeasureOptions probe;
     probe.maxSide = kProbeSide;
     const LineMeasure print = MeasureTextLines(copy.grey, probe);
+    copy.probedLines = print.lines;
     if (print.charHeight < kMinProbeCharPx) return copy;
     const double charPx = print.charHeight / print.scale;  // on the copy
     if (charPx <= kJudgeCharPx) return copy;
     const double shrink = kJudgeCharPx / charPx;
     SmallPhoto smaller;
+    smaller.probedLines = print.lines;
     cv::resize(copy.grey, smaller.grey, {}, shrink, shrink, cv::INTER_AREA);
     smaller.scale = copy.scale * double(smaller.grey.cols) / copy.grey.cols;
     return smaller;

@@ -44,6 +44,9 @@ struct ModelChoice {
 struct SmallPhoto {
     cv::Mat grey;
     double scale = 1;
+    // Lines of print a quick look at the photo found (at most kProbeSide long); 0 when
+    // not looked at.
+    int probedLines = 0;
 };
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 
@@ -57,6 +60,8 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 // flattening). The judged pages are measured at most at the copy's size.
 constexpr int kJudgeSide = 1500, kJudgeWholeSide = 2000;
 constexpr double kJudgeCharPx = 12;
+// The print's height is first looked at on a copy this long.
+constexpr int kProbeSide = 800;
 SmallPhoto JudgeCopy(const cv::Mat& bgr);
 
 // Builds the ladder's model `index` at `scale` output pixels per photo pixel (maps in
