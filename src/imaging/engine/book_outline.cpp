@@ -173,6 +173,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     const cv::Point2f centre(small.cols / 2.f, small.rows / 2.f);
     cv::Mat rotate = cv::getRotationMatrix2D(centre, angle, 1.0);
     auto upright = [&](const cv::Mat& m, int interpolation) {
+        // Square already (a page filling the frame): the turn would copy every pixel.
+        if (angle == 0) return m.clone();
         cv::Mat out;
         cv::warpAffine(m, out, rotate, m.size(), interpolation, cv::BORDER_CONSTANT, 0);
         return out;
