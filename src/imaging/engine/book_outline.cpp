@@ -44,12 +44,17 @@ cv::Point2f Apply(const cv::Mat& affine, cv::Point2f p) {
     return {static_cast<float>(m[0] * p.x + m[1] * p.y + m[2]), static_cast<float>(n[0] * p.x + n[1] * p.y + n[2])};
 }
 
-}  // namespace
+// The work frame and what the outline's search reads in it.
+struct PaperView {
+    WorkFrame frame;
+    cv::Mat grey;               // the photo, upright
+    cv::Mat paper;              // bare paper, holes (print, pictures) filled
+    std::vector<float> level;   // each column's paper level (0: too little paper)
+};
 
-std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
-    const cv::Mat bgr = ToBgr(source);
-    if (bgr.empty() || bgr.cols < 64 || bgr.rows < 64) return std::nullopt;
-
+// The book's paper in the upright work frame, or nothing when no book stands out of
+// the desk.
+std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     WorkFrame frame;
     frame.scale = std::min(1.0, kWorkWidth / static_cast<double>(bgr.cols));
     cv::Mat small;
@@ -127,6 +132,26 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     paper = FillHoles(paper);
     TrimStackEdges(paper, smoothGrey);
     if (cv::countNonZero(paper) < 0.06 * paper.total()) return std::nullopt;
+    PaperView view;
+    view.frame = std::move(frame);
+    view.grey = std::move(uprightGrey);
+    view.paper = std::move(paper);
+    view.level = std::move(level);
+    return view;
+}
+
+}  // namespace
+
+std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
+    const cv::Mat bgr = ToBgr(source);
+    if (bgr.empty() || bgr.cols < 64 || bgr.rows < 64) return std::nullopt;
+
+    const std::optional<PaperView> view = FindPaper(bgr, ignoreSkin);
+    if (!view) return std::nullopt;
+    const WorkFrame& frame = view->frame;
+    const cv::Mat& uprightGrey = view->grey;
+    const cv::Mat& paper = view->paper;
+    const std::vector<float>& level = view->level;
     // 4. Column by column: the first and last paper row.
     const int W = paper.cols, H = paper.rows;
     std::vector<float> top(W, -1.f), bottom(W, -1.f), count(W, 0.f);
