@@ -140,35 +140,37 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     return view;
 }
 
-}  // namespace
+// The first and last paper row of each column (edges between pixel centres) over the
+// columns x0..x1 that hold the book; columns with little paper bridged from beside them.
+struct HeadAndFoot {
+    std::vector<float> top, bottom;
+    int x0 = 0, x1 = 0;
+};
 
-std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
-    const cv::Mat bgr = ToBgr(source);
-    if (bgr.empty() || bgr.cols < 64 || bgr.rows < 64) return std::nullopt;
-
-    const std::optional<PaperView> view = FindPaper(bgr, ignoreSkin);
-    if (!view) return std::nullopt;
-    const WorkFrame& frame = view->frame;
-    const cv::Mat& uprightGrey = view->grey;
-    const cv::Mat& paper = view->paper;
-    const std::vector<float>& level = view->level;
-    // 4. Column by column: the first and last paper row.
+std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     const int W = paper.cols, H = paper.rows;
-    std::vector<float> top(W, -1.f), bottom(W, -1.f), count(W, 0.f);
-    for (int x = 0; x < W; ++x) {
-        int first = -1, last = -1, n = 0;
-        for (int y = 0; y < H; ++y)
-            if (paper.at<uchar>(y, x)) {
-                if (first < 0) first = y;
-                last = y;
-                ++n;
+    // One pass over the rows: the image's columns are far apart in memory.
+    std::vector<int> firstRow(W, -1), lastRow(W, -1);
+    std::vector<float> count(W, 0.f);
+    for (int y = 0; y < H; ++y) {
+        const uchar* row = paper.ptr<uchar>(y);
+        for (int x = 0; x < W; ++x)
+            if (row[x]) {
+                if (firstRow[x] < 0) firstRow[x] = y;
+                lastRow[x] = y;
+                count[x] += 1.f;
             }
-        count[x] = static_cast<float>(n);
-        if (first >= 0) {
-            top[x] = first - 0.5f;  // the edge lies between the pixel centres
-            bottom[x] = last + 0.5f;
-        }
     }
+    HeadAndFoot edges;
+    std::vector<float>& top = edges.top;
+    std::vector<float>& bottom = edges.bottom;
+    top.assign(W, -1.f);
+    bottom.assign(W, -1.f);
+    for (int x = 0; x < W; ++x)
+        if (firstRow[x] >= 0) {
+            top[x] = firstRow[x] - 0.5f;  // the edge lies between the pixel centres
+            bottom[x] = lastRow[x] + 0.5f;
+        }
     const float maxCount = *std::max_element(count.begin(), count.end());
     int x0 = 0, x1 = W - 1;
     while (x0 < W && count[x0] < 0.3f * maxCount) ++x0;
@@ -183,9 +185,17 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         if (x < x0 || x > x1 || count[x] < 0.6f * typical) top[x] = bottom[x] = -1.f;
     BridgeGaps(top, 0, W - 1);
     BridgeGaps(bottom, 0, W - 1);
+    edges.x0 = x0;
+    edges.x1 = x1;
+    return edges;
+}
 
-    // 5. The side edges: straight lines through the outermost paper of each row, robust
-    // to fingers holding the pages.
+// The side edges x = a + b * y through the outermost paper of each row between the
+// head and the foot; `la`.. keep what they hold where a side shows too little.
+void FitSideEdges(const cv::Mat& paper, const HeadAndFoot& edges, double& la, double& lb, double& ra, double& rb) {
+    const std::vector<float>& top = edges.top;
+    const std::vector<float>& bottom = edges.bottom;
+    const int x0 = edges.x0, x1 = edges.x1, H = paper.rows;
     const double midTop = top[(x0 + x1) / 2], midBottom = bottom[(x0 + x1) / 2];
     std::vector<cv::Point2f> leftPts, rightPts;
     const float bookHeight = static_cast<float>(midBottom - midTop);
@@ -205,9 +215,34 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         leftPts.emplace_back(first - 0.5f, static_cast<float>(y));
         rightPts.emplace_back(last + 0.5f, static_cast<float>(y));
     }
-    double la = x0, lb = 0, ra = x1 + 1, rb = 0;
     FitVerticalLine(leftPts, la, lb);
     FitVerticalLine(rightPts, ra, rb);
+}
+
+}  // namespace
+
+std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
+    const cv::Mat bgr = ToBgr(source);
+    if (bgr.empty() || bgr.cols < 64 || bgr.rows < 64) return std::nullopt;
+
+    const std::optional<PaperView> view = FindPaper(bgr, ignoreSkin);
+    if (!view) return std::nullopt;
+    const WorkFrame& frame = view->frame;
+    const cv::Mat& uprightGrey = view->grey;
+    const cv::Mat& paper = view->paper;
+    const std::vector<float>& level = view->level;
+    // 4. Column by column: the head and foot of the paper.
+    const std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
+    if (!edges) return std::nullopt;
+    const std::vector<float>& top = edges->top;
+    const std::vector<float>& bottom = edges->bottom;
+    const int x0 = edges->x0, x1 = edges->x1, W = paper.cols;
+    const double midTop = top[(x0 + x1) / 2], midBottom = bottom[(x0 + x1) / 2];
+
+    // 5. The side edges: straight lines through the outermost paper of each row, robust
+    // to fingers holding the pages.
+    double la = x0, lb = 0, ra = x1 + 1, rb = 0;
+    FitSideEdges(paper, *edges, la, lb, ra, rb);
 
     // 6. Smooth head and foot curves; notches (fingers over an edge) removed by a median.
     const int half = std::max(2, W / 150);
