@@ -219,6 +219,40 @@ void FitSideEdges(const cv::Mat& paper, const HeadAndFoot& edges, double& la, do
     FitVerticalLine(rightPts, ra, rb);
 }
 
+// The head or foot curve (one value per work column) as points from column `from` to
+// `to`.
+std::vector<cv::Point2f> SampleCurve(const std::vector<float>& curve, double from, double to) {
+    const int W = static_cast<int>(curve.size());
+    const int a = static_cast<int>(std::ceil(from)), b = static_cast<int>(std::floor(to));
+    // Near the corners the column profile turns down the side edges: continue the
+    // curve there by the straight line through the stretch just inside (the page
+    // lies nearly flat at its outer edges).
+    const int span = std::max(1, b - a), near = std::max(2, span / 25), far = std::max(near + 3, span / 8);
+    auto lineThrough = [&](int x0Fit, int x1Fit) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        const int n = x1Fit - x0Fit + 1;
+        for (int x = x0Fit; x <= x1Fit; ++x) {
+            const double y = curve[std::clamp(x, 0, W - 1)];
+            sx += x; sy += y; sxx += double(x) * x; sxy += x * y;
+        }
+        const double den = n * sxx - sx * sx;
+        const double slope = den != 0 ? (n * sxy - sx * sy) / den : 0;
+        return std::pair<double, double>{(sy - slope * sx) / n, slope};
+    };
+    const auto [la0, ls] = lineThrough(a + near, a + far);
+    const auto [ra0, rs] = lineThrough(b - far, b - near);
+    auto value = [&](double x) {
+        if (x < a + near) return static_cast<float>(la0 + ls * x);
+        if (x > b - near) return static_cast<float>(ra0 + rs * x);
+        return curve[std::clamp(static_cast<int>(std::lround(x)), 0, W - 1)];
+    };
+    std::vector<cv::Point2f> pts;
+    pts.emplace_back(static_cast<float>(from), value(from));
+    for (int x = a; x <= b; ++x) pts.emplace_back(static_cast<float>(x), value(x));
+    pts.emplace_back(static_cast<float>(to), value(to));
+    return pts;
+}
+
 }  // namespace
 
 std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
@@ -270,36 +304,6 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     double xTR = cornerX(ra, rb, topS), xBR = cornerX(ra, rb, bottomS);
 
     BookOutline outline;
-    auto sampleCurve = [&](const std::vector<float>& curve, double from, double to) {
-        const int a = static_cast<int>(std::ceil(from)), b = static_cast<int>(std::floor(to));
-        // Near the corners the column profile turns down the side edges: continue the
-        // curve there by the straight line through the stretch just inside (the page
-        // lies nearly flat at its outer edges).
-        const int span = std::max(1, b - a), near = std::max(2, span / 25), far = std::max(near + 3, span / 8);
-        auto lineThrough = [&](int x0Fit, int x1Fit) {
-            double sx = 0, sy = 0, sxx = 0, sxy = 0;
-            const int n = x1Fit - x0Fit + 1;
-            for (int x = x0Fit; x <= x1Fit; ++x) {
-                const double y = curve[std::clamp(x, 0, W - 1)];
-                sx += x; sy += y; sxx += double(x) * x; sxy += x * y;
-            }
-            const double den = n * sxx - sx * sx;
-            const double slope = den != 0 ? (n * sxy - sx * sy) / den : 0;
-            return std::pair<double, double>{(sy - slope * sx) / n, slope};
-        };
-        const auto [la0, ls] = lineThrough(a + near, a + far);
-        const auto [ra0, rs] = lineThrough(b - far, b - near);
-        auto value = [&](double x) {
-            if (x < a + near) return static_cast<float>(la0 + ls * x);
-            if (x > b - near) return static_cast<float>(ra0 + rs * x);
-            return curve[std::clamp(static_cast<int>(std::lround(x)), 0, W - 1)];
-        };
-        std::vector<cv::Point2f> pts;
-        pts.emplace_back(static_cast<float>(from), value(from));
-        for (int x = a; x <= b; ++x) pts.emplace_back(static_cast<float>(x), value(x));
-        pts.emplace_back(static_cast<float>(to), value(to));
-        return pts;
-    };
 
     // 7a. A single page photographed with a sliver of the facing page beside it: a clear
     // fold near one side of what was taken for the page. The page ends there.
@@ -319,8 +323,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
             xBL = cornerX(ga, gb, bottomS);
         }
     }
-    std::vector<cv::Point2f> topW = sampleCurve(topS, xTL, xTR);
-    std::vector<cv::Point2f> bottomW = sampleCurve(bottomS, xBL, xBR);
+    std::vector<cv::Point2f> topW = SampleCurve(topS, xTL, xTR);
+    std::vector<cv::Point2f> bottomW = SampleCurve(bottomS, xBL, xBR);
 
     // 7b. The gutter of a double page: a dark, low valley across the middle of the book.
     std::vector<cv::Point2f> gutterW;
