@@ -208,6 +208,33 @@ protected:
 
 // A page photographed so close that no desk shows is flattened from its print, not
 // refused; a photo of an empty desk still is.
+TEST(PageLadder, JudgedCopyKeepsSmallPrintAndShrinksLargePrintToItsWorkingHeight) {
+    const cv::Mat page = TextPage({700, 900});
+    // Print of about the working height and below is judged as it is; large print on a
+    // copy where it is about that high again.
+    struct Case {
+        double enlarge;
+        bool shrunk;
+    };
+    for (const Case& c : {Case{0.8, false}, Case{2.5, true}, Case{4.0, true}}) {
+        SCOPED_TRACE(c.enlarge);
+        cv::Mat photo;
+        cv::resize(page, photo, {}, c.enlarge, c.enlarge, cv::INTER_CUBIC);
+        const SmallPhoto copy = JudgeCopy(photo);
+        LineMeasureOptions whole;
+        whole.maxSide = 1 << 20;
+        const LineMeasure onCopy = MeasureTextLines(copy.grey, whole);
+        ASSERT_GT(onCopy.lines, 5);
+        EXPECT_NEAR(copy.scale, double(copy.grey.cols) / photo.cols, 0.01);
+        if (c.shrunk) {
+            EXPECT_LT(copy.scale, 1.0);
+            EXPECT_NEAR(onCopy.charHeight, kJudgeCharPx, 0.25 * kJudgeCharPx);
+        } else {
+            EXPECT_EQ(copy.grey.size(), photo.size());
+        }
+    }
+}
+
 TEST_F(FrameFillingPage, IsFlattenedFromItsPrint) {
     const cv::Size size(900, 1200);
     const cv::Mat bent = Apply(TextPage(size, 9), Warp(size, [&](int x, int) { return -Bend(x, size.width); }));

@@ -6,7 +6,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/book_fold.h"
 #include "imaging/engine/geometry_util.h"
+#include "imaging/engine/outline_masks.h"
+#include "imaging/engine/outline_profiles.h"
 #include "imaging/engine/paper_light.h"
 
 namespace qm::engine {
@@ -23,157 +26,11 @@ namespace {
 // Detection works on a copy about this wide: the outline needs no more detail, and the
 // curves are refined at the full resolution afterwards.
 constexpr int kWorkWidth = 1152;
-// The facing page's sliver beside a single page: its fold lies within this share of the
-// book's width from one side, is at least this much darker than the page's paper (a
-// clearer valley than a double page's gutter must show: cutting a single page short
-// loses print) ...
-constexpr double kSliverShare = 0.35;
-constexpr float kSliverValley = 0.15f;
-// ... and the book's height there at least this share below its typical height.
-constexpr float kSliverDip = 0.03f;
-// ... and its darkest columns, band by band down the page, lie on average within this
-// share of the valley's half-width of one straight line.
-constexpr double kSliverFoldStraightness = 0.25;
-
 // Bare paper after the light is evened out, as a share of the paper level. The page
 // stack's edges (striped, darker) and the cover stay below it.
 constexpr double kPaperLevel = 0.86;
 // The same against the brightest paper of the photo's column.
 constexpr float kColumnPaperLevel = 0.8f;
-
-cv::Mat FillHoles(const cv::Mat& mask) {
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-    cv::Mat filled = cv::Mat::zeros(mask.size(), CV_8U);
-    cv::drawContours(filled, contours, -1, cv::Scalar(255), cv::FILLED);
-    return filled;
-}
-
-// The big components of a mask: every component at least `share` of the largest one.
-cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    largestArea = 0;
-    for (int i = 1; i < n; ++i) largestArea = std::max(largestArea, stats.at<int>(i, cv::CC_STAT_AREA));
-    std::vector<uchar> kept(n, 0);
-    for (int i = 1; i < n; ++i) kept[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= share * largestArea ? 255 : 0;
-    cv::Mat keep(mask.size(), CV_8U);
-    for (int y = 0; y < mask.rows; ++y) {
-        const int* l = labels.ptr<int>(y);
-        uchar* k = keep.ptr<uchar>(y);
-        for (int x = 0; x < mask.cols; ++x) k[x] = kept[l[x]];
-    }
-    return keep;
-}
-
-// Fills invalid (negative) entries between first and last by linear interpolation
-// from the nearest valid entries; the ends take the nearest valid value.
-void BridgeGaps(std::vector<float>& v, int first, int last) {
-    int previous = -1;
-    for (int x = first; x <= last; ++x) {
-        if (v[x] < 0) continue;
-        if (previous < 0) {
-            for (int k = first; k < x; ++k) v[k] = v[x];
-        } else if (x - previous > 1) {
-            for (int k = previous + 1; k < x; ++k)
-                v[k] = v[previous] + (v[x] - v[previous]) * (k - previous) / static_cast<float>(x - previous);
-        }
-        previous = x;
-    }
-    if (previous >= 0)
-        for (int k = previous + 1; k <= last; ++k) v[k] = v[previous];
-}
-
-// Median of a window around every entry, ignoring invalid (negative) entries.
-std::vector<float> RunningMedian(const std::vector<float>& v, int half) {
-    std::vector<float> out(v.size(), -1.f), window;
-    for (int i = 0; i < static_cast<int>(v.size()); ++i) {
-        window.clear();
-        for (int j = std::max(0, i - half); j <= std::min<int>(v.size() - 1, i + half); ++j)
-            if (v[j] >= 0) window.push_back(v[j]);
-        if (window.empty()) continue;
-        std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
-        out[i] = window[window.size() / 2];
-    }
-    return out;
-}
-
-std::vector<float> Smooth(const std::vector<float>& v, double sigma) {
-    cv::Mat m(1, static_cast<int>(v.size()), CV_32F, const_cast<float*>(v.data()));
-    cv::Mat s;
-    cv::GaussianBlur(m, s, {0, 1}, sigma, 0, cv::BORDER_REPLICATE);
-    return std::vector<float>(s.begin<float>(), s.end<float>());
-}
-
-// Line x = a + b * y through the points, robust to outliers (fingers over the edge):
-// a Huber fit, then least squares over the points close to it, twice.
-bool FitVerticalLine(const std::vector<cv::Point2f>& pts, double& a, double& b) {
-    if (pts.size() < 5) return false;
-    cv::Vec4f line;
-    cv::fitLine(pts, line, cv::DIST_HUBER, 0, 0.01, 0.01);
-    if (std::abs(line[1]) < 1e-3) return false;
-    b = line[0] / line[1];
-    a = line[2] - b * line[3];
-    for (int round = 0; round < 2; ++round) {
-        double sy = 0, sx = 0, syy = 0, sxy = 0;
-        int n = 0;
-        for (const auto& p : pts) {
-            if (std::abs(p.x - (a + b * p.y)) > 1.5) continue;
-            sy += p.y; sx += p.x; syy += double(p.y) * p.y; sxy += double(p.x) * p.y;
-            ++n;
-        }
-        const double den = n * syy - sy * sy;
-        if (n < 5 || std::abs(den) < 1e-9) break;
-        b = (n * sxy - sy * sx) / den;
-        a = (sx - b * sy) / n;
-    }
-    return true;
-}
-
-// A page-stack edge beside a page: a strip of each row, darker than the row's paper,
-// that meets the page in a sharp step. It is not page and is taken off the mask.
-// Shading where a page bends down into the binding darkens the paper gradually
-// instead, and stays.
-void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
-    std::vector<uchar> values;
-    for (int y = 0; y < paper.rows; ++y) {
-        uchar* row = paper.ptr<uchar>(y);
-        const uchar* g = grey.ptr<uchar>(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < paper.cols; ++x)
-            if (row[x]) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0 || last - first < 40) continue;
-        values.clear();
-        for (int x = first; x <= last; ++x)
-            if (row[x]) values.push_back(g[x]);
-        const size_t k = values.size() * 85 / 100;
-        std::nth_element(values.begin(), values.begin() + k, values.end());
-        const float level = values[k];
-        // A stack edge is a few millimetres wide: a small share of the page.
-        const int reach = std::max(3, (last - first) * 6 / 100);
-        for (int dir : {1, -1}) {
-            const int start = dir > 0 ? first : last;
-            int step = -1;
-            for (int i = 0; i <= reach; ++i)
-                if (g[start + dir * i] >= 0.75f * level) {
-                    step = i;
-                    break;
-                }
-            // Two pixels at least: a blurred page edge alone is no strip.
-            if (step < 2) continue;
-            // The page's edge is a step, if a blurred one (lens, shrinking): within a few
-            // pixels on either side of the cut it rises by a quarter of the paper level.
-            // The shading of paper bending away rises far more slowly.
-            const int below = start + dir * std::max(0, step - 3);
-            const int above = start + dir * std::min(step + 3, last - first);
-            if (g[above] - g[below] < 0.25f * level) continue;
-            for (int i = 0; i < step; ++i) row[start + dir * i] = 0;
-        }
-    }
-}
 
 struct WorkFrame {
     double scale = 1;     // work pixels per source pixel
@@ -187,21 +44,17 @@ cv::Point2f Apply(const cv::Mat& affine, cv::Point2f p) {
     return {static_cast<float>(m[0] * p.x + m[1] * p.y + m[2]), static_cast<float>(n[0] * p.x + n[1] * p.y + n[2])};
 }
 
-// Sub-pixel position of the minimum of `v` near index i (parabola through three values).
-double RefineMinimum(const std::vector<float>& v, int i) {
-    if (i <= 0 || i + 1 >= static_cast<int>(v.size())) return i;
-    const double l = v[i - 1], c = v[i], r = v[i + 1];
-    const double den = l - 2 * c + r;
-    if (den <= 1e-9) return i;
-    return i + std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
-}
+// The work frame and what the outline's search reads in it.
+struct PaperView {
+    WorkFrame frame;
+    cv::Mat grey;               // the photo, upright
+    cv::Mat paper;              // bare paper, holes (print, pictures) filled
+    std::vector<float> level;   // each column's paper level (0: too little paper)
+};
 
-}  // namespace
-
-std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
-    const cv::Mat bgr = ToBgr(source);
-    if (bgr.empty() || bgr.cols < 64 || bgr.rows < 64) return std::nullopt;
-
+// The book's paper in the upright work frame, or nothing when no book stands out of
+// the desk.
+std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     WorkFrame frame;
     frame.scale = std::min(1.0, kWorkWidth / static_cast<double>(bgr.cols));
     cv::Mat small;
@@ -242,6 +95,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     const cv::Point2f centre(small.cols / 2.f, small.rows / 2.f);
     cv::Mat rotate = cv::getRotationMatrix2D(centre, angle, 1.0);
     auto upright = [&](const cv::Mat& m, int interpolation) {
+        // Square already (a page filling the frame): the turn would copy every pixel.
+        if (angle == 0) return m.clone();
         cv::Mat out;
         cv::warpAffine(m, out, rotate, m.size(), interpolation, cv::BORDER_CONSTANT, 0);
         return out;
@@ -267,26 +122,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     cv::Mat smoothGrey;
     cv::GaussianBlur(uprightGrey, smoothGrey, {0, 0}, 1.2);
     cv::Mat even = NormaliseToPaper(smoothGrey, EstimatePaperLight(uprightGrey));
-    cv::Mat byColumn(smoothGrey.size(), CV_8U, cv::Scalar(0));
-    std::vector<float> level(smoothGrey.cols, 0.f);
-    {
-        std::vector<uchar> values;
-        for (int x = 0; x < smoothGrey.cols; ++x) {
-            values.clear();
-            for (int y = 0; y < smoothGrey.rows; ++y)
-                if (uprightBright.at<uchar>(y, x)) values.push_back(smoothGrey.at<uchar>(y, x));
-            if (values.size() < 10) continue;
-            const size_t k = values.size() * 85 / 100;
-            std::nth_element(values.begin(), values.begin() + k, values.end());
-            level[x] = values[k];
-        }
-        for (int x = 0; x < smoothGrey.cols; ++x) {
-            if (level[x] <= 0) continue;
-            const float cut = kColumnPaperLevel * level[x];
-            for (int y = 0; y < smoothGrey.rows; ++y)
-                if (smoothGrey.at<uchar>(y, x) > cut) byColumn.at<uchar>(y, x) = 255;
-        }
-    }
+    std::vector<float> level;
+    const cv::Mat byColumn = BrightForColumn(smoothGrey, uprightBright, kColumnPaperLevel, level);
     cv::Mat paper = ((even > 255 * kPaperLevel) | byColumn) & uprightBright & (uprightSat < 70) & ~uprightSkin;
     cv::morphologyEx(paper, paper, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
     paper = BigComponents(paper, 0.2, largest);
@@ -295,23 +132,45 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     paper = FillHoles(paper);
     TrimStackEdges(paper, smoothGrey);
     if (cv::countNonZero(paper) < 0.06 * paper.total()) return std::nullopt;
-    // 4. Column by column: the first and last paper row.
+    PaperView view;
+    view.frame = std::move(frame);
+    view.grey = std::move(uprightGrey);
+    view.paper = std::move(paper);
+    view.level = std::move(level);
+    return view;
+}
+
+// The first and last paper row of each column (edges between pixel centres) over the
+// columns x0..x1 that hold the book; columns with little paper bridged from beside them.
+struct HeadAndFoot {
+    std::vector<float> top, bottom;
+    int x0 = 0, x1 = 0;
+};
+
+std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     const int W = paper.cols, H = paper.rows;
-    std::vector<float> top(W, -1.f), bottom(W, -1.f), count(W, 0.f);
-    for (int x = 0; x < W; ++x) {
-        int first = -1, last = -1, n = 0;
-        for (int y = 0; y < H; ++y)
-            if (paper.at<uchar>(y, x)) {
-                if (first < 0) first = y;
-                last = y;
-                ++n;
+    // One pass over the rows: the image's columns are far apart in memory.
+    std::vector<int> firstRow(W, -1), lastRow(W, -1);
+    std::vector<float> count(W, 0.f);
+    for (int y = 0; y < H; ++y) {
+        const uchar* row = paper.ptr<uchar>(y);
+        for (int x = 0; x < W; ++x)
+            if (row[x]) {
+                if (firstRow[x] < 0) firstRow[x] = y;
+                lastRow[x] = y;
+                count[x] += 1.f;
             }
-        count[x] = static_cast<float>(n);
-        if (first >= 0) {
-            top[x] = first - 0.5f;  // the edge lies between the pixel centres
-            bottom[x] = last + 0.5f;
-        }
     }
+    HeadAndFoot edges;
+    std::vector<float>& top = edges.top;
+    std::vector<float>& bottom = edges.bottom;
+    top.assign(W, -1.f);
+    bottom.assign(W, -1.f);
+    for (int x = 0; x < W; ++x)
+        if (firstRow[x] >= 0) {
+            top[x] = firstRow[x] - 0.5f;  // the edge lies between the pixel centres
+            bottom[x] = lastRow[x] + 0.5f;
+        }
     const float maxCount = *std::max_element(count.begin(), count.end());
     int x0 = 0, x1 = W - 1;
     while (x0 < W && count[x0] < 0.3f * maxCount) ++x0;
@@ -326,9 +185,17 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         if (x < x0 || x > x1 || count[x] < 0.6f * typical) top[x] = bottom[x] = -1.f;
     BridgeGaps(top, 0, W - 1);
     BridgeGaps(bottom, 0, W - 1);
+    edges.x0 = x0;
+    edges.x1 = x1;
+    return edges;
+}
 
-    // 5. The side edges: straight lines through the outermost paper of each row, robust
-    // to fingers holding the pages.
+// The side edges x = a + b * y through the outermost paper of each row between the
+// head and the foot; `la`.. keep what they hold where a side shows too little.
+void FitSideEdges(const cv::Mat& paper, const HeadAndFoot& edges, double& la, double& lb, double& ra, double& rb) {
+    const std::vector<float>& top = edges.top;
+    const std::vector<float>& bottom = edges.bottom;
+    const int x0 = edges.x0, x1 = edges.x1, H = paper.rows;
     const double midTop = top[(x0 + x1) / 2], midBottom = bottom[(x0 + x1) / 2];
     std::vector<cv::Point2f> leftPts, rightPts;
     const float bookHeight = static_cast<float>(midBottom - midTop);
@@ -348,9 +215,68 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         leftPts.emplace_back(first - 0.5f, static_cast<float>(y));
         rightPts.emplace_back(last + 0.5f, static_cast<float>(y));
     }
-    double la = x0, lb = 0, ra = x1 + 1, rb = 0;
     FitVerticalLine(leftPts, la, lb);
     FitVerticalLine(rightPts, ra, rb);
+}
+
+// The head or foot curve (one value per work column) as points from column `from` to
+// `to`.
+std::vector<cv::Point2f> SampleCurve(const std::vector<float>& curve, double from, double to) {
+    const int W = static_cast<int>(curve.size());
+    const int a = static_cast<int>(std::ceil(from)), b = static_cast<int>(std::floor(to));
+    // Near the corners the column profile turns down the side edges: continue the
+    // curve there by the straight line through the stretch just inside (the page
+    // lies nearly flat at its outer edges).
+    const int span = std::max(1, b - a), near = std::max(2, span / 25), far = std::max(near + 3, span / 8);
+    auto lineThrough = [&](int x0Fit, int x1Fit) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        const int n = x1Fit - x0Fit + 1;
+        for (int x = x0Fit; x <= x1Fit; ++x) {
+            const double y = curve[std::clamp(x, 0, W - 1)];
+            sx += x; sy += y; sxx += double(x) * x; sxy += x * y;
+        }
+        const double den = n * sxx - sx * sx;
+        const double slope = den != 0 ? (n * sxy - sx * sy) / den : 0;
+        return std::pair<double, double>{(sy - slope * sx) / n, slope};
+    };
+    const auto [la0, ls] = lineThrough(a + near, a + far);
+    const auto [ra0, rs] = lineThrough(b - far, b - near);
+    auto value = [&](double x) {
+        if (x < a + near) return static_cast<float>(la0 + ls * x);
+        if (x > b - near) return static_cast<float>(ra0 + rs * x);
+        return curve[std::clamp(static_cast<int>(std::lround(x)), 0, W - 1)];
+    };
+    std::vector<cv::Point2f> pts;
+    pts.emplace_back(static_cast<float>(from), value(from));
+    for (int x = a; x <= b; ++x) pts.emplace_back(static_cast<float>(x), value(x));
+    pts.emplace_back(static_cast<float>(to), value(to));
+    return pts;
+}
+
+}  // namespace
+
+std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
+    const cv::Mat bgr = ToBgr(source);
+    if (bgr.empty() || bgr.cols < 64 || bgr.rows < 64) return std::nullopt;
+
+    const std::optional<PaperView> view = FindPaper(bgr, ignoreSkin);
+    if (!view) return std::nullopt;
+    const WorkFrame& frame = view->frame;
+    const cv::Mat& uprightGrey = view->grey;
+    const cv::Mat& paper = view->paper;
+    const std::vector<float>& level = view->level;
+    // 4. Column by column: the head and foot of the paper.
+    const std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
+    if (!edges) return std::nullopt;
+    const std::vector<float>& top = edges->top;
+    const std::vector<float>& bottom = edges->bottom;
+    const int x0 = edges->x0, x1 = edges->x1, W = paper.cols;
+    const double midTop = top[(x0 + x1) / 2], midBottom = bottom[(x0 + x1) / 2];
+
+    // 5. The side edges: straight lines through the outermost paper of each row, robust
+    // to fingers holding the pages.
+    double la = x0, lb = 0, ra = x1 + 1, rb = 0;
+    FitSideEdges(paper, *edges, la, lb, ra, rb);
 
     // 6. Smooth head and foot curves; notches (fingers over an edge) removed by a median.
     const int half = std::max(2, W / 150);
@@ -378,184 +304,32 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     double xTR = cornerX(ra, rb, topS), xBR = cornerX(ra, rb, bottomS);
 
     BookOutline outline;
-    auto sampleCurve = [&](const std::vector<float>& curve, double from, double to) {
-        const int a = static_cast<int>(std::ceil(from)), b = static_cast<int>(std::floor(to));
-        // Near the corners the column profile turns down the side edges: continue the
-        // curve there by the straight line through the stretch just inside (the page
-        // lies nearly flat at its outer edges).
-        const int span = std::max(1, b - a), near = std::max(2, span / 25), far = std::max(near + 3, span / 8);
-        auto lineThrough = [&](int x0Fit, int x1Fit) {
-            double sx = 0, sy = 0, sxx = 0, sxy = 0;
-            const int n = x1Fit - x0Fit + 1;
-            for (int x = x0Fit; x <= x1Fit; ++x) {
-                const double y = curve[std::clamp(x, 0, W - 1)];
-                sx += x; sy += y; sxx += double(x) * x; sxy += x * y;
-            }
-            const double den = n * sxx - sx * sx;
-            const double slope = den != 0 ? (n * sxy - sx * sy) / den : 0;
-            return std::pair<double, double>{(sy - slope * sx) / n, slope};
-        };
-        const auto [la0, ls] = lineThrough(a + near, a + far);
-        const auto [ra0, rs] = lineThrough(b - far, b - near);
-        auto value = [&](double x) {
-            if (x < a + near) return static_cast<float>(la0 + ls * x);
-            if (x > b - near) return static_cast<float>(ra0 + rs * x);
-            return curve[std::clamp(static_cast<int>(std::lround(x)), 0, W - 1)];
-        };
-        std::vector<cv::Point2f> pts;
-        pts.emplace_back(static_cast<float>(from), value(from));
-        for (int x = a; x <= b; ++x) pts.emplace_back(static_cast<float>(x), value(x));
-        pts.emplace_back(static_cast<float>(to), value(to));
-        return pts;
-    };
-
-    // Across the book, each column's brightness and the book's height there: a fold
-    // between two pages is a dark, low valley in them.
-    std::vector<float> darkness(W, 0.f), height(W, 0.f);
-    for (int x = x0; x <= x1; ++x) {
-        const int ya = static_cast<int>(topS[x] + 0.2f * (bottomS[x] - topS[x]));
-        const int yb = static_cast<int>(bottomS[x] - 0.2f * (bottomS[x] - topS[x]));
-        if (yb <= ya) continue;
-        // The median of the column: print and pictures cover less than half of it,
-        // the fold runs all the way down.
-        cv::Mat column = uprightGrey(cv::Range(ya, yb), cv::Range(x, x + 1)).clone();
-        std::nth_element(column.begin<uchar>(), column.begin<uchar>() + column.total() / 2, column.end<uchar>());
-        darkness[x] = column.at<uchar>(static_cast<int>(column.total() / 2));
-        height[x] = bottomS[x] - topS[x];
-    }
-    // Smoothed over a few millimetres: thin printed lines (a grid, a rule) vanish,
-    // the fold's broad shadow stays.
-    darkness = Smooth(darkness, std::max(2.0, (x1 - x0) / 160.0));
-    const int reach = std::max(3, (x1 - x0) / 40);
-    // How much darker column x is than the paper on both sides of it, as a share of
-    // `paperLevel` (a picture's edge or the end of the print is only a step).
-    auto valleyAt = [&](int x, float paperLevel) {
-        float leftMax = 0.f, rightMax = 0.f;
-        for (int k = 1; k <= 2 * reach; ++k) {
-            leftMax = std::max(leftMax, darkness[std::max(x0, x - k)]);
-            rightMax = std::max(rightMax, darkness[std::min(x1, x + k)]);
-        }
-        return (std::min(leftMax, rightMax) - darkness[x]) / paperLevel;
-    };
-    // The fold through column `best` followed down the page in bands (it may lean and
-    // bend): the straight line x = ga + gb * y through it. Returns how far the bands'
-    // darkest columns lie from that line on average (pixels).
-    auto followFold = [&](int best, double& ga, double& gb) {
-        const float yTop = topS[best], yBottom = bottomS[best];
-        std::vector<cv::Point2f> fold;
-        const int bands = 16;
-        for (int i = 0; i < bands; ++i) {
-            const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
-            const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
-            const int xa = std::max(x0, best - reach), xb = std::min(x1, best + reach);
-            if (yb <= ya || xb - xa < 3) continue;
-            cv::Mat profile;
-            cv::reduce(uprightGrey(cv::Range(ya, yb), cv::Range(xa, xb + 1)), profile, 0, cv::REDUCE_AVG, CV_32F);
-            std::vector<float> pv(profile.begin<float>(), profile.end<float>());
-            pv = Smooth(pv, 0.8);
-            const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
-            fold.emplace_back(static_cast<float>(xa + RefineMinimum(pv, m)), 0.5f * (ya + yb - 1));
-        }
-        ga = best;
-        gb = 0;
-        if (!FitVerticalLine(fold, ga, gb)) gb = 0;
-        double off = 0;
-        for (const cv::Point2f& f : fold) off += std::abs(f.x - (ga + gb * f.y));
-        return fold.empty() ? double(reach) : off / fold.size();
-    };
 
     // 7a. A single page photographed with a sliver of the facing page beside it: a clear
     // fold near one side of what was taken for the page. The page ends there.
-    if (!split) {
-        auto medianOf = [&](const std::vector<float>& v) {
-            std::vector<float> sorted(v.begin() + x0, v.begin() + x1 + 1);
-            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-            return std::max(1.f, sorted[sorted.size() / 2]);
-        };
-        const float paperLevel = medianOf(darkness), typicalHeight = medianOf(height);
-        const int span = x1 - x0, inner = static_cast<int>(kSliverShare * span);
-        int best = -1;
-        float bestScore = 0.f;
-        for (int x = x0 + 2 * reach; x <= x1 - 2 * reach; ++x) {
-            if (x > x0 + inner && x < x1 - inner) continue;
-            // Dark alone may be a picture's edge or a heavy initial: where the pages
-            // are bound, the book's head and foot also dip towards each other.
-            const float valley = valleyAt(x, paperLevel), dip = 1.f - height[x] / typicalHeight;
-            if (valley < kSliverValley || dip < kSliverDip) continue;
-            if (valley + 2.f * dip > bestScore) {
-                bestScore = valley + 2.f * dip;
-                best = x;
-            }
-        }
-        double ga = best, gb = 0;
-        // A fold runs straight down the book; the darkest columns of print or of a
-        // picture jump about from band to band.
-        if (best >= 0 && followFold(best, ga, gb) <= kSliverFoldStraightness * reach) {
-            // The page ends a little beyond the fold's darkest line: print running
-            // into the fold's shadow stays whole.
-            const double margin = 0.5 * reach;
-            if (best > (x0 + x1) / 2) {
-                ga += margin;
-                xTR = cornerX(ga, gb, topS);
-                xBR = cornerX(ga, gb, bottomS);
-            } else {
-                ga -= margin;
-                xTL = cornerX(ga, gb, topS);
-                xBL = cornerX(ga, gb, bottomS);
-            }
+    const FoldSearch folds(uprightGrey, topS, bottomS, x0, x1);
+    double ga = 0, gb = 0;
+    if (const int sliver = split ? -1 : folds.FindSliverFold(ga, gb); sliver >= 0) {
+        // The page ends a little beyond the fold's darkest line: print running into the
+        // fold's shadow stays whole.
+        const double margin = 0.5 * folds.Reach();
+        if (sliver > (x0 + x1) / 2) {
+            ga += margin;
+            xTR = cornerX(ga, gb, topS);
+            xBR = cornerX(ga, gb, bottomS);
+        } else {
+            ga -= margin;
+            xTL = cornerX(ga, gb, topS);
+            xBL = cornerX(ga, gb, bottomS);
         }
     }
-    std::vector<cv::Point2f> topW = sampleCurve(topS, xTL, xTR);
-    std::vector<cv::Point2f> bottomW = sampleCurve(bottomS, xBL, xBR);
+    std::vector<cv::Point2f> topW = SampleCurve(topS, xTL, xTR);
+    std::vector<cv::Point2f> bottomW = SampleCurve(bottomS, xBL, xBR);
 
     // 7b. The gutter of a double page: a dark, low valley across the middle of the book.
     std::vector<cv::Point2f> gutterW;
     if (split) {
-        const int a = x0 + (x1 - x0) / 4, b = x1 - (x1 - x0) / 4;
-        std::vector<float> slice(darkness.begin() + a, darkness.begin() + b);
-        std::vector<float> hs(height.begin() + a, height.begin() + b);
-        std::vector<float> sorted = slice;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const float medianDark = std::max(1.f, sorted[sorted.size() / 2]);
-        sorted = hs;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const float medianHeight = std::max(1.f, sorted[sorted.size() / 2]);
-        // The fold is a valley, on a curved book also lower.
-        int best = (x0 + x1) / 2;
-        float bestScore = 0.f;
-        for (int x = a; x < b; ++x) {
-            const float valley = valleyAt(x, medianDark);
-            const float dip = std::max(0.f, 1.f - height[x] / medianHeight);
-            // Books are photographed with the gutter near the middle.
-            const float centred = 1.f - 0.5f * std::abs(x - 0.5f * (x0 + x1)) / (0.25f * (x1 - x0));
-            // Only a clear valley counts: a tenth darker than the paper beside it, or
-            // the page dipping into it.
-            if (valley < 0.1f && dip < 0.01f) continue;
-            const float score = (valley + 2.f * dip) * centred;
-            if (score > bestScore) {
-                bestScore = score;
-                best = x;
-            }
-        }
-        // Without a clear valley (two flat sheets side by side) the pages meet in the
-        // middle of the book.
-        // No valley: two flat sheets side by side. They meet where the paper changes
-        // (another paper, a seam), else in the middle.
-        if (bestScore <= 0.f) {
-            std::vector<float> paperLevel = Smooth(level, 2.0);
-            float bestStep = 0.f;
-            const int m = (x0 + x1) / 2, r = (x1 - x0) / 8;
-            for (int x = std::max(x0 + 2, m - r); x < std::min(x1 - 2, m + r); ++x) {
-                const float step = std::abs(paperLevel[x + 2] - paperLevel[x - 2]) / std::max(1.f, paperLevel[x]);
-                if (step > bestStep) {
-                    bestStep = step;
-                    best = x;
-                }
-            }
-            if (bestStep < 0.015f) best = m;
-        }
-        double ga = best, gb = 0;
-        followFold(best, ga, gb);
+        folds.Follow(folds.FindGutter(level), ga, gb);
         const cv::Point2f p(static_cast<float>(ga), 0.f), dir(static_cast<float>(gb), 1.f);
         const cv::Point2f gTop = IntersectLine(topW, p, dir), gBottom = IntersectLine(bottomW, p, dir);
         const int steps = 16;

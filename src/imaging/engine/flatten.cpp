@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/base/parallel_work.h"
 #include "imaging/engine/entry_guard.h"
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/laser_profile.h"
@@ -58,15 +59,19 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     const PageCamera camera = DefaultCamera(bgr.size());
     const SmallPhoto small = JudgeCopy(bgr);
     // A photo without an outline is a page only when it shows print: an empty desk is
-    // no page.
-    if (!found) {
+    // no page. Lines found on the judgement's first look are print; small print may
+    // need the judged copy.
+    if (!found && small.probedLines < kMinFramePrintLines) {
         LineMeasureOptions measure;
         measure.maxSide = 1 << 20;
         if (MeasureTextLines(small.grey, measure).lines < kMinFramePrintLines) return {};
     }
     const std::vector<PagePart> parts =
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
-    for (PagePart part : parts) {
+    // The pages of a spread are flattened side by side: each reads the photo only.
+    std::vector<std::optional<FlattenedPage>> done(parts.size());
+    ForEachIndex(parts.size(), 0, [&](size_t partIndex) {
+        const PagePart part = parts[partIndex];
         // The ladder of models, strongest first, each built (small) only when the stronger
         // ones were found wanting; only the chosen one is brought to full size.
         const std::vector<std::string> names = found ? std::vector<std::string>{"surface+print", "surface", "sheet", "cut", "crop"}
@@ -99,7 +104,7 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
         };
         PageWarp warp;
         const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp);
-        if (!choice) return {};
+        if (!choice) return;
         FlattenedPage page;
         page.part = part;
         page.model = choice->name;
@@ -113,7 +118,11 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
                                                                 : GutterSide::None;
             page.kept = RemoveEdges(page.image, gutter);
         }
-        pages.push_back(std::move(page));
+        done[partIndex] = std::move(page);
+    });
+    for (std::optional<FlattenedPage>& page : done) {
+        if (!page) return {};
+        pages.push_back(std::move(*page));
     }
     return pages;
 }

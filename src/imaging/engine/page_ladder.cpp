@@ -29,6 +29,9 @@ constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6;
 // A page may show at most this much more area than it covers in the photo (a page
 // bending away into the gutter shows less than its area; half as much is already steep).
 constexpr double kMaxStretch = 1.6;
+// The print must come out at least this many pixels high on the first look to be told
+// apart from specks (the measure keeps nothing lower than 4).
+constexpr double kMinProbeCharPx = 6;
 
 double Score(const LineMeasure& m) { return m.residual + m.slopeSpreadDeg / 10.0; }
 
@@ -190,7 +193,20 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
 
 SmallPhoto JudgeCopy(const cv::Mat& bgr) {
     const int side = std::max(bgr.cols, bgr.rows);
-    return ShrinkPhoto(bgr, side <= kJudgeWholeSide ? side : kJudgeSide);
+    SmallPhoto copy = ShrinkPhoto(bgr, side <= kJudgeWholeSide ? side : kJudgeSide);
+    LineMeasureOptions probe;
+    probe.maxSide = kProbeSide;
+    const LineMeasure print = MeasureTextLines(copy.grey, probe);
+    copy.probedLines = print.lines;
+    if (print.charHeight < kMinProbeCharPx) return copy;
+    const double charPx = print.charHeight / print.scale;  // on the copy
+    if (charPx <= kJudgeCharPx) return copy;
+    const double shrink = kJudgeCharPx / charPx;
+    SmallPhoto smaller;
+    smaller.probedLines = print.lines;
+    cv::resize(copy.grey, smaller.grey, {}, shrink, shrink, cv::INTER_AREA);
+    smaller.scale = copy.scale * double(smaller.grey.cols) / copy.grey.cols;
+    return smaller;
 }
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,

@@ -44,16 +44,24 @@ struct ModelChoice {
 struct SmallPhoto {
     cv::Mat grey;
     double scale = 1;
+    // Lines of print a quick look at the photo found (at most kProbeSide long); 0 when
+    // not looked at.
+    int probedLines = 0;
 };
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 
 // The copy the judgement measures. A photo up to the line measure's own working size
-// (kJudgeWholeSide) is judged as it is: shrunk by a little, its small print would blur
+// (kJudgeWholeSide) is taken as it is: shrunk by a little, its small print would blur
 // unevenly between the pages. A larger one is shrunk to kJudgeSide, where the print of a
-// full page stays several pixels high and the line measure takes a fraction of the time
-// it takes at its working size (judging two or three models a page there cost more than
-// the rest of the flattening). The judged pages are measured at most at the copy's size.
+// full page stays several pixels high. Either is shrunk further while its print stays
+// above kJudgeCharPx: the line measure judges straightness in character heights, which
+// it finds as well at that height, and its cost grows with the pixels (judging two or
+// three models a page at the photo's own print size cost many times the rest of the
+// flattening). The judged pages are measured at most at the copy's size.
 constexpr int kJudgeSide = 1500, kJudgeWholeSide = 2000;
+constexpr double kJudgeCharPx = 12;
+// The print's height is first looked at on a copy this long.
+constexpr int kProbeSide = 800;
 SmallPhoto JudgeCopy(const cv::Mat& bgr);
 
 // Builds the ladder's model `index` at `scale` output pixels per photo pixel (maps in

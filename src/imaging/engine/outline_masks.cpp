@@ -1,0 +1,113 @@
+#include "imaging/engine/outline_masks.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+namespace qm::engine {
+
+cv::Mat FillHoles(const cv::Mat& mask) {
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::Mat filled = cv::Mat::zeros(mask.size(), CV_8U);
+    cv::drawContours(filled, contours, -1, cv::Scalar(255), cv::FILLED);
+    return filled;
+}
+
+cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    largestArea = 0;
+    for (int i = 1; i < n; ++i) largestArea = std::max(largestArea, stats.at<int>(i, cv::CC_STAT_AREA));
+    std::vector<uchar> kept(n, 0);
+    for (int i = 1; i < n; ++i) kept[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= share * largestArea ? 255 : 0;
+    cv::Mat keep(mask.size(), CV_8U);
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uchar* k = keep.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x) k[x] = kept[l[x]];
+    }
+    return keep;
+}
+
+// A page-stack edge beside a page: a strip of each row, darker than the row's paper,
+// that meets the page in a sharp step. It is not page and is taken off the mask.
+// Shading where a page bends down into the binding darkens the paper gradually
+// instead, and stays.
+void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
+    std::vector<uchar> values;
+    for (int y = 0; y < paper.rows; ++y) {
+        uchar* row = paper.ptr<uchar>(y);
+        const uchar* g = grey.ptr<uchar>(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < paper.cols; ++x)
+            if (row[x]) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0 || last - first < 40) continue;
+        values.clear();
+        for (int x = first; x <= last; ++x)
+            if (row[x]) values.push_back(g[x]);
+        const size_t k = values.size() * 85 / 100;
+        std::nth_element(values.begin(), values.begin() + k, values.end());
+        const float level = values[k];
+        // A stack edge is a few millimetres wide: a small share of the page.
+        const int reach = std::max(3, (last - first) * 6 / 100);
+        for (int dir : {1, -1}) {
+            const int start = dir > 0 ? first : last;
+            int step = -1;
+            for (int i = 0; i <= reach; ++i)
+                if (g[start + dir * i] >= 0.75f * level) {
+                    step = i;
+                    break;
+                }
+            // Two pixels at least: a blurred page edge alone is no strip.
+            if (step < 2) continue;
+            // The page's edge is a step, if a blurred one (lens, shrinking): within a few
+            // pixels on either side of the cut it rises by a quarter of the paper level.
+            // The shading of paper bending away rises far more slowly.
+            const int below = start + dir * std::max(0, step - 3);
+            const int above = start + dir * std::min(step + 3, last - first);
+            if (g[above] - g[below] < 0.25f * level) continue;
+            for (int i = 0; i < step; ++i) row[start + dir * i] = 0;
+        }
+    }
+}
+
+cv::Mat BrightForColumn(const cv::Mat& grey, const cv::Mat& bright, float share, std::vector<float>& level) {
+    // One pass over the rows into a histogram per column: the columns of an image are
+    // far apart in memory, and a percentile of 8-bit values is a count.
+    const int w = grey.cols, h = grey.rows;
+    std::vector<int> histograms(size_t(w) * 256, 0), counts(w, 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* g = grey.ptr<uchar>(y);
+        const uchar* b = bright.ptr<uchar>(y);
+        for (int x = 0; x < w; ++x)
+            if (b[x]) {
+                ++histograms[size_t(x) * 256 + g[x]];
+                ++counts[x];
+            }
+    }
+    level.assign(w, 0.f);
+    std::vector<float> cut(w, 256.f);  // above every value: no paper
+    for (int x = 0; x < w; ++x) {
+        if (counts[x] < 10) continue;
+        // The k-th smallest value (from 0): the first whose running count passes k.
+        const int k = counts[x] * 85 / 100;
+        const int* hist = &histograms[size_t(x) * 256];
+        int seen = 0, value = 0;
+        while ((seen += hist[value]) <= k) ++value;
+        level[x] = float(value);
+        if (value > 0) cut[x] = share * level[x];
+    }
+    cv::Mat column(grey.size(), CV_8U);
+    for (int y = 0; y < h; ++y) {
+        const uchar* g = grey.ptr<uchar>(y);
+        uchar* c = column.ptr<uchar>(y);
+        for (int x = 0; x < w; ++x) c[x] = g[x] > cut[x] ? 255 : 0;
+    }
+    return column;
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,78 @@
+#include "imaging/engine/outline_profiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace qm::engine {
+
+void BridgeGaps(std::vector<float>& v, int first, int last) {
+    int previous = -1;
+    for (int x = first; x <= last; ++x) {
+        if (v[x] < 0) continue;
+        if (previous < 0) {
+            for (int k = first; k < x; ++k) v[k] = v[x];
+        } else if (x - previous > 1) {
+            for (int k = previous + 1; k < x; ++k)
+                v[k] = v[previous] + (v[x] - v[previous]) * (k - previous) / static_cast<float>(x - previous);
+        }
+        previous = x;
+    }
+    if (previous >= 0)
+        for (int k = previous + 1; k <= last; ++k) v[k] = v[previous];
+}
+
+// Median of a window around every entry, ignoring invalid (negative) entries.
+std::vector<float> RunningMedian(const std::vector<float>& v, int half) {
+    std::vector<float> out(v.size(), -1.f), window;
+    for (int i = 0; i < static_cast<int>(v.size()); ++i) {
+        window.clear();
+        for (int j = std::max(0, i - half); j <= std::min<int>(v.size() - 1, i + half); ++j)
+            if (v[j] >= 0) window.push_back(v[j]);
+        if (window.empty()) continue;
+        std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
+        out[i] = window[window.size() / 2];
+    }
+    return out;
+}
+
+std::vector<float> Smooth(const std::vector<float>& v, double sigma) {
+    cv::Mat m(1, static_cast<int>(v.size()), CV_32F, const_cast<float*>(v.data()));
+    cv::Mat s;
+    cv::GaussianBlur(m, s, {0, 1}, sigma, 0, cv::BORDER_REPLICATE);
+    return std::vector<float>(s.begin<float>(), s.end<float>());
+}
+
+bool FitVerticalLine(const std::vector<cv::Point2f>& pts, double& a, double& b) {
+    if (pts.size() < 5) return false;
+    cv::Vec4f line;
+    cv::fitLine(pts, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+    if (std::abs(line[1]) < 1e-3) return false;
+    b = line[0] / line[1];
+    a = line[2] - b * line[3];
+    for (int round = 0; round < 2; ++round) {
+        double sy = 0, sx = 0, syy = 0, sxy = 0;
+        int n = 0;
+        for (const auto& p : pts) {
+            if (std::abs(p.x - (a + b * p.y)) > 1.5) continue;
+            sy += p.y; sx += p.x; syy += double(p.y) * p.y; sxy += double(p.x) * p.y;
+            ++n;
+        }
+        const double den = n * syy - sy * sy;
+        if (n < 5 || std::abs(den) < 1e-9) break;
+        b = (n * sxy - sy * sx) / den;
+        a = (sx - b * sy) / n;
+    }
+    return true;
+}
+
+double RefineMinimum(const std::vector<float>& v, int i) {
+    if (i <= 0 || i + 1 >= static_cast<int>(v.size())) return i;
+    const double l = v[i - 1], c = v[i], r = v[i + 1];
+    const double den = l - 2 * c + r;
+    if (den <= 1e-9) return i;
+    return i + std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
+}
+
+}  // namespace qm::engine
