@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -41,6 +43,22 @@ TEST(ParallelWork, WorkInsideWorkStaysOnItsThread) {
     EXPECT_EQ(nestedElsewhere.load(), 0);
     EXPECT_LE(outerThreads.size(), 2u);
     EXPECT_FALSE(InParallelWork()) << "the mark ends with the work";
+}
+
+// A task that fails on a helper thread must not end the program: the caller gets the
+// exception once every thread is joined, and no task starts after it.
+TEST(ParallelWork, AnExceptionOfAnyThreadReachesTheCallerAfterAllJoined) {
+    std::atomic<int> started{0};
+    const auto run = [&] {
+        ForEachIndex(100, 2, [&](std::size_t i) {
+            ++started;
+            if (i == 1) throw std::runtime_error("bad page");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    };
+    EXPECT_THROW(run(), std::runtime_error);
+    EXPECT_LT(started.load(), 100);
+    EXPECT_FALSE(InParallelWork());
 }
 
 TEST(ParallelWork, RunOnThreadsStartsTheCopiesAskedFor) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,20 +35,37 @@ std::size_t ThreadsFor(std::size_t requested) {
 bool InParallelWork() { return t_inParallelWork; }
 
 void RunOnThreads(std::size_t threads, const std::function<void()>& work) {
-    const auto run = [&work] {
+    // An exception leaving a helper thread would end the program: the first one thrown by
+    // any copy is kept and thrown again here, on the caller's thread, once all are joined.
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto run = [&] {
         WorkingScope scope;
-        work();
+        try {
+            work();
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
     };
-    std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < ThreadsFor(threads); ++i) helpers.emplace_back(run);
-    run();
-}  // the helpers are joined here
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < ThreadsFor(threads); ++i) helpers.emplace_back(run);
+        run();
+    }  // the helpers are joined here
+    if (failure) std::rethrow_exception(failure);
+}
 
 void ForEachIndex(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task) {
     if (count == 0) return;
     std::atomic<std::size_t> next{0};
     RunOnThreads(std::min(ThreadsFor(threads), count), [&] {
-        for (std::size_t i = next++; i < count; i = next++) task(i);
+        try {
+            for (std::size_t i = next++; i < count; i = next++) task(i);
+        } catch (...) {
+            next = count;  // the other threads take no new task
+            throw;
+        }
     });
 }
 

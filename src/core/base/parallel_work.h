@@ -1,7 +1,9 @@
 #pragma once
 
 // Work spread over the machine's cores. The threads are started for one piece of work
-// and joined before the call returns; the caller's thread works too.
+// and joined before the call returns; the caller's thread works too. An exception thrown
+// on any thread is thrown again on the caller's thread after all are joined (the first
+// one; ForEachIndex then starts no further task).
 //
 // Work started from inside such work (a page's files turned while a batch already runs
 // pages side by side) runs on the calling thread alone: the outer level already keeps
