@@ -1,6 +1,5 @@
 #include "jobs/batch/batch_page.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -226,21 +225,21 @@ private:
     void WriteThumbnails(QString& error) {
         for (const NewFile& file : m_files) {
             if (!file.thumbnail) continue;
-            const QString target = PageThumbnailFilePath(m_setup.bookFolder, file.path);
-            QDir().mkpath(QFileInfo(target).absolutePath());
             const int code = m_page.colourCode;
             // A grey page is its own thumbnail.
-            if (code == ClrMode_gray) {
-                std::string failure;
-                if (!WriteFileAtomically(Local(target), file.encoded, &failure, AtomicWriteOptions{.sync = false}))
-                    error = QString::fromStdString(failure);
-                continue;
+            std::vector<std::uint8_t> made;
+            if (code != ClrMode_gray) {
+                const cv::Mat thumbnail = PageThumbnailImage(file.pixels, code, -1, m_setup.addPageIndex, m_setup.listRowCount);
+                codec::CodecError failure;
+                if (!codec::EncodeImage(codec::ImageTypeFromPath(Local(file.path)), thumbnail, file.dpiX, file.dpiY,
+                                        m_setup.jpegQuality, made, failure)) {
+                    error = QString::fromStdString(failure.text);
+                    continue;
+                }
             }
-            const cv::Mat thumbnail = PageThumbnailImage(file.pixels, code, -1, m_setup.addPageIndex, m_setup.listRowCount);
-            codec::CodecError failure;
-            if (!codec::WriteImageFile(Local(target), thumbnail, file.dpiX, file.dpiY, m_setup.jpegQuality, failure,
-                                       AtomicWriteOptions{.sync = false}))
-                error = QString::fromStdString(failure.text);
+            std::string failure;
+            if (!WritePageThumbnail(m_setup.bookFolder, file.path, code == ClrMode_gray ? file.encoded : made, &failure))
+                error = QString::fromStdString(failure);
         }
     }
 

@@ -57,12 +57,17 @@ std::optional<std::vector<std::uint8_t>> EncodePageThumbnail(std::span<const std
     return encoded;
 }
 
-bool WritePageThumbnail(const QString& bookFolder, const QString& file, const std::vector<std::uint8_t>& thumbnail) {
+bool WritePageThumbnail(const QString& bookFolder, const QString& file, std::span<const std::uint8_t> thumbnail,
+                        std::string* error) {
     const QString target = PageThumbnailFilePath(bookFolder, file);
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = "cannot create the folder " + QFile::encodeName(folder).toStdString();
+        return false;
+    }
     // A thumbnail can always be made again from its page: it is replaced atomically but
     // not synced (a sync costs more than making the thumbnail).
-    return WriteFileAtomically(QFile::encodeName(target).toStdString(), thumbnail, nullptr, {.sync = false});
+    return WriteFileAtomically(QFile::encodeName(target).toStdString(), thumbnail, error, {.sync = false});
 }
 
 static bool WriteThumbnail(const QString& bookFolder, const QString& file, int colourCode, int pageNumber, int addPageIndex,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace qm {
@@ -35,6 +36,7 @@ bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCod
 std::optional<std::vector<std::uint8_t>> EncodePageThumbnail(std::span<const std::uint8_t> page, const QString& file,
                                                              int colourCode, int pageNumber, int addPageIndex,
                                                              int listRowCount);
-bool WritePageThumbnail(const QString& bookFolder, const QString& file, const std::vector<std::uint8_t>& thumbnail);
+bool WritePageThumbnail(const QString& bookFolder, const QString& file, std::span<const std::uint8_t> thumbnail,
+                        std::string* error = nullptr);
 
 }  // namespace qm
