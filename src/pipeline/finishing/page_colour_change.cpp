@@ -61,11 +61,12 @@ public:
             if (!MakePageFile(source, file)) return Fail();
             made.push_back(std::move(file));
         }
+        // The files are lent to the group write and taken back for the thumbnails.
         std::vector<PendingFile> files;
         for (NewPageFile& file : made) files.push_back(std::move(file.file));
         std::string reason;
         if (!WriteFilesAtomically(files, &reason)) return Fail(QString::fromStdString(reason));
-        for (size_t i = 0; i < made.size(); ++i) made[i].file.bytes = std::move(files[i].bytes);
+        for (size_t i = 0; i < made.size(); ++i) made[i].file = std::move(files[i]);
         return WriteThumbnails(made) ? ColourChangeResult::Changed : ColourChangeResult::ThumbnailFailed;
     }
 
