@@ -10,6 +10,10 @@
 //                               (both halves and the whole page) black and white
 // figure: batch_colour_s        wall time of the colour job to black and white
 // figure: batch_colour_speedup  the median over the rounds of serial / batch (target >= 1.7)
+// figure: serial_colour_grey_decode_s       the serial colour loop decoding only the grey
+//                                           of each file, as the job does (no target)
+// figure: batch_colour_same_decode_speedup  serial_colour_grey_decode_s / batch: how much of
+//                                           the speedup the two workers give alone
 //
 // In every round the serial loop and the job run one right after the other, in turns
 // first, and the speedups are the median of the rounds' own ratios: a change in the
@@ -53,9 +57,10 @@ double Seconds(const std::function<void()>& work) {
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Read, decode, edit, encode and write one file as the serial reference does.
-void EditFile(const QString& from, const QString& to, const std::function<cv::Mat(const cv::Mat&)>& edit) {
+void EditFile(const QString& from, const QString& to, const std::function<cv::Mat(const cv::Mat&)>& edit,
+              const codec::DecodeOptions& decode = {}) {
     codec::CodecError error;
-    auto decoded = codec::ReadImageFile(Local(from), error);
+    auto decoded = codec::ReadImageFile(Local(from), error, decode);
     if (!decoded || !codec::WriteImageFile(Local(to), edit(decoded->pixels), decoded->dpiX, decoded->dpiY, 90, error)) {
         std::fprintf(stderr, "serial loop: %s\n", error.text.c_str());
         std::exit(1);
@@ -129,20 +134,25 @@ int main(int argc, char** argv) {
         CheckReport(RunBatchPages(pages, setup, job), kPages, "batch rotate");
     };
     // Both make the processed files anew from the kept colour copies.
-    const auto serialColour = [&] {
+    const auto serialColourDecoding = [&](const codec::DecodeOptions& decode) {
         for (const BatchPage& page : pages) {
             const std::pair<QString, PageSide> files[] = {
                 {PageSourceHalfPath(book, page.path, PageSide::Left), PageSide::Left},
                 {PageSourceHalfPath(book, page.path, PageSide::Right), PageSide::Right},
                 {PageSourcePath(book, page.path), PageSide::Whole}};
             for (const auto& [kept, side] : files)
-                EditFile(kept, PageProcessedPath(book, page.path, side), [](const cv::Mat& m) {
-                    cv::Mat bw;
-                    ConvertColourImage(m, ClrMode_bw, 51, bw);
-                    return bw;
-                });
+                EditFile(
+                    kept, PageProcessedPath(book, page.path, side),
+                    [](const cv::Mat& m) {
+                        cv::Mat bw;
+                        ConvertColourImage(m, ClrMode_bw, 51, bw);
+                        return bw;
+                    },
+                    decode);
         }
     };
+    const auto serialColour = [&] { serialColourDecoding({}); };
+    const auto serialColourGrey = [&] { serialColourDecoding({.luma = true}); };
     const auto batchColour = [&] {
         setup.mode = JobModeBatchColour;
         setup.colourCode = ClrMode_bw;
@@ -151,15 +161,19 @@ int main(int argc, char** argv) {
         CheckReport(RunBatchPages(pages, setup, job), kPages, "batch colour");
     };
 
-    Pairs rotate, colour;
+    Pairs rotate, colour, colourSameDecode;
     // Every rotate round turns the pages one way and back: the colour rounds start upright.
     for (int round = 0; round < rounds; ++round) rotate.Measure(round, serialRotate, batchRotate);
     for (int round = 0; round < rounds; ++round) colour.Measure(round, serialColour, batchColour);
+    std::printf("the serial loop decoding only the grey:\n");
+    for (int round = 0; round < rounds; ++round) colourSameDecode.Measure(round, serialColourGrey, batchColour);
     Figure("serial_rotate_s", Median(rotate.serial), "s");
     Figure("batch_rotate_s", Median(rotate.batch), "s");
     Figure("batch_rotate_speedup", Median(rotate.ratios), "x");
     Figure("serial_colour_s", Median(colour.serial), "s");
     Figure("batch_colour_s", Median(colour.batch), "s");
     Figure("batch_colour_speedup", Median(colour.ratios), "x");
+    Figure("serial_colour_grey_decode_s", Median(colourSameDecode.serial), "s");
+    Figure("batch_colour_same_decode_speedup", Median(colourSameDecode.ratios), "x");
     return 0;
 }
