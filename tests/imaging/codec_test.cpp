@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <zlib.h>
 
@@ -194,6 +195,39 @@ TEST(ImageCodec, AScaledColourJpegComesAsBgrxWhenAskedAndGreyStaysGrey) {
             EXPECT_EQ(cv::norm(bgr, plain->pixels, cv::NORM_INF), 0.0);
             EXPECT_EQ(cv::countNonZero(planes[3] != 255), 0);
         }
+    }
+}
+
+// A picture that is made grey anyway may be decoded as its luma alone: full size, one
+// channel, the grey of the colour decode (within the rounding of the colour planes).
+// A grey JPEG is as it always was; a PNG comes in colour whatever is asked.
+TEST(ImageCodec, AColourJpegComesAsItsLumaWhenAskedAndOtherFormatsStayInColour) {
+    cv::Mat colour(240, 320, CV_8UC3);
+    for (int y = 0; y < colour.rows; ++y)
+        for (int x = 0; x < colour.cols; ++x) colour.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 3 / 4), uchar(y), uchar(255 - x / 2));
+    cv::putText(colour, "Quill", {20, 140}, cv::FONT_HERSHEY_SIMPLEX, 2.5, cv::Scalar(20, 30, 200), 6);
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    struct Case {
+        const char* name;
+        Bytes data;
+        int channels;  // of the luma decode
+    };
+    const Case cases[] = {{"colour jpeg", cvEncoded(".jpg", colour), 1},
+                          {"grey jpeg", cvEncoded(".jpg", grey), 1},
+                          {"colour png", cvEncoded(".png", colour), 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodecError error;
+        const auto plain = DecodeImage(c.data, ImageFileType::Unknown, "data", error);
+        const auto luma = DecodeImage(c.data, ImageFileType::Unknown, "data", error, {.luma = true});
+        ASSERT_TRUE(plain && luma) << error.text;
+        EXPECT_EQ(luma->pixels.size(), colour.size());
+        EXPECT_EQ(luma->fullSize, colour.size());
+        ASSERT_EQ(luma->pixels.channels(), c.channels);
+        cv::Mat expected = plain->pixels;
+        if (c.channels == 1 && expected.channels() == 3) cv::cvtColor(expected, expected, cv::COLOR_BGR2GRAY);
+        EXPECT_LE(cv::norm(luma->pixels, expected, cv::NORM_INF), c.name == std::string("colour jpeg") ? 2.0 : 0.0);
     }
 }
 

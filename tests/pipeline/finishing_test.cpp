@@ -119,6 +119,28 @@ TEST(ColourMode, ConvertsTheFileByCodeAndKeepsItsResolution) {
     EXPECT_EQ(ReadAll(broken.fileName()), QByteArray("no image"));
 }
 
+// Grey and black and white taken from a grey picture are what the same grey gives as a
+// colour picture: the grey path skips the colour, not a step of the conversion.
+TEST(ColourMode, AGreyPictureConvertsAsTheSameGreyInColour) {
+    cv::Mat grey;
+    cv::cvtColor(TextPage({640, 480}), grey, cv::COLOR_BGR2GRAY);
+    // Light falling off to one side, so the paper normalisation has work to do.
+    for (int x = 0; x < grey.cols; ++x) grey.col(x) -= x / 8;
+    cv::Mat asColour;
+    cv::cvtColor(grey, asColour, cv::COLOR_GRAY2BGR);
+    for (const int code : {ClrMode_gray, ClrMode_bw}) {
+        for (const int threshold : {3, 51, 101}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " threshold " << threshold);
+            cv::Mat fromGrey, fromColour;
+            ASSERT_EQ(ConvertColourImage(grey, code, threshold, fromGrey), 0);
+            ASSERT_EQ(ConvertColourImage(asColour, code, threshold, fromColour), 0);
+            ASSERT_EQ(fromGrey.type(), CV_8UC1);
+            ASSERT_EQ(fromColour.type(), CV_8UC1);
+            EXPECT_EQ(cv::norm(fromGrey, fromColour, cv::NORM_INF), 0.0);
+        }
+    }
+}
+
 TEST(ResolutionStamp, StampsBothValuesUnlessBothAre96) {
     QTemporaryDir dir;
     struct Case {
@@ -454,6 +476,76 @@ TEST(PageColourChange, StartsFromTheUncolouredSourceCopies) {
     ASSERT_EQ(ChangePageColourMode(change), ColourChangeResult::Changed);
     EXPECT_TRUE(QFileInfo::exists(book + "/Processed/p_right.jpg"));
     EXPECT_EQ(Load(book + "/Processed/p_left.jpg")->mat.channels(), 1);
+}
+
+// The colour change makes the halves' thumbnails from the pictures it has just encoded;
+// they are the thumbnails the written files give (size by the page's own sides,
+// resolution, page number and content within the JPEG's loss), for black and white,
+// a colour mode and grey.
+TEST(PageColourChange, ThumbnailsFromThePictureInHandMatchThoseFromTheWrittenFiles) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath("Book");
+    const QString page = book + "/Source/p.jpg";
+    // Bold shapes that a thumbnail still resolves, different on the two halves; the right
+    // half has odd sides.
+    const auto halfPage = [](cv::Size size, int firstBar) {
+        cv::Mat half(size, CV_8UC3, cv::Scalar(235, 240, 245));
+        for (int y = firstBar; y + 80 < size.height; y += 320)
+            cv::rectangle(half, cv::Rect(120, y, size.width - 240, 80), cv::Scalar::all(25), -1);
+        cv::circle(half, {size.width / 2, size.height / 2}, 300, cv::Scalar(40, 40, 210), -1);
+        return half;
+    };
+    const cv::Mat left = halfPage({1800, 2600}, 160), right = halfPage({1801, 2599}, 320);
+    Save(left, book + "/Source/p_left.jpg", 300);
+    Save(right, book + "/Source/p_right.jpg", 300);
+    Save(left, book + "/Processed/p_left.jpg", 300);
+    Save(right, book + "/Processed/p_right.jpg", 300);
+    cv::Mat whole;
+    cv::hconcat(left(cv::Rect(0, 0, 1800, 2599)), right, whole);
+    Save(whole, page, 300);
+    int current = ClrMode_clr;
+    for (const int code : {ClrMode_bw, ClrMode_bzyz, ClrMode_gray}) {
+        SCOPED_TRACE(code);
+        PageColourChange change;
+        change.bookFolder = book;
+        change.pagePath = page;
+        change.currentCode = std::exchange(current, code);
+        change.newCode = code;
+        change.dpiX = change.dpiY = 240;
+        change.addPageIndex = 1;
+        change.listRowCount = 3;
+        QString error;
+        ASSERT_EQ(ChangePageColourMode(change, &error), ColourChangeResult::Changed) << error.toStdString();
+        for (const char* half : {"/Processed/p_left.jpg", "/Processed/p_right.jpg"}) {
+            SCOPED_TRACE(half);
+            const QString file = book + half;
+            const QString thumbnail = PageThumbnailFilePath(book, file);
+            const QByteArray fromPicture = ReadAll(thumbnail);
+            ASSERT_TRUE(MakeThumbnail(book, file, code, -1, change.addPageIndex, change.listRowCount));
+            if (code == ClrMode_gray) {
+                EXPECT_EQ(fromPicture, ReadAll(thumbnail));  // a grey page is its own thumbnail
+                continue;
+            }
+            const QString kept = dir.filePath("from-picture.jpg");
+            QFile copy(kept);
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            copy.write(fromPicture);
+            copy.close();
+            QmImagePtr made = Load(kept);
+            QmImagePtr fromFile = Load(thumbnail);
+            ASSERT_TRUE(made && fromFile);
+            ASSERT_EQ(made->mat.size(), fromFile->mat.size());
+            EXPECT_EQ(made->mat.size(), cv::Size(138, 200));  // 1800 x 2600 and 1801 x 2599 alike
+            EXPECT_EQ(made->mat.channels(), fromFile->mat.channels());
+            EXPECT_EQ(made->dpiX, 240);
+            EXPECT_EQ(fromFile->dpiX, 240);
+            cv::Mat difference;
+            cv::absdiff(made->mat, fromFile->mat, difference);
+            // Two JPEG generations and two ways of shrinking apart: a bar's edge may differ.
+            EXPECT_LE(cv::mean(difference)[0], 2.5);
+            EXPECT_LE(cv::norm(difference, cv::NORM_INF), 48.0);
+        }
+    }
 }
 
 // A page with left and right source copies and processed files, for the failure cases.

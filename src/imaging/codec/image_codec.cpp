@@ -175,9 +175,9 @@ std::optional<DecodedImage> DecodeImage(std::span<const std::uint8_t> bytes, Ima
     image.type = type;
     image.dpiX = ValidDpi(header.dpiX);
     image.dpiY = ValidDpi(header.dpiY);
-    if (type == ImageFileType::Jpeg && options.minLongSide > 0) {
+    if (type == ImageFileType::Jpeg && (options.minLongSide > 0 || options.luma)) {
         // libjpeg declines a few files OpenCV reads (CMYK); those take the full decode.
-        if (auto jpeg = DecodeJpeg(bytes, options.minLongSide, kMaxImagePixels, reason, options.bgrx)) {
+        if (auto jpeg = DecodeJpeg(bytes, options.minLongSide, kMaxImagePixels, reason, options.bgrx, options.luma)) {
             image.pixels = std::move(jpeg->pixels);
             image.fullSize = jpeg->fullSize;
             return image;

@@ -42,6 +42,10 @@ struct DecodeOptions {
     int minLongSide = 0;
     // With minLongSide: a colour JPEG comes as 4 channels, B, G, R, 255 (Qt's RGB32).
     bool bgrx = false;
+    // A colour JPEG comes as its luma alone (8-bit grey), for a picture that is made grey
+    // anyway: the colour planes are not reconstructed, which halves the decoding work.
+    // Other formats, and JPEGs libjpeg declines, still come in colour.
+    bool luma = false;
 };
 
 struct DecodedImage {

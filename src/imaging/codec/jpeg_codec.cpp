@@ -65,7 +65,7 @@ bool readHeader(Decompressor& d, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-bool startDecode(Decompressor& d, int minLongSide, std::uint64_t maxPixels, bool bgrx) {
+bool startDecode(Decompressor& d, int minLongSide, std::uint64_t maxPixels, bool bgrx, bool luma) {
     if (setjmp(d.err.jump)) return false;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK) {
         std::snprintf(d.err.message, sizeof d.err.message, "CMYK JPEG");
@@ -76,7 +76,7 @@ bool startDecode(Decompressor& d, int minLongSide, std::uint64_t maxPixels, bool
                       d.info.image_height);
         return false;
     }
-    d.info.out_color_space = d.info.num_components == 1 ? JCS_GRAYSCALE : bgrx ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    d.info.out_color_space = d.info.num_components == 1 || luma ? JCS_GRAYSCALE : bgrx ? JCS_EXT_BGRX : JCS_EXT_BGR;
     d.info.scale_num = scaleNumerator(d.info.image_width, d.info.image_height, minLongSide);
     d.info.scale_denom = 8;
     if (d.info.scale_num < 8) {
@@ -162,7 +162,7 @@ constexpr int kStandardLuminance[64] = {
 }  // namespace
 
 std::optional<JpegPicture> DecodeJpeg(std::span<const std::uint8_t> bytes, int minLongSide, std::uint64_t maxPixels,
-                                      std::string& error, bool bgrx) {
+                                      std::string& error, bool bgrx, bool luma) {
     if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
         error = "not JPEG data";
         return std::nullopt;
@@ -172,7 +172,7 @@ std::optional<JpegPicture> DecodeJpeg(std::span<const std::uint8_t> bytes, int m
         return std::nullopt;
     }
     Decompressor d;
-    if (!readHeader(d, bytes) || !startDecode(d, minLongSide, maxPixels, bgrx)) {
+    if (!readHeader(d, bytes) || !startDecode(d, minLongSide, maxPixels, bgrx, luma)) {
         error = d.err.message;
         return std::nullopt;
     }

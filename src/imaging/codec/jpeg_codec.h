@@ -24,9 +24,10 @@ struct JpegPicture {
 // leaves the longer side at least `minLongSide` pixels. Nothing, with `error` set, for
 // data it cannot decode (including CMYK JPEGs) or more pixels than `maxPixels`.
 // With `bgrx` a colour picture comes as CV_8UC4 in B, G, R, 255 order (the memory
-// layout of Qt's RGB32), so a window can show it without converting it.
+// layout of Qt's RGB32), so a window can show it without converting it. With `luma` a
+// colour picture comes as CV_8UC1, its luma (the grey of BT.601, as cv::COLOR_BGR2GRAY).
 std::optional<JpegPicture> DecodeJpeg(std::span<const std::uint8_t> bytes, int minLongSide, std::uint64_t maxPixels,
-                                      std::string& error, bool bgrx = false);
+                                      std::string& error, bool bgrx = false, bool luma = false);
 
 // Encodes CV_8UC1 as grey and CV_8UC3 / CV_8UC4 (alpha dropped) as colour with the given
 // quality (1-100) and density in dots per inch; 0 writes no density.

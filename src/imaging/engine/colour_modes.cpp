@@ -18,9 +18,17 @@ double InkCut(int threshold) {
     return 255.0 * (0.45 + 0.5 * (t - 1) / 100.0);
 }
 
-cv::Mat NormalisedGrey(const cv::Mat& bgr) {
+// Empty for a picture that is neither 8-bit grey nor colour. A grey picture is taken as
+// it is: its grey through BGR and back would be the same.
+cv::Mat NormalisedGrey(const cv::Mat& picture) {
     cv::Mat grey;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    if (picture.type() == CV_8UC1) {
+        grey = picture;
+    } else {
+        const cv::Mat bgr = ToBgr(picture);
+        if (bgr.empty()) return {};
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    }
     return NormaliseToPaper(grey, EstimatePaperLight(grey));
 }
 
@@ -41,9 +49,8 @@ cv::Mat WhitenPaper(const cv::Mat& bgr, double knee) {
 using namespace qm::engine;
 
 static int BlackWhite(const cv::Mat& src, cv::Mat& dst, int threshold) {
-    const cv::Mat bgr = ToBgr(src);
-    if (bgr.empty()) return -1;
-    cv::Mat even = NormalisedGrey(bgr);
+    const cv::Mat even = NormalisedGrey(src);
+    if (even.empty()) return -1;
     cv::Mat out;
     cv::threshold(even, out, InkCut(threshold) - 0.5, 255, cv::THRESH_BINARY);
     dst = out;

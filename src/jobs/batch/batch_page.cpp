@@ -225,21 +225,14 @@ private:
     void WriteThumbnails(QString& error) {
         for (const NewFile& file : m_files) {
             if (!file.thumbnail) continue;
-            const int code = m_page.colourCode;
-            // A grey page is its own thumbnail.
-            std::vector<std::uint8_t> made;
-            if (code != ClrMode_gray) {
-                const cv::Mat thumbnail = PageThumbnailImage(file.pixels, code, -1, m_setup.addPageIndex, m_setup.listRowCount);
-                codec::CodecError failure;
-                if (!codec::EncodeImage(codec::ImageTypeFromPath(Local(file.path)), thumbnail, file.dpiX, file.dpiY,
-                                        m_setup.jpegQuality, made, failure)) {
-                    error = QString::fromStdString(failure.text);
-                    continue;
-                }
+            const auto made = EncodePageThumbnailFrom(file.pixels, file.dpiX, file.dpiY, file.encoded, file.path,
+                                                      m_page.colourCode, -1, m_setup.addPageIndex, m_setup.listRowCount);
+            if (!made) {
+                error = QStringLiteral("cannot encode the thumbnail of %1").arg(file.path);
+                continue;
             }
             std::string failure;
-            if (!WritePageThumbnail(m_setup.bookFolder, file.path, code == ClrMode_gray ? file.encoded : made, &failure))
-                error = QString::fromStdString(failure);
+            if (!WritePageThumbnail(m_setup.bookFolder, file.path, *made, &failure)) error = QString::fromStdString(failure);
         }
     }
 

@@ -41,26 +41,22 @@ QString FileThumbnailPath(const QString& imagePath) {
     return JoinPath(folder + QString::fromLatin1(kThumbnailFolder), imagePath.mid(slash + 1));
 }
 
-namespace {
-
-// Area averaging to `size`. Whole k x k blocks go first, through OpenCV's integer-factor
-// path (three to four times faster than its general one on a page); the last rows and
-// columns that do not fill a block, less than one thumbnail pixel, are left out.
 cv::Mat ShrinkToThumbnail(const cv::Mat& image, cv::Size size) {
     cv::Mat thumbnail;
     if (size.width >= image.cols || size.height >= image.rows) {
         cv::resize(image, thumbnail, size, 0, 0, size.width < image.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
         return thumbnail;
     }
-    const int block = std::min(image.cols / size.width, image.rows / size.height);
     cv::Mat blocks = image;
-    if (block >= 2) {
-        const cv::Mat whole = image(cv::Rect(0, 0, image.cols / block * block, image.rows / block * block));
-        cv::resize(whole, blocks, cv::Size(whole.cols / block, whole.rows / block), 0, 0, cv::INTER_AREA);
+    if (image.cols >= 2 * size.width && image.rows >= 2 * size.height) {
+        const cv::Mat whole = image(cv::Rect(0, 0, image.cols / 2 * 2, image.rows / 2 * 2));
+        cv::resize(whole, blocks, cv::Size(whole.cols / 2, whole.rows / 2), 0, 0, cv::INTER_AREA);
     }
     cv::resize(blocks, thumbnail, size, 0, 0, cv::INTER_AREA);
     return thumbnail;
 }
+
+namespace {
 
 bool WriteThumbnail(const QString& imagePath, const cv::Mat& pixels, cv::Size fullSize, int dpiX, int dpiY,
                     codec::ImageFileType encoder, QString* error) {

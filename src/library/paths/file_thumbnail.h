@@ -12,6 +12,14 @@ inline constexpr int kFileThumbnailSide = 200;
 // "PXThumbnail/<file name>" inside the folder of `imagePath`; empty for an empty path.
 QString FileThumbnailPath(const QString& imagePath);
 
+// `image` scaled to `size` by area averaging (enlarged linearly where `size` is larger).
+// Whole 2 x 2 blocks go first, through OpenCV's integer-factor path: a page shrinks two to
+// three times faster than through the general one alone and stays within a few grey
+// levels of it. Larger blocks would be faster still, but a block that straddles two
+// thumbnail pixels is shared out as its average, which blurs print by up to a pixel. An
+// odd last row or column is left out.
+cv::Mat ShrinkToThumbnail(const cv::Mat& image, cv::Size size);
+
 // Writes the thumbnail of the image file at `imagePath` to FileThumbnailPath: the image
 // scaled so its longer side is 200 pixels (smaller images are enlarged), grey or colour
 // as the source (8 bits, alpha laid on white), with its resolution (DPI). The file is

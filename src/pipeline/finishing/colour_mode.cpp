@@ -30,6 +30,12 @@ int ConvertColourImage(const cv::Mat& page, int code, int threshold, cv::Mat& ou
     }
     if (code != ClrMode_gray && code != ClrMode_bw && code != ClrMode_bzyz && code != ClrMode_RemoveBG) return -3;
     if (page.empty()) return -1;
+    // Grey and black and white need no colour: a grey picture goes straight in.
+    if (page.type() == CV_8UC1 && code == ClrMode_gray) {
+        out = page;
+        return 0;
+    }
+    if (page.type() == CV_8UC1 && code == ClrMode_bw) return Vistrel_bw(page, out, threshold) == 0 && !out.empty() ? 0 : -1;
     cv::Mat colour = page;
     if (colour.channels() == 1) cv::cvtColor(colour, colour, cv::COLOR_GRAY2BGR);
     cv::Mat converted;

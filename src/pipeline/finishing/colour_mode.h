@@ -27,8 +27,8 @@ int ColourCodeFromRadioIndex(int index);
 int BlackWhiteThresholdFromSetting(int setting);
 
 // Converts a page held in memory (BGR or grey) to the colour code with the converter's
-// threshold rule. 0 success (`out` holds the result; code 1 gives the page itself), -1
-// the conversion failed, -3 unknown code.
+// threshold rule. 0 success (`out` holds the result; code 1, and code 2 for a grey page,
+// give the page itself), -1 the conversion failed, -3 unknown code.
 int ConvertColourImage(const cv::Mat& page, int code, int threshold, cv::Mat& out);
 
 class ColourModeConverter {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ constexpr int kFallbackQuality = 90;
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// A processed file made anew, and the picture it was encoded from (empty when the file
+// is its kept copy as it is).
+struct NewPageFile {
+    PendingFile file;
+    PageSide side = PageSide::Whole;
+    cv::Mat picture;
+    int dpiX = 0, dpiY = 0;
+};
+
 class ColourChangeWork {
 public:
     explicit ColourChangeWork(const PageColourChange& change) : change_(change) {
@@ -43,17 +53,21 @@ public:
             {PageSourceHalfPath(book, page, PageSide::Right), PageSide::Right},
             {PageSourcePath(book, page), PageSide::Whole},
         };
-        std::vector<PendingFile> files;
+        std::vector<NewPageFile> made;
         for (const auto& [source, side] : copies) {
             // A processed file without its kept copy stays as it is rather than deleted.
             if (!QFileInfo(source).isFile()) continue;
-            PendingFile file{Local(PageProcessedPath(book, page, side)), {}};
-            if (!MakePageFile(source, file.bytes)) return Fail();
-            files.push_back(std::move(file));
+            NewPageFile file{{Local(PageProcessedPath(book, page, side)), {}}, side, {}, 0, 0};
+            if (!MakePageFile(source, file)) return Fail();
+            made.push_back(std::move(file));
         }
+        // The files are lent to the group write and taken back for the thumbnails.
+        std::vector<PendingFile> files;
+        for (NewPageFile& file : made) files.push_back(std::move(file.file));
         std::string reason;
         if (!WriteFilesAtomically(files, &reason)) return Fail(QString::fromStdString(reason));
-        return WriteThumbnails() ? ColourChangeResult::Changed : ColourChangeResult::ThumbnailFailed;
+        for (size_t i = 0; i < made.size(); ++i) made[i].file = std::move(files[i]);
+        return WriteThumbnails(made) ? ColourChangeResult::Changed : ColourChangeResult::ThumbnailFailed;
     }
 
     const QString& Error() const { return error_; }
@@ -66,7 +80,8 @@ private:
     }
 
     // The new content of a processed file, made from its kept copy in memory.
-    bool MakePageFile(const QString& source, std::vector<std::uint8_t>& out) {
+    bool MakePageFile(const QString& source, NewPageFile& made) {
+        std::vector<std::uint8_t>& out = made.file.bytes;
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly)) {
             error_ = QStringLiteral("cannot read %1: %2").arg(source, file.errorString());
@@ -83,7 +98,9 @@ private:
             if (!stamp || StampEncoded(type, out)) return true;
         }
         codec::CodecError failure;
-        const auto decoded = codec::DecodeImage(bytes, type, Local(source), failure);
+        // Grey and black and white are made from the grey alone.
+        const codec::DecodeOptions options{.luma = change_.newCode == ClrMode_gray || change_.newCode == ClrMode_bw};
+        const auto decoded = codec::DecodeImage(bytes, type, Local(source), failure, options);
         if (!decoded) {
             error_ = QString::fromStdString(failure.text);
             return false;
@@ -101,6 +118,9 @@ private:
             error_ = QString::fromStdString(failure.text);
             return false;
         }
+        made.picture = std::move(converted);
+        made.dpiX = dpiX;
+        made.dpiY = dpiY;
         return true;
     }
 
@@ -115,19 +135,37 @@ private:
     }
 
     // Thumbnails can be made again from the page files: a failure does not undo the page.
-    bool WriteThumbnails() {
-        bool made = true;
+    // The halves made anew give theirs from the picture in hand; a half that is its kept
+    // copy, or kept as it was (no copy), is read from its content.
+    bool WriteThumbnails(const std::vector<NewPageFile>& made) {
+        bool written = true;
         for (const PageSide side : {PageSide::Left, PageSide::Right}) {
             const QString processed = PageProcessedPath(change_.bookFolder, change_.pagePath, side);
-            if (!QFileInfo(processed).isFile()) continue;  // a single page has no right half
-            if (MakeThumbnail(change_.bookFolder, processed, change_.newCode, -1, change_.addPageIndex,
-                              change_.listRowCount))
-                continue;
+            const auto half = std::find_if(made.begin(), made.end(), [side](const NewPageFile& f) { return f.side == side; });
+            bool ok = false;
+            if (half == made.end()) {
+                if (!QFileInfo(processed).isFile()) continue;  // a single page has no right half
+                ok = MakeThumbnail(change_.bookFolder, processed, change_.newCode, -1, change_.addPageIndex,
+                                   change_.listRowCount);
+            } else {
+                // The page is written by now: a failure here must not report it as not written.
+                ok = engine::GuardEntry("MakeThumbnail", false, [&] {
+                    const auto thumbnail =
+                        half->picture.empty()
+                            ? EncodePageThumbnail(half->file.bytes, processed, change_.newCode, -1,
+                                                  change_.addPageIndex, change_.listRowCount)
+                            : EncodePageThumbnailFrom(half->picture, half->dpiX, half->dpiY, half->file.bytes,
+                                                      processed, change_.newCode, -1, change_.addPageIndex,
+                                                      change_.listRowCount);
+                    return thumbnail && WritePageThumbnail(change_.bookFolder, processed, *thumbnail);
+                });
+            }
+            if (ok) continue;
             error_ = QStringLiteral("cannot write the thumbnail of %1").arg(processed);
             qmWriteInfo(2, "(%s) %s", kStep, error_.toUtf8().constData());
-            made = false;
+            written = false;
         }
-        return made;
+        return written;
     }
 
     const PageColourChange& change_;

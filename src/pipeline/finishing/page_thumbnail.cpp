@@ -11,6 +11,7 @@
 #include "core/base/atomic_file.h"
 #include "imaging/codec/image_codec.h"
 #include "imaging/engine/entry_guard.h"
+#include "library/paths/file_thumbnail.h"
 #include "library/paths/page_paths.h"
 #include "pipeline/finishing/colour_mode.h"
 #include "pipeline/finishing/page_number.h"
@@ -22,17 +23,51 @@ QString PageThumbnailFilePath(const QString& bookFolder, const QString& file) {
     return PageThumbnailPath(bookFolder, file, PageFolderKind::Processed, PageSide::Whole);
 }
 
-cv::Mat PageThumbnailImage(const cv::Mat& page, int colourCode, int pageNumber, int addPageIndex, int listRowCount) {
-    if (colourCode == ClrMode_gray || page.empty()) return page;
-    const int w = page.cols;
-    const int h = page.rows;
-    const int longer = std::max(w, h);
+namespace {
+
+// A JPEG decoded at n/8 of its size has ceil(side * n / 8) pixels a side; the last one
+// may lie mostly beyond the page, and shrinking it with the rest would stretch the
+// thumbnail by up to a pixel. It is left out when less than half of it is on the page.
+cv::Mat MostlyOnThePage(const cv::Mat& reduced, cv::Size pageSize) {
+    const auto kept = [](int side, int n) { return std::max(1, (side * n + 4) / 8); };
+    for (int n = 1; n < 8; ++n)
+        if ((pageSize.width * n + 7) / 8 == reduced.cols && (pageSize.height * n + 7) / 8 == reduced.rows)
+            return reduced(cv::Rect(0, 0, kept(pageSize.width, n), kept(pageSize.height, n)));
+    return reduced;
+}
+
+// The numbered thumbnail of a page of `pageSize` from `picture`, the page itself or a
+// reduced decode of it: the size follows the page, not the decode's rounded sides.
+cv::Mat NumberedThumbnail(const cv::Mat& picture, cv::Size pageSize, int pageNumber, int addPageIndex, int listRowCount) {
+    const int longer = std::max(pageSize.width, pageSize.height);
     // Integer arithmetic, so the longer side is exactly 200 pixels.
-    const cv::Size size(std::max(1, w * kPageThumbnailSide / longer), std::max(1, h * kPageThumbnailSide / longer));
+    const cv::Size size(std::max(1, pageSize.width * kPageThumbnailSide / longer),
+                        std::max(1, pageSize.height * kPageThumbnailSide / longer));
     qmImageObject thumbnail;
-    cv::resize(page, thumbnail.mat, size, 0, 0, longer > kPageThumbnailSide ? cv::INTER_AREA : cv::INTER_LINEAR);
+    thumbnail.mat = ShrinkToThumbnail(picture.size() == pageSize ? picture : MostlyOnThePage(picture, pageSize), size);
     DrawIndexToImage(&thumbnail, QString(), pageNumber, addPageIndex, listRowCount);
     return thumbnail.mat;
+}
+
+// The same, encoded in the format of `path`.
+std::optional<std::vector<std::uint8_t>> EncodeThumbnailOf(const cv::Mat& picture, cv::Size pageSize, int dpiX, int dpiY,
+                                                           const std::string& path, int pageNumber, int addPageIndex,
+                                                           int listRowCount) {
+    QmImagePtr image(qmImageFromMat(NumberedThumbnail(picture, pageSize, pageNumber, addPageIndex, listRowCount),
+                                    dpiX > 0 ? dpiX : QM_DEFAULT_DPI, dpiY > 0 ? dpiY : QM_DEFAULT_DPI));
+    std::vector<std::uint8_t> encoded;
+    codec::CodecError error;
+    if (!image || !codec::EncodeImage(codec::ImageTypeFromPath(path), image->mat, image->dpiX, image->dpiY,
+                                      QM_DEFAULT_JPEG_QUALITY, encoded, error))
+        return std::nullopt;
+    return encoded;
+}
+
+}  // namespace
+
+cv::Mat PageThumbnailImage(const cv::Mat& page, int colourCode, int pageNumber, int addPageIndex, int listRowCount) {
+    if (colourCode == ClrMode_gray || page.empty()) return page;
+    return NumberedThumbnail(page, page.size(), pageNumber, addPageIndex, listRowCount);
 }
 
 std::optional<std::vector<std::uint8_t>> EncodePageThumbnail(std::span<const std::uint8_t> page, const QString& file,
@@ -47,14 +82,18 @@ std::optional<std::vector<std::uint8_t>> EncodePageThumbnail(std::span<const std
     const std::string path = QFile::encodeName(file).toStdString();
     const auto decoded = codec::DecodeImage(page, codec::ImageTypeFromPath(path), path, error, reduced);
     if (!decoded) return std::nullopt;
-    QmImagePtr image(qmImageFromMat(PageThumbnailImage(decoded->pixels, ClrMode_clr, pageNumber, addPageIndex, listRowCount),
-                                    decoded->dpiX > 0 ? decoded->dpiX : QM_DEFAULT_DPI,
-                                    decoded->dpiY > 0 ? decoded->dpiY : QM_DEFAULT_DPI));
-    std::vector<std::uint8_t> encoded;
-    if (!image || !codec::EncodeImage(codec::ImageTypeFromPath(path), image->mat, image->dpiX, image->dpiY,
-                                      QM_DEFAULT_JPEG_QUALITY, encoded, error))
-        return std::nullopt;
-    return encoded;
+    return EncodeThumbnailOf(decoded->pixels, decoded->fullSize, decoded->dpiX, decoded->dpiY, path, pageNumber,
+                             addPageIndex, listRowCount);
+}
+
+std::optional<std::vector<std::uint8_t>> EncodePageThumbnailFrom(const cv::Mat& picture, int dpiX, int dpiY,
+                                                                 std::span<const std::uint8_t> page, const QString& file,
+                                                                 int colourCode, int pageNumber, int addPageIndex,
+                                                                 int listRowCount) {
+    if (colourCode == ClrMode_gray) return std::vector<std::uint8_t>(page.begin(), page.end());
+    if (picture.empty()) return std::nullopt;
+    return EncodeThumbnailOf(picture, picture.size(), dpiX, dpiY, QFile::encodeName(file).toStdString(), pageNumber,
+                             addPageIndex, listRowCount);
 }
 
 bool WritePageThumbnail(const QString& bookFolder, const QString& file, std::span<const std::uint8_t> thumbnail,

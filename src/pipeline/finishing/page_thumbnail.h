@@ -36,6 +36,13 @@ bool MakeThumbnail(const QString& bookFolder, const QString& file, int colourCod
 std::optional<std::vector<std::uint8_t>> EncodePageThumbnail(std::span<const std::uint8_t> page, const QString& file,
                                                              int colourCode, int pageNumber, int addPageIndex,
                                                              int listRowCount);
+// The same thumbnail made from the picture in hand: `picture` is what `page` (the encoded
+// content `file` will hold, at `dpiX` x `dpiY`, 0 for none) was encoded from. Nothing
+// is decoded; a grey page is still its own thumbnail, `page` itself.
+std::optional<std::vector<std::uint8_t>> EncodePageThumbnailFrom(const cv::Mat& picture, int dpiX, int dpiY,
+                                                                 std::span<const std::uint8_t> page, const QString& file,
+                                                                 int colourCode, int pageNumber, int addPageIndex,
+                                                                 int listRowCount);
 bool WritePageThumbnail(const QString& bookFolder, const QString& file, std::span<const std::uint8_t> thumbnail,
                         std::string* error = nullptr);
 
