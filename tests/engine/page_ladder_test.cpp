@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -9,7 +10,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/book_outline.h"
+#include "imaging/engine/line_field.h"
 #include "imaging/engine/line_measure.h"
+#include "imaging/engine/page_cleanup.h"
 #include "imaging/engine/page_ladder.h"
 #include "imaging/engine/vistrel.h"
 
@@ -206,8 +209,6 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 };
 
-// A page photographed so close that no desk shows is flattened from its print, not
-// refused; a photo of an empty desk still is.
 TEST(PageLadder, JudgedCopyKeepsSmallPrintAndShrinksLargePrintToItsWorkingHeight) {
     const cv::Mat page = TextPage({700, 900});
     // Print of about the working height and below is judged as it is; large print on a
@@ -235,6 +236,8 @@ TEST(PageLadder, JudgedCopyKeepsSmallPrintAndShrinksLargePrintToItsWorkingHeight
     }
 }
 
+// A page photographed so close that no desk shows is flattened from its print, not
+// refused; a photo of an empty desk still is.
 TEST_F(FrameFillingPage, IsFlattenedFromItsPrint) {
     const cv::Size size(900, 1200);
     const cv::Mat bent = Apply(TextPage(size, 9), Warp(size, [&](int x, int) { return -Bend(x, size.width); }));
@@ -255,6 +258,54 @@ TEST_F(FrameFillingPage, IsFlattenedFromItsPrint) {
     cv::imwrite(empty, desk);
     EXPECT_EQ(Vistrel_AutoFlat(empty, (dir / "none.jpg").string(), "", options), -1);
     EXPECT_FALSE(fs::exists(dir / "none.jpg"));
+}
+
+// A page filling the frame whose lines sag in the middle, cut by the frame's foot so
+// that of its last line only the two ends show: straightened, those ends move below the
+// frame. With room beyond the frame the correction shows every row of the photo and the
+// room is blank paper; without it the correction moves the ends off the page.
+TEST(PageLadder, FrameFillingPageKeepsTheLinesItsCorrectionMovesBeyondTheFrame) {
+    const cv::Size flatSize(900, 1300);
+    const cv::Mat sagging = Apply(TextPage(flatSize, 11), Warp(flatSize, [&](int x, int) { return -Bend(x, flatSize.width); }));
+    const cv::Mat photo = sagging(cv::Rect(0, 0, 900, 1215)).clone();
+    const LineMeasure in = MeasureTextLines(photo);
+    ASSERT_GT(in.slopeSpreadDeg, 1.0) << "the photo's lines are bent";
+    const PageWarp frame = Warp(photo.size(), [](int, int) { return 0.0; });
+
+    // Every column of the photo is shown down to its last row: nothing was moved off.
+    auto showsEveryRow = [&](const PageWarp& warp) {
+        for (int x = 0; x < warp.size.width; x += 10) {
+            double top = 1e9, bottom = -1e9;
+            for (int y = 0; y < warp.size.height; ++y) {
+                top = std::min(top, double(warp.mapY.at<float>(y, x)));
+                bottom = std::max(bottom, double(warp.mapY.at<float>(y, x)));
+            }
+            if (top > 1 || bottom < photo.rows - 2) return false;
+        }
+        return true;
+    };
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "with room beyond the frame" : "without room");
+        const ModelChoice choice = ChoosePageModel(JudgeCopy(photo), {{"frame", frame}}, room);
+        ASSERT_TRUE(choice.field.has_value()) << choice.name;
+        PageWarp warp = frame;
+        ApplyLineField(*choice.field, warp);
+        EXPECT_EQ(showsEveryRow(warp), room);
+        EXPECT_EQ(warp.size.height > photo.rows, room);
+        cv::Mat page = Apply(photo, warp);
+        const int painted = FillBeyondPhoto(page, warp.mapX, warp.mapY, photo.size());
+        EXPECT_EQ(painted > 0, room);
+        const LineMeasure out = MeasureTextLines(page);
+        EXPECT_LT(out.slopeSpreadDeg, 0.3 * in.slopeSpreadDeg);
+        if (!room) continue;
+        // The room is blank paper: no ink drawn out of the frame's last row.
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        const cv::Mat beyond = warp.mapY > photo.rows;
+        double darkest = 0;
+        cv::minMaxLoc(grey, &darkest, nullptr, nullptr, nullptr, beyond);
+        EXPECT_GT(darkest, 200);
+    }
 }
 
 // A page lying on a dark desk with the striped edges of its page stack and the coloured

@@ -168,32 +168,69 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
     return field;
 }
 
+void MakeRoomForMovedPrint(LineField& field) {
+    // Beyond the lines the field holds its value (ShiftAt), so the first and last rows
+    // move as far as the field at the edges of what its lines cover.
+    constexpr int kColumns = 64;
+    field.roomAbove = field.roomBelow = 0;
+    for (int i = 0; i <= kColumns; ++i) {
+        const double x = double(field.size.width) * i / kColumns;
+        field.roomAbove = std::max(field.roomAbove, field.ShiftAt(x, 0));
+        field.roomBelow = std::max(field.roomBelow, -field.ShiftAt(x, field.size.height));
+    }
+}
+
+namespace {
+
+// The map with `above` and `below` rows added, carried on along each column by the
+// step of its last two rows (a straight continuation of the page beyond its edges).
+cv::Mat ExtendRows(const cv::Mat& map, int above, int below) {
+    cv::Mat extended;
+    cv::copyMakeBorder(map, extended, above, below, 0, 0, cv::BORDER_REPLICATE);
+    if (map.rows < 2) return extended;
+    const cv::Mat headStep = map.row(0) - map.row(1), footStep = map.row(map.rows - 1) - map.row(map.rows - 2);
+    for (int k = 1; k <= above; ++k) extended.row(above - k) = map.row(0) + k * headStep;
+    for (int k = 1; k <= below; ++k) extended.row(above + map.rows - 1 + k) = map.row(map.rows - 1) + k * footStep;
+    return extended;
+}
+
+}  // namespace
+
 void ApplyLineField(const LineField& field, PageWarp& warp) {
     const double sx = double(field.size.width) / warp.size.width, sy = double(field.size.height) / warp.size.height;
+    const int above = static_cast<int>(std::ceil(field.roomAbove / sy)), below = static_cast<int>(std::ceil(field.roomBelow / sy));
+    const cv::Size out(warp.size.width, warp.size.height + above + below);
     // The field is smooth: computed on a coarse grid and interpolated.
     constexpr int kStep = 8;
-    const int gw = warp.size.width / kStep + 2, gh = warp.size.height / kStep + 2;
+    const int gw = out.width / kStep + 2, gh = out.height / kStep + 2;
     cv::Mat coarse(gh, gw, CV_32F);
     for (int r = 0; r < gh; ++r)
         for (int c = 0; c < gw; ++c)
-            coarse.at<float>(r, c) = static_cast<float>(field.ShiftAt(c * kStep * sx, r * kStep * sy) / sy);
+            coarse.at<float>(r, c) = static_cast<float>(field.ShiftAt(c * kStep * sx, (r * kStep - above) * sy) / sy);
     cv::Mat shift;
     const cv::Size big(gw * kStep, gh * kStep);
     cv::resize(coarse, shift, big, 0, 0, cv::INTER_LINEAR);
-    shift = shift(cv::Rect(kStep / 2, kStep / 2, warp.size.width, warp.size.height));
-    cv::Mat gridX(warp.size, CV_32F), gridY(warp.size, CV_32F);
-    for (int row = 0; row < warp.size.height; ++row) {
+    shift = shift(cv::Rect(kStep / 2, kStep / 2, out.width, out.height));
+    // Rows the shifted page reaches beyond the map: the map carried on there.
+    double reach = 0;
+    cv::minMaxLoc(cv::abs(shift), nullptr, &reach);
+    const int margin = above + below > 0 ? std::max(above, below) + static_cast<int>(std::ceil(reach)) + 2 : 0;
+    const cv::Mat mapX = margin ? ExtendRows(warp.mapX, margin, margin) : warp.mapX;
+    const cv::Mat mapY = margin ? ExtendRows(warp.mapY, margin, margin) : warp.mapY;
+    cv::Mat gridX(out, CV_32F), gridY(out, CV_32F);
+    for (int row = 0; row < out.height; ++row) {
         float* gx = gridX.ptr<float>(row);
         float* gy = gridY.ptr<float>(row);
         const float* s = shift.ptr<float>(row);
-        for (int col = 0; col < warp.size.width; ++col) {
+        for (int col = 0; col < out.width; ++col) {
             gx[col] = static_cast<float>(col);
-            gy[col] = static_cast<float>(row) + s[col];
+            gy[col] = static_cast<float>(row - above + margin) + s[col];
         }
     }
     cv::Mat newX, newY;
-    cv::remap(warp.mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::remap(warp.mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::remap(mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::remap(mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    warp.size = out;
     warp.mapX = newX;
     warp.mapY = newY;
 }

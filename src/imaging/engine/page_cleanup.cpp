@@ -1,6 +1,8 @@
 #include "imaging/engine/page_cleanup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
@@ -20,6 +22,33 @@ cv::Mat SkinMask(const cv::Mat& bgr) {
 }
 
 }  // namespace
+
+int FillBeyondPhoto(cv::Mat& page, const cv::Mat& mapX, const cv::Mat& mapY, cv::Size photoSize) {
+    if (page.empty() || page.depth() != CV_8U || page.size() != mapX.size() || page.size() != mapY.size()) return 0;
+    // Within a pixel of the photo the edge's own pixels stand.
+    cv::Mat beyond = (mapX < -1) | (mapY < -1) | (mapX > photoSize.width) | (mapY > photoSize.height);
+    const int count = cv::countNonZero(beyond);
+    if (count == 0 || size_t(count) == page.total()) return 0;
+    // The paper: most of a page's pixels, taken on a sparse grid.
+    const int step = std::max(1, static_cast<int>(std::sqrt(page.total() / 20000.0)));
+    std::vector<std::vector<uchar>> samples(page.channels());
+    for (int y = 0; y < page.rows; y += step) {
+        const uchar* row = page.ptr<uchar>(y);
+        const uchar* out = beyond.ptr<uchar>(y);
+        for (int x = 0; x < page.cols; x += step)
+            if (!out[x])
+                for (int c = 0; c < page.channels(); ++c) samples[c].push_back(row[x * page.channels() + c]);
+    }
+    if (samples[0].empty()) return 0;
+    cv::Scalar paper;
+    for (int c = 0; c < page.channels(); ++c) {
+        auto& v = samples[c];
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        paper[c] = v[v.size() / 2];
+    }
+    page.setTo(paper, beyond);
+    return count;
+}
 
 int RemoveFingers(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3) return 0;

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/page_cleanup.h"
+
 namespace qm::engine {
 namespace {
 
@@ -104,9 +106,11 @@ public:
         return m;
     }
 
-    LineMeasure Remeasure(const Measured& m) const {
+    // `paperBeyond`: the page was given room beyond the photo, which is paper.
+    LineMeasure Remeasure(const Measured& m, bool paperBeyond = false) const {
         cv::Mat page;
         cv::remap(photo_.grey, page, m.mx, m.my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        if (paperBeyond) FillBeyondPhoto(page, m.mx, m.my, photo_.grey.size());
         return MeasureTextLines(page, Options(true));
     }
 
@@ -156,15 +160,20 @@ bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const Line
 }
 
 // The model with the bend its lines show, measured; nothing without a trusted bend.
-std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m) {
+// `roomBeyondEdges`: the page's edges are the photo's, and it is given room for the
+// print the bend moves beyond them.
+std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m,
+                                                           bool roomBeyondEdges) {
     auto field = FitLineField(m.measure, m.size);
     if (!field) return std::nullopt;
+    if (roomBeyondEdges) MakeRoomForMovedPrint(*field);
     PageWarp small{m.size, m.mx.clone(), m.my.clone()};
     ApplyLineField(*field, small);
     Measured bent = m;
+    bent.size = small.size;
     bent.mx = small.mapX;
     bent.my = small.mapY;
-    return std::make_pair(std::move(*field), judge.Remeasure(bent));
+    return std::make_pair(std::move(*field), judge.Remeasure(bent, small.size != m.size));
 }
 
 // The same smooth warp with `factor` times as many output pixels each way.
@@ -210,7 +219,8 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr) {
 }
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
-                                           const ModelBuilder& build, double warpScale, PageWarp& chosen) {
+                                           const ModelBuilder& build, double warpScale, PageWarp& chosen,
+                                           bool roomBeyondEdges) {
     // Judged at the small copy's resolution, and measured at the size the line measure
     // gives a full-size page: a preview chooses as the full page does.
     const double judgeScale = photo.scale;
@@ -288,7 +298,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             // see a page squeezed sideways, and seals or pictures can mislead it).
             const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
             if (bent && judgeable) {
-                auto withField = WithField(judge, m);
+                auto withField = WithField(judge, m, roomBeyondEdges);
                 if (withField && Passes(withField->second, reference) &&
                     Score(withField->second) < kBentGain * Score(m.measure))
                     return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
@@ -299,7 +309,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         // else the next milder model; the mildest (the photo's region itself) is the
         // floor, kept when nothing does better.
         std::optional<std::pair<LineField, LineMeasure>> withField;
-        if (!m.stretched) withField = WithField(judge, m);
+        if (!m.stretched) withField = WithField(judge, m, roomBeyondEdges);
         if (withField && Passes(withField->second, reference))
             return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
         if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
@@ -310,13 +320,13 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
                 Reference(mildestMeasured->photo, floorPhoto, floorPage), std::move(mildest->second));
 }
 
-ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models) {
+ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models, bool roomBeyondEdges) {
     std::vector<std::string> names;
     for (const PageModel& m : models) names.push_back(m.name);
     PageWarp chosen;
     const auto choice =
         ClimbDownLadder(photo, names, [&](size_t i, double s) { return std::optional<PageWarp>(Resized(models[i].warp, s)); },
-                        1.0, chosen);
+                        1.0, chosen, roomBeyondEdges);
     return choice ? *choice : ModelChoice{};
 }
 
