@@ -113,6 +113,30 @@ TEST(PageLadder, StrongerModelOnlyWhereItsPageIsStraighter) {
     }
 }
 
+// A photo whose lines run in waves too steep for the line measure to follow (it finds
+// no lines in it), and a model that undoes the waves but leaves one gentle bend: the
+// model's page has lines enough to show that bend, and the bend of its lines is taken
+// on top, although the photo has no lines to hold the page to.
+TEST(PageLadder, PhotoTooBentToMeasureIsStraightenedByItsPagesOwnLines) {
+    const cv::Size size(900, 1200);
+    const cv::Mat flat = TextPage(size, 13);
+    auto waves = [&](int x) { return 80 * std::sin(4 * CV_PI * x / size.width); };
+    const cv::Mat photo = Apply(flat, Warp(size, [&](int x, int) { return -waves(x); }));
+    const PageWarp unwaved = Warp(size, [&](int x, int) { return waves(x) - 0.5 * Bend(x, size.width); });
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    const LineMeasure in = MeasureTextLines(photo), model = MeasureTextLines(Apply(photo, unwaved));
+    ASSERT_LT(in.lines, 6) << "the photo's print is too bent to measure";
+    ASSERT_GE(model.lines, 15);
+    ASSERT_GT(model.slopeSpreadDeg, 1.0) << "the model's page is still bent";
+
+    ModelChoice choice;
+    const LineMeasure out = MeasureTextLines(Chosen(photo, {{"unwaved", unwaved}, {"cut", identity}}, choice));
+    EXPECT_EQ(choice.name, "unwaved+lines");
+    EXPECT_GE(out.lines, model.lines - 1);
+    EXPECT_LT(out.slopeSpreadDeg, 0.3 * model.slopeSpreadDeg);
+    EXPECT_LE(out.residual, model.residual);
+}
+
 // Maps that turn every other line of print by `deg` one way and the others the other
 // way: straight lines whose slopes no smooth bend can bring together.
 PageWarp Alternate(cv::Size size, double deg) {

@@ -26,8 +26,10 @@ constexpr double kNoiseResidual = 0.01, kNoiseSlopeDeg = 0.1, kLineCountNoise = 
 constexpr double kJudgedNoiseShare = 0.5;
 // A page that passes but still shows lines this bent has the bend of its lines tried
 // on top; taken only when that brings its straightness score (character heights, a
-// degree of slope spread counting as a tenth of one) below this share.
-constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6;
+// degree of slope spread counting as a tenth of one) below this share, or lowers it by
+// this many times the measure's noise in the same terms (a page bent far gains much
+// before it gains a large share).
+constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6, kBentNoiseGain = 2;
 // A page may show at most this much more area than it covers in the photo (a page
 // bending away into the gutter shows less than its area; half as much is already steep).
 constexpr double kMaxStretch = 1.6;
@@ -36,6 +38,12 @@ constexpr double kMaxStretch = 1.6;
 constexpr double kMinProbeCharPx = 6;
 
 double Score(const LineMeasure& m) { return m.residual + m.slopeSpreadDeg / 10.0; }
+
+// The bend of the lines on top straightens a passing page by far.
+bool StraightensByFar(const LineMeasure& bent, const LineMeasure& page) {
+    const double noise = kNoiseResidual + kNoiseSlopeDeg / 10.0;
+    return Score(bent) < kBentGain * Score(page) || Score(page) - Score(bent) > kBentNoiseGain * noise;
+}
 
 cv::Mat Footprint(const cv::Mat& mx, const cv::Mat& my, cv::Size photo) {
     std::vector<cv::Point> poly;
@@ -291,7 +299,9 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         }
         if (m.stretched && !floor) continue;
         const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
-        const bool judgeable = reference.lines >= kMinJudgedLines;
+        // A photo whose print is too bent to be measured can still give a page whose
+        // lines are: that page's own lines judge the bend on top.
+        const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
         if (!m.stretched && Passes(m.measure, reference)) {
             // Kept. Where its lines still run clearly bent, the bend they show is tried on
             // top, and taken only where it straightens them by far (the measure cannot
@@ -300,7 +310,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             if (bent && judgeable) {
                 auto withField = WithField(judge, m, roomBeyondEdges);
                 if (withField && Passes(withField->second, reference) &&
-                    Score(withField->second) < kBentGain * Score(m.measure))
+                    StraightensByFar(withField->second, m.measure))
                     return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
             }
             return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
