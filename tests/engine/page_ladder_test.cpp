@@ -316,9 +316,7 @@ TEST(PageLadder, FrameFillingPageKeepsTheLinesItsCorrectionMovesBeyondTheFrame) 
         ApplyLineField(*choice.field, warp);
         EXPECT_EQ(showsEveryRow(warp), room);
         EXPECT_EQ(warp.size.height > photo.rows, room);
-        cv::Mat page = Apply(photo, warp);
-        const int painted = FillBeyondPhoto(page, warp.mapX, warp.mapY, photo.size());
-        EXPECT_EQ(painted > 0, room);
+        const cv::Mat page = RemapOntoPaper(photo, warp.mapX, warp.mapY);
         const LineMeasure out = MeasureTextLines(page);
         EXPECT_LT(out.slopeSpreadDeg, 0.3 * in.slopeSpreadDeg);
         if (!room) continue;

@@ -109,9 +109,10 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
         FlattenedPage page;
         page.part = part;
         page.model = choice->name;
-        cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         if (choice->field && choice->field->roomAbove + choice->field->roomBelow > 0)
-            FillBeyondPhoto(page.image, warp.mapX, warp.mapY, bgr.size());
+            page.image = RemapOntoPaper(bgr, warp.mapX, warp.mapY);
+        else
+            cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         page.warp = std::move(warp);
         page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
         if (options.removeFinger) RemoveFingers(page.image);

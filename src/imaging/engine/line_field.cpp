@@ -182,16 +182,31 @@ void MakeRoomForMovedPrint(LineField& field) {
 
 namespace {
 
-// The map with `above` and `below` rows added, carried on along each column by the
-// step of its last two rows (a straight continuation of the page beyond its edges).
-cv::Mat ExtendRows(const cv::Mat& map, int above, int below) {
-    cv::Mat extended;
-    cv::copyMakeBorder(map, extended, above, below, 0, 0, cv::BORDER_REPLICATE);
-    if (map.rows < 2) return extended;
-    const cv::Mat headStep = map.row(0) - map.row(1), footStep = map.row(map.rows - 1) - map.row(map.rows - 2);
-    for (int k = 1; k <= above; ++k) extended.row(above - k) = map.row(0) + k * headStep;
-    for (int k = 1; k <= below; ++k) extended.row(above + map.rows - 1 + k) = map.row(map.rows - 1) + k * footStep;
-    return extended;
+// Rows of `gridY` outside the map's rows 0...h-1 were read from its first or last row
+// (a replicated border): carried on straight beyond there instead, along each column by
+// the step of its last two rows. Only the bands within `reach` rows of the page's edges
+// in the map can be outside.
+void CarryOnBeyondRows(const PageWarp& warp, const cv::Mat& gridY, int above, int reach, cv::Mat& newX,
+                       cv::Mat& newY) {
+    const int h = warp.mapX.rows;
+    if (h < 2) return;
+    auto fix = [&](int row) {
+        const float* gy = gridY.ptr<float>(row);
+        float* nx = newX.ptr<float>(row);
+        float* ny = newY.ptr<float>(row);
+        for (int col = 0; col < gridY.cols; ++col) {
+            const float g = gy[col];
+            if (g >= 0 && g <= h - 1) continue;
+            const int edge = g < 0 ? 0 : h - 1, inner = g < 0 ? 1 : h - 2;
+            const float beyond = g < 0 ? -g : g - (h - 1);
+            nx[col] += beyond * (warp.mapX.at<float>(edge, col) - warp.mapX.at<float>(inner, col));
+            ny[col] += beyond * (warp.mapY.at<float>(edge, col) - warp.mapY.at<float>(inner, col));
+        }
+    };
+    const int headEnd = std::min(gridY.rows, above + reach + 1);
+    const int footStart = std::max(headEnd, above + h - 1 - reach - 1);
+    for (int row = 0; row < headEnd; ++row) fix(row);
+    for (int row = footStart; row < gridY.rows; ++row) fix(row);
 }
 
 }  // namespace
@@ -211,12 +226,6 @@ void ApplyLineField(const LineField& field, PageWarp& warp) {
     const cv::Size big(gw * kStep, gh * kStep);
     cv::resize(coarse, shift, big, 0, 0, cv::INTER_LINEAR);
     shift = shift(cv::Rect(kStep / 2, kStep / 2, out.width, out.height));
-    // Rows the shifted page reaches beyond the map: the map carried on there.
-    double reach = 0;
-    cv::minMaxLoc(cv::abs(shift), nullptr, &reach);
-    const int margin = above + below > 0 ? std::max(above, below) + static_cast<int>(std::ceil(reach)) + 2 : 0;
-    const cv::Mat mapX = margin ? ExtendRows(warp.mapX, margin, margin) : warp.mapX;
-    const cv::Mat mapY = margin ? ExtendRows(warp.mapY, margin, margin) : warp.mapY;
     cv::Mat gridX(out, CV_32F), gridY(out, CV_32F);
     for (int row = 0; row < out.height; ++row) {
         float* gx = gridX.ptr<float>(row);
@@ -224,12 +233,18 @@ void ApplyLineField(const LineField& field, PageWarp& warp) {
         const float* s = shift.ptr<float>(row);
         for (int col = 0; col < out.width; ++col) {
             gx[col] = static_cast<float>(col);
-            gy[col] = static_cast<float>(row - above + margin) + s[col];
+            gy[col] = static_cast<float>(row - above) + s[col];
         }
     }
     cv::Mat newX, newY;
-    cv::remap(mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::remap(mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::remap(warp.mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::remap(warp.mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    // A page given room reaches beyond its map: the map carried on there.
+    if (above + below > 0) {
+        double low = 0, high = 0;
+        cv::minMaxLoc(shift, &low, &high);
+        CarryOnBeyondRows(warp, gridY, above, static_cast<int>(std::ceil(std::max(-low, high))) + 1, newX, newY);
+    }
     warp.size = out;
     warp.mapX = newX;
     warp.mapY = newY;

@@ -37,7 +37,7 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
 // edges are the photo's own has print there, part of a line the frame cuts, which
 // straightened would leave the page. The applied page grows by as many rows above and
 // below as the field moves its first and last rows out; those rows show what lies
-// beyond the page's map (beyond the photo: paper, see FillBeyondPhoto).
+// beyond the page's map (beyond the photo: paper, see RemapOntoPaper).
 void MakeRoomForMovedPrint(LineField& field);
 
 // Moves the map so that output row y at column x shows what it showed at y + shift,

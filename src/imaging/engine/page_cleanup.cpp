@@ -23,31 +23,30 @@ cv::Mat SkinMask(const cv::Mat& bgr) {
 
 }  // namespace
 
-int FillBeyondPhoto(cv::Mat& page, const cv::Mat& mapX, const cv::Mat& mapY, cv::Size photoSize) {
-    if (page.empty() || page.depth() != CV_8U || page.size() != mapX.size() || page.size() != mapY.size()) return 0;
-    // Within a pixel of the photo the edge's own pixels stand.
-    cv::Mat beyond = (mapX < -1) | (mapY < -1) | (mapX > photoSize.width) | (mapY > photoSize.height);
-    const int count = cv::countNonZero(beyond);
-    if (count == 0 || size_t(count) == page.total()) return 0;
-    // The paper: most of a page's pixels, taken on a sparse grid.
-    const int step = std::max(1, static_cast<int>(std::sqrt(page.total() / 20000.0)));
-    std::vector<std::vector<uchar>> samples(page.channels());
-    for (int y = 0; y < page.rows; y += step) {
-        const uchar* row = page.ptr<uchar>(y);
-        const uchar* out = beyond.ptr<uchar>(y);
-        for (int x = 0; x < page.cols; x += step)
-            if (!out[x])
-                for (int c = 0; c < page.channels(); ++c) samples[c].push_back(row[x * page.channels() + c]);
+cv::Mat RemapOntoPaper(const cv::Mat& photo, const cv::Mat& mapX, const cv::Mat& mapY) {
+    if (photo.depth() != CV_8U || photo.empty()) {
+        cv::Mat page;
+        cv::remap(photo, page, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        return page;
     }
-    if (samples[0].empty()) return 0;
+    // The paper: most of a page's pixels.
+    const int step = std::max(1, static_cast<int>(std::sqrt(photo.total() / 20000.0)));
+    const int channels = photo.channels();
+    std::vector<std::vector<uchar>> samples(channels);
+    for (int y = step / 2; y < photo.rows; y += step) {
+        const uchar* row = photo.ptr<uchar>(y);
+        for (int x = step / 2; x < photo.cols; x += step)
+            for (int c = 0; c < channels; ++c) samples[c].push_back(row[x * channels + c]);
+    }
     cv::Scalar paper;
-    for (int c = 0; c < page.channels(); ++c) {
+    for (int c = 0; c < channels && !samples[c].empty(); ++c) {
         auto& v = samples[c];
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         paper[c] = v[v.size() / 2];
     }
-    page.setTo(paper, beyond);
-    return count;
+    cv::Mat page;
+    cv::remap(photo, page, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, paper);
+    return page;
 }
 
 int RemoveFingers(cv::Mat& page) {

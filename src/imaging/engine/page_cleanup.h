@@ -7,11 +7,11 @@
 
 namespace qm::engine {
 
-// Paints the page's pixels whose map (`mapX`, `mapY`: photo pixels) lies beyond the
-// photo of `photoSize` with the page's paper (the median of the rest, channel by
-// channel): room a page was given beyond the frame is blank paper, not the photo's edge
-// drawn out into streaks. Returns the number of pixels painted.
-int FillBeyondPhoto(cv::Mat& page, const cv::Mat& mapX, const cv::Mat& mapY, cv::Size photoSize);
+// The photo resampled by the maps (photo pixels of every page pixel), with what lies
+// beyond the photo painted as its paper (the median of a sparse grid of its pixels,
+// channel by channel): room a page that fills the frame was given beyond it is blank
+// paper, not the photo's edge drawn out into streaks.
+cv::Mat RemapOntoPaper(const cv::Mat& photo, const cv::Mat& mapX, const cv::Mat& mapY);
 
 enum class GutterSide { None, Left, Right };
 

@@ -117,8 +117,8 @@ public:
     // `paperBeyond`: the page was given room beyond the photo, which is paper.
     LineMeasure Remeasure(const Measured& m, bool paperBeyond = false) const {
         cv::Mat page;
-        cv::remap(photo_.grey, page, m.mx, m.my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        if (paperBeyond) FillBeyondPhoto(page, m.mx, m.my, photo_.grey.size());
+        if (paperBeyond) page = RemapOntoPaper(photo_.grey, m.mx, m.my);
+        else cv::remap(photo_.grey, page, m.mx, m.my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         return MeasureTextLines(page, Options(true));
     }
 
