@@ -28,7 +28,9 @@ constexpr double kJudgedNoiseShare = 0.5;
 // on top; taken only when that brings its straightness score (character heights, a
 // degree of slope spread counting as a tenth of one) below this share, or lowers it by
 // this many times the measure's noise in the same terms (a page bent far gains much
-// before it gains a large share).
+// before it gains a large share). The floor is held to the share alone: it is not
+// turned to the page's axis, so its lines may all run tilted, and a bend that brings
+// them level shears the page, which the measure cannot see.
 constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6, kBentNoiseGain = 2;
 // A page may show at most this much more area than it covers in the photo (a page
 // bending away into the gutter shows less than its area; half as much is already steep).
@@ -39,10 +41,12 @@ constexpr double kMinProbeCharPx = 6;
 
 double Score(const LineMeasure& m) { return m.residual + m.slopeSpreadDeg / 10.0; }
 
-// The bend of the lines on top straightens a passing page by far.
-bool StraightensByFar(const LineMeasure& bent, const LineMeasure& page) {
+// The bend of the lines on top straightens a passing page by far; `floor`: the page is
+// the floor's.
+bool StraightensByFar(const LineMeasure& bent, const LineMeasure& page, bool floor) {
     const double noise = kNoiseResidual + kNoiseSlopeDeg / 10.0;
-    return Score(bent) < kBentGain * Score(page) || Score(page) - Score(bent) > kBentNoiseGain * noise;
+    if (Score(bent) < kBentGain * Score(page)) return true;
+    return !floor && Score(page) - Score(bent) > kBentNoiseGain * noise;
 }
 
 cv::Mat Footprint(const cv::Mat& mx, const cv::Mat& my, cv::Size photo) {
@@ -310,7 +314,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             if (bent && judgeable) {
                 auto withField = WithField(judge, m, roomBeyondEdges);
                 if (withField && Passes(withField->second, reference) &&
-                    StraightensByFar(withField->second, m.measure))
+                    StraightensByFar(withField->second, m.measure, floor))
                     return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
             }
             return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
