@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -9,7 +10,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/book_outline.h"
+#include "imaging/engine/line_field.h"
 #include "imaging/engine/line_measure.h"
+#include "imaging/engine/page_cleanup.h"
 #include "imaging/engine/page_ladder.h"
 #include "imaging/engine/vistrel.h"
 
@@ -110,6 +113,30 @@ TEST(PageLadder, StrongerModelOnlyWhereItsPageIsStraighter) {
     }
 }
 
+// A photo whose lines run in waves too steep for the line measure to follow (it finds
+// no lines in it), and a model that undoes the waves but leaves one gentle bend: the
+// model's page has lines enough to show that bend, and the bend of its lines is taken
+// on top, although the photo has no lines to hold the page to.
+TEST(PageLadder, PhotoTooBentToMeasureIsStraightenedByItsPagesOwnLines) {
+    const cv::Size size(900, 1200);
+    const cv::Mat flat = TextPage(size, 13);
+    auto waves = [&](int x) { return 80 * std::sin(4 * CV_PI * x / size.width); };
+    const cv::Mat photo = Apply(flat, Warp(size, [&](int x, int) { return -waves(x); }));
+    const PageWarp unwaved = Warp(size, [&](int x, int) { return waves(x) - 0.5 * Bend(x, size.width); });
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    const LineMeasure in = MeasureTextLines(photo), model = MeasureTextLines(Apply(photo, unwaved));
+    ASSERT_LT(in.lines, 6) << "the photo's print is too bent to measure";
+    ASSERT_GE(model.lines, 15);
+    ASSERT_GT(model.slopeSpreadDeg, 1.0) << "the model's page is still bent";
+
+    ModelChoice choice;
+    const LineMeasure out = MeasureTextLines(Chosen(photo, {{"unwaved", unwaved}, {"cut", identity}}, choice));
+    EXPECT_EQ(choice.name, "unwaved+lines");
+    EXPECT_GE(out.lines, model.lines - 1);
+    EXPECT_LT(out.slopeSpreadDeg, 0.3 * model.slopeSpreadDeg);
+    EXPECT_LE(out.residual, model.residual);
+}
+
 // Maps that turn every other line of print by `deg` one way and the others the other
 // way: straight lines whose slopes no smooth bend can bring together.
 PageWarp Alternate(cv::Size size, double deg) {
@@ -206,8 +233,6 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 };
 
-// A page photographed so close that no desk shows is flattened from its print, not
-// refused; a photo of an empty desk still is.
 TEST(PageLadder, JudgedCopyKeepsSmallPrintAndShrinksLargePrintToItsWorkingHeight) {
     const cv::Mat page = TextPage({700, 900});
     // Print of about the working height and below is judged as it is; large print on a
@@ -235,6 +260,8 @@ TEST(PageLadder, JudgedCopyKeepsSmallPrintAndShrinksLargePrintToItsWorkingHeight
     }
 }
 
+// A page photographed so close that no desk shows is flattened from its print, not
+// refused; a photo of an empty desk still is.
 TEST_F(FrameFillingPage, IsFlattenedFromItsPrint) {
     const cv::Size size(900, 1200);
     const cv::Mat bent = Apply(TextPage(size, 9), Warp(size, [&](int x, int) { return -Bend(x, size.width); }));
@@ -255,6 +282,52 @@ TEST_F(FrameFillingPage, IsFlattenedFromItsPrint) {
     cv::imwrite(empty, desk);
     EXPECT_EQ(Vistrel_AutoFlat(empty, (dir / "none.jpg").string(), "", options), -1);
     EXPECT_FALSE(fs::exists(dir / "none.jpg"));
+}
+
+// A page filling the frame whose lines sag in the middle, cut by the frame's foot so
+// that of its last line only the two ends show: straightened, those ends move below the
+// frame. With room beyond the frame the correction shows every row of the photo and the
+// room is blank paper; without it the correction moves the ends off the page.
+TEST(PageLadder, FrameFillingPageKeepsTheLinesItsCorrectionMovesBeyondTheFrame) {
+    const cv::Size flatSize(900, 1300);
+    const cv::Mat sagging = Apply(TextPage(flatSize, 11), Warp(flatSize, [&](int x, int) { return -Bend(x, flatSize.width); }));
+    const cv::Mat photo = sagging(cv::Rect(0, 0, 900, 1215)).clone();
+    const LineMeasure in = MeasureTextLines(photo);
+    ASSERT_GT(in.slopeSpreadDeg, 1.0) << "the photo's lines are bent";
+    const PageWarp frame = Warp(photo.size(), [](int, int) { return 0.0; });
+
+    // Every column of the photo is shown down to its last row: nothing was moved off.
+    auto showsEveryRow = [&](const PageWarp& warp) {
+        for (int x = 0; x < warp.size.width; x += 10) {
+            double top = 1e9, bottom = -1e9;
+            for (int y = 0; y < warp.size.height; ++y) {
+                top = std::min(top, double(warp.mapY.at<float>(y, x)));
+                bottom = std::max(bottom, double(warp.mapY.at<float>(y, x)));
+            }
+            if (top > 1 || bottom < photo.rows - 2) return false;
+        }
+        return true;
+    };
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "with room beyond the frame" : "without room");
+        const ModelChoice choice = ChoosePageModel(JudgeCopy(photo), {{"frame", frame}}, room);
+        ASSERT_TRUE(choice.field.has_value()) << choice.name;
+        PageWarp warp = frame;
+        ApplyLineField(*choice.field, warp);
+        EXPECT_EQ(showsEveryRow(warp), room);
+        EXPECT_EQ(warp.size.height > photo.rows, room);
+        const cv::Mat page = RemapOntoPaper(photo, warp.mapX, warp.mapY);
+        const LineMeasure out = MeasureTextLines(page);
+        EXPECT_LT(out.slopeSpreadDeg, 0.3 * in.slopeSpreadDeg);
+        if (!room) continue;
+        // The room is blank paper: no ink drawn out of the frame's last row.
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        const cv::Mat beyond = warp.mapY > photo.rows;
+        double darkest = 0;
+        cv::minMaxLoc(grey, &darkest, nullptr, nullptr, nullptr, beyond);
+        EXPECT_GT(darkest, 200);
+    }
 }
 
 // A page lying on a dark desk with the striped edges of its page stack and the coloured

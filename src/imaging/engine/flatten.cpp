@@ -103,12 +103,16 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
             return std::nullopt;
         };
         PageWarp warp;
-        const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp);
+        // A page without a found outline fills the frame: its edges are the photo's.
+        const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp, !found);
         if (!choice) return;
         FlattenedPage page;
         page.part = part;
         page.model = choice->name;
-        cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        if (choice->field && choice->field->roomAbove + choice->field->roomBelow > 0)
+            page.image = RemapOntoPaper(bgr, warp.mapX, warp.mapY);
+        else
+            cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         page.warp = std::move(warp);
         page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
         if (options.removeFinger) RemoveFingers(page.image);

@@ -168,32 +168,84 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
     return field;
 }
 
+void MakeRoomForMovedPrint(LineField& field) {
+    // Beyond the lines the field holds its value (ShiftAt), so the first and last rows
+    // move as far as the field at the edges of what its lines cover.
+    constexpr int kColumns = 64;
+    field.roomAbove = field.roomBelow = 0;
+    for (int i = 0; i <= kColumns; ++i) {
+        const double x = double(field.size.width) * i / kColumns;
+        field.roomAbove = std::max(field.roomAbove, field.ShiftAt(x, 0));
+        field.roomBelow = std::max(field.roomBelow, -field.ShiftAt(x, field.size.height));
+    }
+}
+
+namespace {
+
+// Rows of `gridY` outside the map's rows 0...h-1 were read from its first or last row
+// (a replicated border): carried on straight beyond there instead, along each column by
+// the step of its last two rows. Only the bands within `reach` rows of the page's edges
+// in the map can be outside.
+void CarryOnBeyondRows(const PageWarp& warp, const cv::Mat& gridY, int above, int reach, cv::Mat& newX,
+                       cv::Mat& newY) {
+    const int h = warp.mapX.rows;
+    if (h < 2) return;
+    auto fix = [&](int row) {
+        const float* gy = gridY.ptr<float>(row);
+        float* nx = newX.ptr<float>(row);
+        float* ny = newY.ptr<float>(row);
+        for (int col = 0; col < gridY.cols; ++col) {
+            const float g = gy[col];
+            if (g >= 0 && g <= h - 1) continue;
+            const int edge = g < 0 ? 0 : h - 1, inner = g < 0 ? 1 : h - 2;
+            const float beyond = g < 0 ? -g : g - (h - 1);
+            nx[col] += beyond * (warp.mapX.at<float>(edge, col) - warp.mapX.at<float>(inner, col));
+            ny[col] += beyond * (warp.mapY.at<float>(edge, col) - warp.mapY.at<float>(inner, col));
+        }
+    };
+    const int headEnd = std::min(gridY.rows, above + reach + 1);
+    const int footStart = std::max(headEnd, above + h - 1 - reach - 1);
+    for (int row = 0; row < headEnd; ++row) fix(row);
+    for (int row = footStart; row < gridY.rows; ++row) fix(row);
+}
+
+}  // namespace
+
 void ApplyLineField(const LineField& field, PageWarp& warp) {
     const double sx = double(field.size.width) / warp.size.width, sy = double(field.size.height) / warp.size.height;
+    const int above = static_cast<int>(std::ceil(field.roomAbove / sy)), below = static_cast<int>(std::ceil(field.roomBelow / sy));
+    const cv::Size out(warp.size.width, warp.size.height + above + below);
     // The field is smooth: computed on a coarse grid and interpolated.
     constexpr int kStep = 8;
-    const int gw = warp.size.width / kStep + 2, gh = warp.size.height / kStep + 2;
+    const int gw = out.width / kStep + 2, gh = out.height / kStep + 2;
     cv::Mat coarse(gh, gw, CV_32F);
     for (int r = 0; r < gh; ++r)
         for (int c = 0; c < gw; ++c)
-            coarse.at<float>(r, c) = static_cast<float>(field.ShiftAt(c * kStep * sx, r * kStep * sy) / sy);
+            coarse.at<float>(r, c) = static_cast<float>(field.ShiftAt(c * kStep * sx, (r * kStep - above) * sy) / sy);
     cv::Mat shift;
     const cv::Size big(gw * kStep, gh * kStep);
     cv::resize(coarse, shift, big, 0, 0, cv::INTER_LINEAR);
-    shift = shift(cv::Rect(kStep / 2, kStep / 2, warp.size.width, warp.size.height));
-    cv::Mat gridX(warp.size, CV_32F), gridY(warp.size, CV_32F);
-    for (int row = 0; row < warp.size.height; ++row) {
+    shift = shift(cv::Rect(kStep / 2, kStep / 2, out.width, out.height));
+    cv::Mat gridX(out, CV_32F), gridY(out, CV_32F);
+    for (int row = 0; row < out.height; ++row) {
         float* gx = gridX.ptr<float>(row);
         float* gy = gridY.ptr<float>(row);
         const float* s = shift.ptr<float>(row);
-        for (int col = 0; col < warp.size.width; ++col) {
+        for (int col = 0; col < out.width; ++col) {
             gx[col] = static_cast<float>(col);
-            gy[col] = static_cast<float>(row) + s[col];
+            gy[col] = static_cast<float>(row - above) + s[col];
         }
     }
     cv::Mat newX, newY;
     cv::remap(warp.mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     cv::remap(warp.mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    // A page given room reaches beyond its map: the map carried on there.
+    if (above + below > 0) {
+        double low = 0, high = 0;
+        cv::minMaxLoc(shift, &low, &high);
+        CarryOnBeyondRows(warp, gridY, above, static_cast<int>(std::ceil(std::max(-low, high))) + 1, newX, newY);
+    }
+    warp.size = out;
     warp.mapX = newX;
     warp.mapY = newY;
 }

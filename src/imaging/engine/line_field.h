@@ -21,6 +21,8 @@ struct LineField {
     cv::Rect2d covered;            // the part of the page its lines cover; held beyond
     double largestShift = 0;       // pixels of `size`
     double fitResidual = 0;        // RMS of the fit, character heights
+    // Rows of `size` the applied page gains above and below (see MakeRoomForMovedPrint).
+    double roomAbove = 0, roomBelow = 0;
 
     // Vertical shift (pixels of `size`) at a point of the page.
     double ShiftAt(double x, double y) const;
@@ -31,7 +33,15 @@ struct LineField {
 // from an image of `pageSize` (possibly shrunk by the measure itself).
 std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageSize);
 
-// Moves the map so that output row y at column x shows what it showed at y + shift.
+// Gives the page room for what the field moves beyond its head and foot: a page whose
+// edges are the photo's own has print there, part of a line the frame cuts, which
+// straightened would leave the page. The applied page grows by as many rows above and
+// below as the field moves its first and last rows out; those rows show what lies
+// beyond the page's map (beyond the photo: paper, see RemapOntoPaper).
+void MakeRoomForMovedPrint(LineField& field);
+
+// Moves the map so that output row y at column x shows what it showed at y + shift,
+// with the field's room added above and below (the map carried on straight there).
 // The field may come from a smaller copy of the page: it is scaled to the warp.
 void ApplyLineField(const LineField& field, PageWarp& warp);
 

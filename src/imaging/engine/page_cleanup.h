@@ -1,10 +1,17 @@
 #pragma once
 
-// Clean-up of a flattened page: fingers over its edges and dark borders.
+// Clean-up of a flattened page: what lies beyond the photo, fingers over its edges and
+// dark borders.
 
 #include <opencv2/core.hpp>
 
 namespace qm::engine {
+
+// The photo resampled by the maps (photo pixels of every page pixel), with what lies
+// beyond the photo painted as its paper (the median of a sparse grid of its pixels,
+// channel by channel): room a page that fills the frame was given beyond it is blank
+// paper, not the photo's edge drawn out into streaks.
+cv::Mat RemapOntoPaper(const cv::Mat& photo, const cv::Mat& mapX, const cv::Mat& mapY);
 
 enum class GutterSide { None, Left, Right };
 

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/page_cleanup.h"
+
 namespace qm::engine {
 namespace {
 
@@ -24,8 +26,12 @@ constexpr double kNoiseResidual = 0.01, kNoiseSlopeDeg = 0.1, kLineCountNoise = 
 constexpr double kJudgedNoiseShare = 0.5;
 // A page that passes but still shows lines this bent has the bend of its lines tried
 // on top; taken only when that brings its straightness score (character heights, a
-// degree of slope spread counting as a tenth of one) below this share.
-constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6;
+// degree of slope spread counting as a tenth of one) below this share, or lowers it by
+// this many times the measure's noise in the same terms (a page bent far gains much
+// before it gains a large share). The floor is held to the share alone: it is not
+// turned to the page's axis, so its lines may all run tilted, and a bend that brings
+// them level shears the page, which the measure cannot see.
+constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6, kBentNoiseGain = 2;
 // A page may show at most this much more area than it covers in the photo (a page
 // bending away into the gutter shows less than its area; half as much is already steep).
 constexpr double kMaxStretch = 1.6;
@@ -34,6 +40,14 @@ constexpr double kMaxStretch = 1.6;
 constexpr double kMinProbeCharPx = 6;
 
 double Score(const LineMeasure& m) { return m.residual + m.slopeSpreadDeg / 10.0; }
+
+// The bend of the lines on top straightens a passing page by far; `floor`: the page is
+// the floor's.
+bool StraightensByFar(const LineMeasure& bent, const LineMeasure& page, bool floor) {
+    const double noise = kNoiseResidual + kNoiseSlopeDeg / 10.0;
+    if (Score(bent) < kBentGain * Score(page)) return true;
+    return !floor && Score(page) - Score(bent) > kBentNoiseGain * noise;
+}
 
 cv::Mat Footprint(const cv::Mat& mx, const cv::Mat& my, cv::Size photo) {
     std::vector<cv::Point> poly;
@@ -104,9 +118,11 @@ public:
         return m;
     }
 
-    LineMeasure Remeasure(const Measured& m) const {
+    // `paperBeyond`: the page was given room beyond the photo, which is paper.
+    LineMeasure Remeasure(const Measured& m, bool paperBeyond = false) const {
         cv::Mat page;
-        cv::remap(photo_.grey, page, m.mx, m.my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        if (paperBeyond) page = RemapOntoPaper(photo_.grey, m.mx, m.my);
+        else cv::remap(photo_.grey, page, m.mx, m.my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         return MeasureTextLines(page, Options(true));
     }
 
@@ -156,15 +172,20 @@ bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const Line
 }
 
 // The model with the bend its lines show, measured; nothing without a trusted bend.
-std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m) {
+// `roomBeyondEdges`: the page's edges are the photo's, and it is given room for the
+// print the bend moves beyond them.
+std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m,
+                                                           bool roomBeyondEdges) {
     auto field = FitLineField(m.measure, m.size);
     if (!field) return std::nullopt;
+    if (roomBeyondEdges) MakeRoomForMovedPrint(*field);
     PageWarp small{m.size, m.mx.clone(), m.my.clone()};
     ApplyLineField(*field, small);
     Measured bent = m;
+    bent.size = small.size;
     bent.mx = small.mapX;
     bent.my = small.mapY;
-    return std::make_pair(std::move(*field), judge.Remeasure(bent));
+    return std::make_pair(std::move(*field), judge.Remeasure(bent, small.size != m.size));
 }
 
 // The same smooth warp with `factor` times as many output pixels each way.
@@ -210,7 +231,8 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr) {
 }
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
-                                           const ModelBuilder& build, double warpScale, PageWarp& chosen) {
+                                           const ModelBuilder& build, double warpScale, PageWarp& chosen,
+                                           bool roomBeyondEdges) {
     // Judged at the small copy's resolution, and measured at the size the line measure
     // gives a full-size page: a preview chooses as the full page does.
     const double judgeScale = photo.scale;
@@ -281,16 +303,18 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         }
         if (m.stretched && !floor) continue;
         const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
-        const bool judgeable = reference.lines >= kMinJudgedLines;
+        // A photo whose print is too bent to be measured can still give a page whose
+        // lines are: that page's own lines judge the bend on top.
+        const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
         if (!m.stretched && Passes(m.measure, reference)) {
             // Kept. Where its lines still run clearly bent, the bend they show is tried on
             // top, and taken only where it straightens them by far (the measure cannot
             // see a page squeezed sideways, and seals or pictures can mislead it).
             const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
             if (bent && judgeable) {
-                auto withField = WithField(judge, m);
+                auto withField = WithField(judge, m, roomBeyondEdges);
                 if (withField && Passes(withField->second, reference) &&
-                    Score(withField->second) < kBentGain * Score(m.measure))
+                    StraightensByFar(withField->second, m.measure, floor))
                     return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
             }
             return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
@@ -299,7 +323,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         // else the next milder model; the mildest (the photo's region itself) is the
         // floor, kept when nothing does better.
         std::optional<std::pair<LineField, LineMeasure>> withField;
-        if (!m.stretched) withField = WithField(judge, m);
+        if (!m.stretched) withField = WithField(judge, m, roomBeyondEdges);
         if (withField && Passes(withField->second, reference))
             return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
         if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
@@ -310,13 +334,13 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
                 Reference(mildestMeasured->photo, floorPhoto, floorPage), std::move(mildest->second));
 }
 
-ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models) {
+ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models, bool roomBeyondEdges) {
     std::vector<std::string> names;
     for (const PageModel& m : models) names.push_back(m.name);
     PageWarp chosen;
     const auto choice =
         ClimbDownLadder(photo, names, [&](size_t i, double s) { return std::optional<PageWarp>(Resized(models[i].warp, s)); },
-                        1.0, chosen);
+                        1.0, chosen, roomBeyondEdges);
     return choice ? *choice : ModelChoice{};
 }
 

@@ -73,12 +73,17 @@ using ModelBuilder = std::function<std::optional<PageWarp>(size_t index, double 
 // field applied) at `warpScale` output pixels per photo pixel. The models are built and
 // judged at about the small copy's resolution; only the chosen one is brought to
 // `warpScale`: the floor built again (pixel for pixel), the others' smooth maps
-// enlarged. Nothing when no model applies.
+// enlarged. Nothing when no model applies. `roomBeyondEdges`: the pages' edges are the
+// photo's own (a page filling the frame), and the bend of the lines on top gives them
+// room for the print it moves beyond those edges (MakeRoomForMovedPrint), so that a
+// correction is not refused for lines the frame cuts.
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
-                                           const ModelBuilder& build, double warpScale, PageWarp& chosen);
+                                           const ModelBuilder& build, double warpScale, PageWarp& chosen,
+                                           bool roomBeyondEdges = false);
 
 // The same over models already built, strongest first, not empty; the last one is the
 // floor.
-ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models);
+ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models,
+                            bool roomBeyondEdges = false);
 
 }  // namespace qm::engine
