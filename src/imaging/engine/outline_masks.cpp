@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/run_components.h"
+
 namespace qm::engine {
 
 cv::Mat FillHoles(const cv::Mat& mask) {
@@ -15,19 +17,13 @@ cv::Mat FillHoles(const cv::Mat& mask) {
 }
 
 cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    // Masks of paper and desk are a few long runs a row: labelled by runs.
+    const RunComponents parts = FindRunComponents(mask);
     largestArea = 0;
-    for (int i = 1; i < n; ++i) largestArea = std::max(largestArea, stats.at<int>(i, cv::CC_STAT_AREA));
-    std::vector<uchar> kept(n, 0);
-    for (int i = 1; i < n; ++i) kept[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= share * largestArea ? 255 : 0;
-    cv::Mat keep(mask.size(), CV_8U);
-    for (int y = 0; y < mask.rows; ++y) {
-        const int* l = labels.ptr<int>(y);
-        uchar* k = keep.ptr<uchar>(y);
-        for (int x = 0; x < mask.cols; ++x) k[x] = kept[l[x]];
-    }
-    return keep;
+    for (const ComponentBox& box : parts.boxes) largestArea = std::max(largestArea, box.area);
+    std::vector<unsigned char> kept(parts.boxes.size(), 0);
+    for (size_t i = 0; i < parts.boxes.size(); ++i) kept[i] = parts.boxes[i].area >= share * largestArea;
+    return PaintRuns(parts, kept, mask.size());
 }
 
 // A page-stack edge beside a page: a strip of each row, darker than the row's paper,
