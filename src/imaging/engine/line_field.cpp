@@ -168,32 +168,46 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
     return field;
 }
 
-void ApplyLineField(const LineField& field, PageWarp& warp) {
-    const double sx = double(field.size.width) / warp.size.width, sy = double(field.size.height) / warp.size.height;
+cv::Mat RowShifts(const LineField& field, cv::Size size) {
+    const double sx = double(field.size.width) / size.width, sy = double(field.size.height) / size.height;
     // The field is smooth: computed on a coarse grid and interpolated.
     constexpr int kStep = 8;
-    const int gw = warp.size.width / kStep + 2, gh = warp.size.height / kStep + 2;
+    const int gw = size.width / kStep + 2, gh = size.height / kStep + 2;
     cv::Mat coarse(gh, gw, CV_32F);
     for (int r = 0; r < gh; ++r)
         for (int c = 0; c < gw; ++c)
             coarse.at<float>(r, c) = static_cast<float>(field.ShiftAt(c * kStep * sx, r * kStep * sy) / sy);
     cv::Mat shift;
-    const cv::Size big(gw * kStep, gh * kStep);
-    cv::resize(coarse, shift, big, 0, 0, cv::INTER_LINEAR);
-    shift = shift(cv::Rect(kStep / 2, kStep / 2, warp.size.width, warp.size.height));
-    cv::Mat gridX(warp.size, CV_32F), gridY(warp.size, CV_32F);
-    for (int row = 0; row < warp.size.height; ++row) {
-        float* gx = gridX.ptr<float>(row);
-        float* gy = gridY.ptr<float>(row);
+    cv::resize(coarse, shift, cv::Size(gw * kStep, gh * kStep), 0, 0, cv::INTER_LINEAR);
+    return shift(cv::Rect(kStep / 2, kStep / 2, size.width, size.height));
+}
+
+void ApplyLineField(const LineField& field, PageWarp& warp) {
+    const cv::Mat shift = RowShifts(field, warp.size);
+    // The field moves rows only: each map is read down its own column, between the two
+    // rows either side of the shifted row, the edge rows repeated beyond the map. The
+    // weights are OpenCV's bilinear remap's (the row taken to 1/32 of a pixel), so the
+    // maps come out as a remap over the moved rows makes them, without its general
+    // two-dimensional sampling.
+    constexpr int kTabBits = 5, kTabSize = 1 << kTabBits;
+    float lowerWeight[kTabSize];
+    for (int i = 0; i < kTabSize; ++i) lowerWeight[i] = static_cast<float>(i) * (1.f / kTabSize);
+    const int rows = warp.size.height, cols = warp.size.width;
+    cv::Mat newX(warp.size, CV_32F), newY(warp.size, CV_32F);
+    for (int row = 0; row < rows; ++row) {
         const float* s = shift.ptr<float>(row);
-        for (int col = 0; col < warp.size.width; ++col) {
-            gx[col] = static_cast<float>(col);
-            gy[col] = static_cast<float>(row) + s[col];
+        float* outX = newX.ptr<float>(row);
+        float* outY = newY.ptr<float>(row);
+        for (int col = 0; col < cols; ++col) {
+            const float y = static_cast<float>(row) + s[col];
+            const int fixed = static_cast<int>(std::lrint(y * kTabSize));
+            const int top = fixed >> kTabBits;
+            const float w1 = lowerWeight[fixed & (kTabSize - 1)], w0 = 1.f - w1;
+            const int r0 = std::clamp(top, 0, rows - 1), r1 = std::clamp(top + 1, 0, rows - 1);
+            outX[col] = warp.mapX.ptr<float>(r0)[col] * w0 + warp.mapX.ptr<float>(r1)[col] * w1;
+            outY[col] = warp.mapY.ptr<float>(r0)[col] * w0 + warp.mapY.ptr<float>(r1)[col] * w1;
         }
     }
-    cv::Mat newX, newY;
-    cv::remap(warp.mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::remap(warp.mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     warp.mapX = newX;
     warp.mapY = newY;
 }

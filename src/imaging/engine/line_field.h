@@ -31,6 +31,10 @@ struct LineField {
 // from an image of `pageSize` (possibly shrunk by the measure itself).
 std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageSize);
 
+// The field's shift of every output row (CV_32F of `size`, rows of that size), the
+// field scaled to it.
+cv::Mat RowShifts(const LineField& field, cv::Size size);
+
 // Moves the map so that output row y at column x shows what it showed at y + shift.
 // The field may come from a smaller copy of the page: it is scaled to the warp.
 void ApplyLineField(const LineField& field, PageWarp& warp);
