@@ -57,8 +57,9 @@ struct PaperView {
 std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     WorkFrame frame;
     frame.scale = std::min(1.0, kWorkWidth / static_cast<double>(bgr.cols));
-    cv::Mat small;
-    cv::resize(bgr, small, {}, frame.scale, frame.scale, cv::INTER_AREA);
+    // A photo no wider than the work frame is read as it is (averaging 1:1 would copy it).
+    cv::Mat small = bgr;
+    if (frame.scale < 1) cv::resize(bgr, small, {}, frame.scale, frame.scale, cv::INTER_AREA);
     cv::Mat grey;
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
 
