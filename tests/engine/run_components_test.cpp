@@ -95,3 +95,28 @@ TEST(RunComponents, NumbersInRasterOrderAndPaintsTheKeptOnes) {
     EXPECT_EQ(painted.at<uchar>(1, 0), 255);
     EXPECT_EQ(painted.at<uchar>(1, 1), 255);
 }
+
+// Closing along rows on runs matches OpenCV's closing of the image with a 1 x length
+// kernel: odd and even lengths (whose anchor is off centre), runs at the row's ends,
+// gaps shorter and longer than the kernel, and only the kept components closed.
+TEST(RunComponents, ClosesAlongRowsAsMorphologyDoes) {
+    cv::Mat noise(61, 157, CV_8U);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const cv::Mat drawn = FromRows({"#..#...#....#.....#......#", "..........................", "##.....##.........##....##",
+                                    "#########################.", ".#######################.."});
+    for (const cv::Mat& image : {cv::Mat(noise > 215), cv::Mat(noise > 140), drawn}) {
+        const RunComponents parts = FindRunComponents(image);
+        std::vector<unsigned char> keep(parts.boxes.size());
+        for (size_t i = 0; i < keep.size(); ++i) keep[i] = i % 5 != 0;  // some left out
+        const cv::Mat kept = PaintRuns(parts, keep, image.size());
+        for (int length : {3, 4, 5, 8, 11}) {
+            cv::Mat expected;
+            cv::morphologyEx(kept, expected, cv::MORPH_CLOSE, cv::Mat::ones(1, length, CV_8U));
+            const RunComponents closed = CloseAlongRows(parts, keep, image.size(), length);
+            const cv::Mat painted = PaintRuns(closed, std::vector<unsigned char>(closed.boxes.size(), 1), image.size());
+            EXPECT_EQ(cv::countNonZero(painted != expected), 0) << "length " << length;
+            EXPECT_EQ(RunBoxes(closed), OpenCvBoxes(expected)) << "length " << length;
+        }
+    }
+}

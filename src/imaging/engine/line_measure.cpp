@@ -79,13 +79,10 @@ LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& opt
         const int cw = inkParts.boxes[i].Width(), ch = inkParts.boxes[i].Height();
         keep[i] = plausible[i] && ch <= 3 * charH && ch >= 0.3 * charH && cw <= 3 * charH;
     }
-    const cv::Mat chars = PaintRuns(inkParts, keep, grey.size());
 
     // Characters joined along the row: one blob per line of print.
     const int k = std::max(3, static_cast<int>(std::nearbyint(1.5 * charH)));
-    cv::Mat blobs;
-    cv::morphologyEx(chars, blobs, cv::MORPH_CLOSE, cv::Mat::ones(1, k, CV_8U));
-    const RunComponents blobParts = FindRunComponents(blobs);
+    const RunComponents blobParts = CloseAlongRows(inkParts, keep, grey.size(), k);
     const size_t nb = blobParts.boxes.size();
 
     const int bw = std::max(2, static_cast<int>(std::nearbyint(charH)));

@@ -57,23 +57,15 @@ void AddRowRuns(const unsigned char* row, int width, int y, std::vector<PixelRun
     }
 }
 
-}  // namespace
-
-RunComponents FindRunComponents(const cv::Mat& binary) {
-    CV_Assert(binary.type() == CV_8UC1);
-    RunComponents result;
-    result.rowStart.assign(size_t(binary.rows) + 1, 0);
-    for (int y = 0; y < binary.rows; ++y) {
-        result.rowStart[y] = int(result.runs.size());
-        AddRowRuns(binary.ptr<unsigned char>(y), binary.cols, y, result.runs);
-    }
-    result.rowStart[binary.rows] = int(result.runs.size());
-
+// Labels the runs of `result` (in raster order, rowStart filled): joins runs of
+// neighbouring rows that touch, 8-connected (overlapping or meeting at a corner), and
+// numbers the components as their first runs come.
+void LabelRuns(RunComponents& result) {
     std::vector<PixelRun>& runs = result.runs;
+    const int rows = int(result.rowStart.size()) - 1;
     std::vector<int> parent(runs.size());
     std::iota(parent.begin(), parent.end(), 0);
-    // Runs of neighbouring rows touch (8-connected) when they overlap or meet at a corner.
-    for (int y = 1; y < binary.rows; ++y) {
+    for (int y = 1; y < rows; ++y) {
         int above = result.rowStart[y - 1];
         const int aboveEnd = result.rowStart[y];
         for (int i = result.rowStart[y]; i < result.rowStart[y + 1]; ++i) {
@@ -81,8 +73,6 @@ RunComponents FindRunComponents(const cv::Mat& binary) {
             for (int j = above; j < aboveEnd && runs[j].x0 <= runs[i].x1; ++j) Join(parent, i, j);
         }
     }
-
-    // Components numbered as their first runs come in raster order.
     std::vector<int> number(runs.size(), -1);
     for (size_t i = 0; i < runs.size(); ++i) {
         const int root = Root(parent, int(i));
@@ -98,7 +88,53 @@ RunComponents FindRunComponents(const cv::Mat& binary) {
         box.bottom = run.y;
         box.area += run.x1 - run.x0;
     }
+}
+
+}  // namespace
+
+RunComponents FindRunComponents(const cv::Mat& binary) {
+    CV_Assert(binary.type() == CV_8UC1);
+    RunComponents result;
+    result.rowStart.assign(size_t(binary.rows) + 1, 0);
+    for (int y = 0; y < binary.rows; ++y) {
+        result.rowStart[y] = int(result.runs.size());
+        AddRowRuns(binary.ptr<unsigned char>(y), binary.cols, y, result.runs);
+    }
+    result.rowStart[binary.rows] = int(result.runs.size());
+    LabelRuns(result);
     return result;
+}
+
+RunComponents CloseAlongRows(const RunComponents& parts, const std::vector<unsigned char>& keep, cv::Size size,
+                             int length) {
+    // OpenCV's morphology reads pixels x - a ... x - a + length - 1 for output x, with
+    // the anchor a = length / 2; beyond the image a dilation sees nothing set and an
+    // erosion everything set.
+    const int a = length / 2, b = length - 1 - a;
+    RunComponents closed;
+    closed.rowStart.assign(size_t(size.height) + 1, 0);
+    std::vector<std::pair<int, int>> dilated;  // inclusive spans
+    for (int y = 0; y < size.height; ++y) {
+        closed.rowStart[y] = int(closed.runs.size());
+        // Dilated: every kept run widened by b to the left and a to the right, merged.
+        dilated.clear();
+        for (int i = parts.rowStart[y]; i < parts.rowStart[y + 1]; ++i) {
+            const PixelRun& run = parts.runs[i];
+            if (!keep[run.component]) continue;
+            const int from = std::max(0, run.x0 - b), to = std::min(size.width - 1, run.x1 - 1 + a);
+            if (!dilated.empty() && from <= dilated.back().second + 1) dilated.back().second = std::max(dilated.back().second, to);
+            else dilated.emplace_back(from, to);
+        }
+        // Eroded: each gap between them (inside the image) widened by b to the left and
+        // a to the right; what stays of a dilated span is a run of the closing.
+        for (const auto& [from, to] : dilated) {
+            const int start = from > 0 ? from + a : 0, end = to < size.width - 1 ? to - b : size.width - 1;
+            if (start <= end) closed.runs.push_back({y, start, end + 1, 0});
+        }
+    }
+    closed.rowStart[size.height] = int(closed.runs.size());
+    LabelRuns(closed);
+    return closed;
 }
 
 cv::Mat PaintRuns(const RunComponents& components, const std::vector<unsigned char>& keep, cv::Size size) {

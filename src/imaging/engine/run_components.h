@@ -36,6 +36,12 @@ struct RunComponents {
 // The 8-connected components of the non-zero pixels of `binary` (8-bit, one channel).
 RunComponents FindRunComponents(const cv::Mat& binary);
 
+// The runs of the components `keep` marks, closed along each row by a row of `length`
+// pixels, labelled: the components of cv::morphologyEx(MORPH_CLOSE) of their image with
+// a 1 x length kernel (default anchor and border), without the image.
+RunComponents CloseAlongRows(const RunComponents& parts, const std::vector<unsigned char>& keep, cv::Size size,
+                             int length);
+
 // An 8-bit image of `size` with the runs whose component `keep` marks set to 255.
 cv::Mat PaintRuns(const RunComponents& components, const std::vector<unsigned char>& keep, cv::Size size);
 
