@@ -193,19 +193,21 @@ void ApplyLineField(const LineField& field, PageWarp& warp) {
     float lowerWeight[kTabSize];
     for (int i = 0; i < kTabSize; ++i) lowerWeight[i] = static_cast<float>(i) * (1.f / kTabSize);
     const int rows = warp.size.height, cols = warp.size.width;
+    const float* mapX = warp.mapX.ptr<float>();
+    const float* mapY = warp.mapY.ptr<float>();
+    const size_t strideX = warp.mapX.step1(), strideY = warp.mapY.step1();
     cv::Mat newX(warp.size, CV_32F), newY(warp.size, CV_32F);
     for (int row = 0; row < rows; ++row) {
         const float* s = shift.ptr<float>(row);
         float* outX = newX.ptr<float>(row);
         float* outY = newY.ptr<float>(row);
         for (int col = 0; col < cols; ++col) {
-            const float y = static_cast<float>(row) + s[col];
-            const int fixed = static_cast<int>(std::lrint(y * kTabSize));
+            const int fixed = cvRound((static_cast<float>(row) + s[col]) * kTabSize);
             const int top = fixed >> kTabBits;
             const float w1 = lowerWeight[fixed & (kTabSize - 1)], w0 = 1.f - w1;
             const int r0 = std::clamp(top, 0, rows - 1), r1 = std::clamp(top + 1, 0, rows - 1);
-            outX[col] = warp.mapX.ptr<float>(r0)[col] * w0 + warp.mapX.ptr<float>(r1)[col] * w1;
-            outY[col] = warp.mapY.ptr<float>(r0)[col] * w0 + warp.mapY.ptr<float>(r1)[col] * w1;
+            outX[col] = mapX[r0 * strideX + col] * w0 + mapX[r1 * strideX + col] * w1;
+            outY[col] = mapY[r0 * strideY + col] * w0 + mapY[r1 * strideY + col] * w1;
         }
     }
     warp.mapX = newX;
