@@ -104,9 +104,11 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     };
     cv::Mat uprightGrey = upright(grey, cv::INTER_LINEAR);
     // Not desk: shaded paper near a fold may fall below the Otsu cut, never this low.
-    const cv::Mat uprightBright = upright(grey > below + 0.15 * (above - below), cv::INTER_NEAREST);
-    const cv::Mat uprightSat = upright(hsvPlanes[1], cv::INTER_NEAREST);
-    const cv::Mat uprightSkin = upright(skin, cv::INTER_NEAREST);
+    // The masks are turned together, as the planes of one picture: the same pixels.
+    cv::Mat masks, upright3[3];
+    cv::merge(std::vector<cv::Mat>{grey > below + 0.15 * (above - below), hsvPlanes[1], skin}, masks);
+    cv::split(upright(masks, cv::INTER_NEAREST), upright3);
+    const cv::Mat &uprightBright = upright3[0], &uprightSat = upright3[1], &uprightSkin = upright3[2];
     // source -> work: scale (pixel centres at integer coordinates in both), then rotate.
     const double pixelShift = 0.5 * frame.scale - 0.5;
     cv::Mat scaleM = (cv::Mat_<double>(3, 3) << frame.scale, 0, pixelShift, 0, frame.scale, pixelShift, 0, 0, 1);
