@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/byte_rank.h"
 #include "imaging/engine/run_components.h"
 
 namespace qm::engine {
@@ -31,23 +32,17 @@ cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
 // Shading where a page bends down into the binding darkens the paper gradually
 // instead, and stays.
 void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
-    std::vector<uchar> values;
     for (int y = 0; y < paper.rows; ++y) {
         uchar* row = paper.ptr<uchar>(y);
         const uchar* g = grey.ptr<uchar>(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < paper.cols; ++x)
-            if (row[x]) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0 || last - first < 40) continue;
-        values.clear();
+        int first = 0, last = paper.cols - 1;
+        while (first < paper.cols && !row[first]) ++first;
+        while (last > first && !row[last]) --last;
+        if (first >= paper.cols || last - first < 40) continue;
+        ByteCounts values;
         for (int x = first; x <= last; ++x)
-            if (row[x]) values.push_back(g[x]);
-        const size_t k = values.size() * 85 / 100;
-        std::nth_element(values.begin(), values.begin() + k, values.end());
-        const float level = values[k];
+            if (row[x]) values.Add(g[x]);
+        const float level = values.Nth(values.Total() * 85 / 100);
         // A stack edge is a few millimetres wide: a small share of the page.
         const int reach = std::max(3, (last - first) * 6 / 100);
         for (int dir : {1, -1}) {
