@@ -197,19 +197,22 @@ void ApplyLineField(const LineField& field, PageWarp& warp) {
     const float* mapY = warp.mapY.ptr<float>();
     const size_t strideX = warp.mapX.step1(), strideY = warp.mapY.step1();
     cv::Mat newX(warp.size, CV_32F), newY(warp.size, CV_32F);
-    for (int row = 0; row < rows; ++row) {
-        const float* s = shift.ptr<float>(row);
-        float* outX = newX.ptr<float>(row);
-        float* outY = newY.ptr<float>(row);
-        for (int col = 0; col < cols; ++col) {
-            const int fixed = cvRound((static_cast<float>(row) + s[col]) * kTabSize);
-            const int top = fixed >> kTabBits;
-            const float w1 = lowerWeight[fixed & (kTabSize - 1)], w0 = 1.f - w1;
-            const int r0 = std::clamp(top, 0, rows - 1), r1 = std::clamp(top + 1, 0, rows - 1);
-            outX[col] = mapX[r0 * strideX + col] * w0 + mapX[r1 * strideX + col] * w1;
-            outY[col] = mapY[r0 * strideY + col] * w0 + mapY[r1 * strideY + col] * w1;
+    // Rows are independent: bands of them on the library's threads, as its remap did.
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) {
+        for (int row = band.start; row < band.end; ++row) {
+            const float* s = shift.ptr<float>(row);
+            float* outX = newX.ptr<float>(row);
+            float* outY = newY.ptr<float>(row);
+            for (int col = 0; col < cols; ++col) {
+                const int fixed = cvRound((static_cast<float>(row) + s[col]) * kTabSize);
+                const int top = fixed >> kTabBits;
+                const float w1 = lowerWeight[fixed & (kTabSize - 1)], w0 = 1.f - w1;
+                const int r0 = std::clamp(top, 0, rows - 1), r1 = std::clamp(top + 1, 0, rows - 1);
+                outX[col] = mapX[r0 * strideX + col] * w0 + mapX[r1 * strideX + col] * w1;
+                outY[col] = mapY[r0 * strideY + col] * w0 + mapY[r1 * strideY + col] * w1;
+            }
         }
-    }
+    });
     warp.mapX = newX;
     warp.mapY = newY;
 }
