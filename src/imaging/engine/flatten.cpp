@@ -70,7 +70,7 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
     // The pages of a spread are flattened side by side: each reads the photo only.
     std::vector<std::optional<FlattenedPage>> done(parts.size());
-    ForEachIndex(parts.size(), 0, [&](size_t partIndex) {
+    auto flattenPart = [&](size_t partIndex) {
         const PagePart part = parts[partIndex];
         // The ladder of models, strongest first, each built (small) only when the stronger
         // ones were found wanting; only the chosen one is brought to full size.
@@ -119,7 +119,10 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
             page.kept = RemoveEdges(page.image, gutter);
         }
         done[partIndex] = std::move(page);
-    });
+    };
+    // A single page keeps the cores for the work inside its flattening.
+    if (parts.size() == 1) flattenPart(0);
+    else ForEachIndex(parts.size(), 0, flattenPart);
     for (std::optional<FlattenedPage>& page : done) {
         if (!page) return {};
         pages.push_back(std::move(*page));

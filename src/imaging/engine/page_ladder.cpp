@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/base/parallel_work.h"
+
 namespace qm::engine {
 namespace {
 
@@ -80,8 +82,12 @@ public:
         region.mask = Footprint(m.mx, m.my, photo_.grey.size());
         m.stretched = area > kMaxStretch * cv::countNonZero(region.mask);
         if (m.stretched) return m;
-        m.photo = MeasureTextLines(photo_.grey, region);
-        m.measure = Remeasure(m);
+        // The photo's region and the page are measured side by side: neither reads the
+        // other's result.
+        ForEachIndex(2, 0, [&](size_t which) {
+            if (which == 0) m.photo = MeasureTextLines(photo_.grey, region);
+            else m.measure = Remeasure(m);
+        });
         return m;
     }
 
