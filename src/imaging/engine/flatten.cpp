@@ -50,14 +50,12 @@ PageWarp ShiftedWarp(const PageWarp& warp, const PageWarp& shift) {
     return moved;
 }
 
-}  // namespace
-
-std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* found, const VistrelFlatOptions& options,
-                                   double scale, const LaserProfile* laser) {
+// The flattening of FlattenPhoto, with the judgement's copy of the photo made already.
+std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* found, const SmallPhoto& small,
+                                         const VistrelFlatOptions& options, double scale, const LaserProfile* laser) {
     std::vector<FlattenedPage> pages;
     const BookOutline outline = found ? *found : FrameOutline(bgr.size(), options.split);
     const PageCamera camera = DefaultCamera(bgr.size());
-    const SmallPhoto small = JudgeCopy(bgr);
     // A photo without an outline is a page only when it shows print: an empty desk is
     // no page. Lines found on the judgement's first look are print; small print may
     // need the judged copy.
@@ -130,6 +128,13 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
     return pages;
 }
 
+}  // namespace
+
+std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* found, const VistrelFlatOptions& options,
+                                   double scale, const LaserProfile* laser) {
+    return FlattenJudged(bgr, found, JudgeCopy(bgr), options, scale, laser);
+}
+
 std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline, const VistrelFlatOptions& options,
                                    double scale, const LaserProfile* laser) {
     return FlattenPhoto(bgr, &outline, options, scale, laser);
@@ -139,12 +144,18 @@ std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFla
                                             const CurveDots* manualDots, const std::string& laserPhoto, bool* laserUsed) {
     if (laserUsed) *laserUsed = false;
     std::optional<BookOutline> outline;
+    SmallPhoto small;
     if (manualDots) {
         CurveDots dots = *manualDots;
         dots.SetSplit(options.split);
         outline = OutlineFromDots(dots);
+        if (outline) small = JudgeCopy(bgr);
     } else {
-        outline = DetectBookOutline(bgr, options.split, true);
+        // The outline and the judgement's copy both only read the photo: side by side.
+        ForEachIndex(2, 0, [&](size_t which) {
+            if (which == 0) outline = DetectBookOutline(bgr, options.split, true);
+            else small = JudgeCopy(bgr);
+        });
     }
     // No outline: a page filling the frame, flattened from its print alone. Operator's
     // dots that describe no page are refused.
@@ -153,7 +164,7 @@ std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFla
     std::optional<LaserProfile> laser;
     if (!laserPhoto.empty() && outline) laser = LaserProfileFromPhoto(laserPhoto, bgr, *outline);
     if (laserUsed) *laserUsed = laser.has_value();
-    return FlattenPhoto(bgr, outline ? &*outline : nullptr, options, scale, laser ? &*laser : nullptr);
+    return FlattenJudged(bgr, outline ? &*outline : nullptr, small, options, scale, laser ? &*laser : nullptr);
 }
 
 FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const std::string& rightOut,
