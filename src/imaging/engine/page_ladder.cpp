@@ -161,8 +161,16 @@ bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const Line
            stronger.slopeSpreadDeg <= milder.slopeSpreadDeg + kNoiseSlopeDeg;
 }
 
+// A model with the bend its lines show on top: the bend, the judged maps bent, and
+// the page they give measured.
+struct Bent {
+    LineField field;
+    PageWarp maps;  // the model's judged maps (Measured::mx, my) with the bend applied
+    LineMeasure measure;
+};
+
 // The model with the bend its lines show, measured; nothing without a trusted bend.
-std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m) {
+std::optional<Bent> WithField(const Judge& judge, const Measured& m) {
     auto field = FitLineField(m.measure, m.size);
     if (!field) return std::nullopt;
     PageWarp small{m.size, m.mx.clone(), m.my.clone()};
@@ -170,7 +178,7 @@ std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, c
     Measured bent = m;
     bent.mx = small.mapX;
     bent.my = small.mapY;
-    return std::make_pair(std::move(*field), judge.Remeasure(bent));
+    return Bent{std::move(*field), std::move(small), judge.Remeasure(bent)};
 }
 
 // The same smooth warp with `factor` times as many output pixels each way.
@@ -221,6 +229,8 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     // gives a full-size page: a preview chooses as the full page does.
     const double judgeScale = photo.scale;
     const Judge judge(photo, judgeScale, 1.0);
+    // The judged maps with the bend applied, of the model whose bend is being taken.
+    const PageWarp* judgedBent = nullptr;
     auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
                     const LineMeasure& reference, PageWarp&& warp) {
         // The chosen model is built again at the size asked for: a surface's map built
@@ -230,7 +240,13 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             if (std::optional<PageWarp> full = build(index, warpScale)) warp = std::move(*full);
             else warp = Resized(warp, warpScale / judgeScale);
         }
-        if (field) ApplyLineField(*field, warp);
+        if (field) {
+            // Judged at the size asked for, on the photo itself, the judged maps are the
+            // model's own (resampled 1:1): bent already.
+            if (judgedBent && judgeScale == warpScale && photo.scale == 1 && judgedBent->size == warp.size)
+                warp = *judgedBent;
+            else ApplyLineField(*field, warp);
+        }
         ModelChoice choice;
         choice.model = index;
         choice.name = names[index] + (field ? "+lines" : "");
@@ -295,19 +311,23 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
             if (bent && judgeable) {
                 auto withField = WithField(judge, m);
-                if (withField && Passes(withField->second, reference) &&
-                    Score(withField->second) < kBentGain * Score(m.measure))
-                    return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
+                if (withField && Passes(withField->measure, reference) &&
+                    Score(withField->measure) < kBentGain * Score(m.measure)) {
+                    judgedBent = &withField->maps;
+                    return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
+                }
             }
             return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
         }
         // Not clearly as straight as the photo: the same model straightened by its lines,
         // else the next milder model; the mildest (the photo's region itself) is the
         // floor, kept when nothing does better.
-        std::optional<std::pair<LineField, LineMeasure>> withField;
+        std::optional<Bent> withField;
         if (!m.stretched) withField = WithField(judge, m);
-        if (withField && Passes(withField->second, reference))
-            return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
+        if (withField && Passes(withField->measure, reference)) {
+            judgedBent = &withField->maps;
+            return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
+        }
         if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
         if (!m.stretched) wanting.push_back({i, std::move(*warp), m, reference});
     }
