@@ -74,7 +74,12 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     // 1. The book is the bright part of the photo against the darker desk.
     cv::Mat bright;
     cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    const double above = cv::mean(grey, bright)[0], below = cv::mean(grey, ~bright)[0];
+    // The means of grey over the bright pixels and over the rest, as cv::mean under each
+    // mask gives them (sum times the reciprocal count), from sums over the whole image.
+    const double brightSum = cv::sum(grey & bright)[0], allSum = cv::sum(grey)[0];
+    const int brightCount = cv::countNonZero(bright), restCount = int(grey.total()) - brightCount;
+    const double above = brightSum * (brightCount ? 1. / brightCount : 0);
+    const double below = (allSum - brightSum) * (restCount ? 1. / restCount : 0);
     if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
     cv::Mat book = bright & ~skin & (hsvPlanes[1] < 90);
     cv::morphologyEx(book, book, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
