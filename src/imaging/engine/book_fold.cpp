@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/byte_rank.h"
 #include "imaging/engine/outline_profiles.h"
 
 namespace qm::engine {
@@ -33,9 +34,8 @@ FoldSearch::FoldSearch(const cv::Mat& grey, const std::vector<float>& top, const
         if (yb <= ya) continue;
         // The median of the column: print and pictures cover less than half of it,
         // the fold runs all the way down.
-        cv::Mat column = grey_(cv::Range(ya, yb), cv::Range(x, x + 1)).clone();
-        std::nth_element(column.begin<uchar>(), column.begin<uchar>() + column.total() / 2, column.end<uchar>());
-        darkness_[x] = column.at<uchar>(static_cast<int>(column.total() / 2));
+        const cv::Mat column = grey_(cv::Range(ya, yb), cv::Range(x, x + 1));
+        darkness_[x] = NthSmallestByte(column, column.total() / 2);
         height_[x] = bottom_[x] - top_[x];
     }
     // Smoothed over a few millimetres: thin printed lines (a grid, a rule) vanish,

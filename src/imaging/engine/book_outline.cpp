@@ -57,8 +57,9 @@ struct PaperView {
 std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     WorkFrame frame;
     frame.scale = std::min(1.0, kWorkWidth / static_cast<double>(bgr.cols));
-    cv::Mat small;
-    cv::resize(bgr, small, {}, frame.scale, frame.scale, cv::INTER_AREA);
+    // A photo no wider than the work frame is read as it is (averaging 1:1 would copy it).
+    cv::Mat small = bgr;
+    if (frame.scale < 1) cv::resize(bgr, small, {}, frame.scale, frame.scale, cv::INTER_AREA);
     cv::Mat grey;
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
 
@@ -73,7 +74,12 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     // 1. The book is the bright part of the photo against the darker desk.
     cv::Mat bright;
     cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    const double above = cv::mean(grey, bright)[0], below = cv::mean(grey, ~bright)[0];
+    // The means of grey over the bright pixels and over the rest, as cv::mean under each
+    // mask gives them (sum times the reciprocal count), from sums over the whole image.
+    const double brightSum = cv::sum(grey & bright)[0], allSum = cv::sum(grey)[0];
+    const int brightCount = cv::countNonZero(bright), restCount = int(grey.total()) - brightCount;
+    const double above = brightSum * (brightCount ? 1. / brightCount : 0);
+    const double below = (allSum - brightSum) * (restCount ? 1. / restCount : 0);
     if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
     cv::Mat book = bright & ~skin & (hsvPlanes[1] < 90);
     cv::morphologyEx(book, book, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
@@ -103,9 +109,11 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     };
     cv::Mat uprightGrey = upright(grey, cv::INTER_LINEAR);
     // Not desk: shaded paper near a fold may fall below the Otsu cut, never this low.
-    const cv::Mat uprightBright = upright(grey > below + 0.15 * (above - below), cv::INTER_NEAREST);
-    const cv::Mat uprightSat = upright(hsvPlanes[1], cv::INTER_NEAREST);
-    const cv::Mat uprightSkin = upright(skin, cv::INTER_NEAREST);
+    // The masks are turned together, as the planes of one picture: the same pixels.
+    cv::Mat masks, upright3[3];
+    cv::merge(std::vector<cv::Mat>{grey > below + 0.15 * (above - below), hsvPlanes[1], skin}, masks);
+    cv::split(upright(masks, cv::INTER_NEAREST), upright3);
+    const cv::Mat &uprightBright = upright3[0], &uprightSat = upright3[1], &uprightSkin = upright3[2];
     // source -> work: scale (pixel centres at integer coordinates in both), then rotate.
     const double pixelShift = 0.5 * frame.scale - 0.5;
     cv::Mat scaleM = (cv::Mat_<double>(3, 3) << frame.scale, 0, pixelShift, 0, frame.scale, pixelShift, 0, 0, 1);

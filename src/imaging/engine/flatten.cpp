@@ -50,14 +50,12 @@ PageWarp ShiftedWarp(const PageWarp& warp, const PageWarp& shift) {
     return moved;
 }
 
-}  // namespace
-
-std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* found, const VistrelFlatOptions& options,
-                                   double scale, const LaserProfile* laser) {
+// The flattening of FlattenPhoto, with the judgement's copy of the photo made already.
+std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* found, const SmallPhoto& small,
+                                         const VistrelFlatOptions& options, double scale, const LaserProfile* laser) {
     std::vector<FlattenedPage> pages;
     const BookOutline outline = found ? *found : FrameOutline(bgr.size(), options.split);
     const PageCamera camera = DefaultCamera(bgr.size());
-    const SmallPhoto small = JudgeCopy(bgr);
     // A photo without an outline is a page only when it shows print: an empty desk is
     // no page. Lines found on the judgement's first look are print; small print may
     // need the judged copy.
@@ -70,7 +68,7 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
         outline.Split() ? std::vector<PagePart>{PagePart::Left, PagePart::Right} : std::vector<PagePart>{PagePart::Whole};
     // The pages of a spread are flattened side by side: each reads the photo only.
     std::vector<std::optional<FlattenedPage>> done(parts.size());
-    ForEachIndex(parts.size(), 0, [&](size_t partIndex) {
+    auto flattenPart = [&](size_t partIndex) {
         const PagePart part = parts[partIndex];
         // The ladder of models, strongest first, each built (small) only when the stronger
         // ones were found wanting; only the chosen one is brought to full size.
@@ -123,12 +121,22 @@ std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* f
             page.kept = RemoveEdges(page.image, gutter);
         }
         done[partIndex] = std::move(page);
-    });
+    };
+    // A single page keeps the cores for the work inside its flattening.
+    if (parts.size() == 1) flattenPart(0);
+    else ForEachIndex(parts.size(), 0, flattenPart);
     for (std::optional<FlattenedPage>& page : done) {
         if (!page) return {};
         pages.push_back(std::move(*page));
     }
     return pages;
+}
+
+}  // namespace
+
+std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline* found, const VistrelFlatOptions& options,
+                                   double scale, const LaserProfile* laser) {
+    return FlattenJudged(bgr, found, JudgeCopy(bgr), options, scale, laser);
 }
 
 std::vector<FlattenedPage> FlattenPhoto(const cv::Mat& bgr, const BookOutline& outline, const VistrelFlatOptions& options,
@@ -140,12 +148,18 @@ std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFla
                                             const CurveDots* manualDots, const std::string& laserPhoto, bool* laserUsed) {
     if (laserUsed) *laserUsed = false;
     std::optional<BookOutline> outline;
+    SmallPhoto small;
     if (manualDots) {
         CurveDots dots = *manualDots;
         dots.SetSplit(options.split);
         outline = OutlineFromDots(dots);
+        if (outline) small = JudgeCopy(bgr);
     } else {
-        outline = DetectBookOutline(bgr, options.split, true);
+        // The outline and the judgement's copy both only read the photo: side by side.
+        ForEachIndex(2, 0, [&](size_t which) {
+            if (which == 0) outline = DetectBookOutline(bgr, options.split, true);
+            else small = JudgeCopy(bgr);
+        });
     }
     // No outline: a page filling the frame, flattened from its print alone. Operator's
     // dots that describe no page are refused.
@@ -154,7 +168,7 @@ std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFla
     std::optional<LaserProfile> laser;
     if (!laserPhoto.empty() && outline) laser = LaserProfileFromPhoto(laserPhoto, bgr, *outline);
     if (laserUsed) *laserUsed = laser.has_value();
-    return FlattenPhoto(bgr, outline ? &*outline : nullptr, options, scale, laser ? &*laser : nullptr);
+    return FlattenJudged(bgr, outline ? &*outline : nullptr, small, options, scale, laser ? &*laser : nullptr);
 }
 
 FlatRun FlattenFile(const std::string& source, const std::string& leftOut, const std::string& rightOut,

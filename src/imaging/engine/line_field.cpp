@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -182,39 +183,18 @@ void MakeRoomForMovedPrint(LineField& field) {
 
 namespace {
 
-// Rows of `gridY` outside the map's rows 0...h-1 were read from its first or last row
-// (a replicated border): carried on straight beyond there instead, along each column by
-// the step of its last two rows. Only the bands within `reach` rows of the page's edges
-// in the map can be outside.
-void CarryOnBeyondRows(const PageWarp& warp, const cv::Mat& gridY, int above, int reach, cv::Mat& newX,
-                       cv::Mat& newY) {
-    const int h = warp.mapX.rows;
-    if (h < 2) return;
-    auto fix = [&](int row) {
-        const float* gy = gridY.ptr<float>(row);
-        float* nx = newX.ptr<float>(row);
-        float* ny = newY.ptr<float>(row);
-        for (int col = 0; col < gridY.cols; ++col) {
-            const float g = gy[col];
-            if (g >= 0 && g <= h - 1) continue;
-            const int edge = g < 0 ? 0 : h - 1, inner = g < 0 ? 1 : h - 2;
-            const float beyond = g < 0 ? -g : g - (h - 1);
-            nx[col] += beyond * (warp.mapX.at<float>(edge, col) - warp.mapX.at<float>(inner, col));
-            ny[col] += beyond * (warp.mapY.at<float>(edge, col) - warp.mapY.at<float>(inner, col));
-        }
-    };
-    const int headEnd = std::min(gridY.rows, above + reach + 1);
-    const int footStart = std::max(headEnd, above + h - 1 - reach - 1);
-    for (int row = 0; row < headEnd; ++row) fix(row);
-    for (int row = footStart; row < gridY.rows; ++row) fix(row);
+// The field's room in rows of a map `mapRows` high: above and below.
+std::pair<int, int> RoomRows(const LineField& field, int mapRows) {
+    const double sy = double(field.size.height) / mapRows;
+    return {static_cast<int>(std::ceil(field.roomAbove / sy)), static_cast<int>(std::ceil(field.roomBelow / sy))};
 }
 
 }  // namespace
 
-void ApplyLineField(const LineField& field, PageWarp& warp) {
-    const double sx = double(field.size.width) / warp.size.width, sy = double(field.size.height) / warp.size.height;
-    const int above = static_cast<int>(std::ceil(field.roomAbove / sy)), below = static_cast<int>(std::ceil(field.roomBelow / sy));
-    const cv::Size out(warp.size.width, warp.size.height + above + below);
+cv::Mat RowShifts(const LineField& field, cv::Size mapSize) {
+    const double sx = double(field.size.width) / mapSize.width, sy = double(field.size.height) / mapSize.height;
+    const auto [above, below] = RoomRows(field, mapSize.height);
+    const cv::Size out(mapSize.width, mapSize.height + above + below);
     // The field is smooth: computed on a coarse grid and interpolated.
     constexpr int kStep = 8;
     const int gw = out.width / kStep + 2, gh = out.height / kStep + 2;
@@ -223,29 +203,53 @@ void ApplyLineField(const LineField& field, PageWarp& warp) {
         for (int c = 0; c < gw; ++c)
             coarse.at<float>(r, c) = static_cast<float>(field.ShiftAt(c * kStep * sx, (r * kStep - above) * sy) / sy);
     cv::Mat shift;
-    const cv::Size big(gw * kStep, gh * kStep);
-    cv::resize(coarse, shift, big, 0, 0, cv::INTER_LINEAR);
-    shift = shift(cv::Rect(kStep / 2, kStep / 2, out.width, out.height));
-    cv::Mat gridX(out, CV_32F), gridY(out, CV_32F);
-    for (int row = 0; row < out.height; ++row) {
-        float* gx = gridX.ptr<float>(row);
-        float* gy = gridY.ptr<float>(row);
-        const float* s = shift.ptr<float>(row);
-        for (int col = 0; col < out.width; ++col) {
-            gx[col] = static_cast<float>(col);
-            gy[col] = static_cast<float>(row - above) + s[col];
+    cv::resize(coarse, shift, cv::Size(gw * kStep, gh * kStep), 0, 0, cv::INTER_LINEAR);
+    return shift(cv::Rect(kStep / 2, kStep / 2, out.width, out.height));
+}
+
+void ApplyLineField(const LineField& field, PageWarp& warp) {
+    const int above = RoomRows(field, warp.size.height).first;
+    const cv::Mat shift = RowShifts(field, warp.size);
+    // The field moves rows only: each map is read down its own column, between the two
+    // rows either side of the shifted row, the edge rows repeated beyond the map. The
+    // weights are OpenCV's bilinear remap's (the row taken to 1/32 of a pixel), so the
+    // maps come out as a remap over the moved rows makes them, without its general
+    // two-dimensional sampling.
+    constexpr int kTabBits = 5, kTabSize = 1 << kTabBits;
+    float lowerWeight[kTabSize];
+    for (int i = 0; i < kTabSize; ++i) lowerWeight[i] = static_cast<float>(i) * (1.f / kTabSize);
+    const int rows = warp.size.height, cols = warp.size.width;
+    // A page given room reaches beyond its map: there the map is carried on straight,
+    // along each column by the step of its last two rows, instead of repeating its edge.
+    const bool carryOn = shift.rows > rows && rows >= 2;
+    const float* mapX = warp.mapX.ptr<float>();
+    const float* mapY = warp.mapY.ptr<float>();
+    const size_t strideX = warp.mapX.step1(), strideY = warp.mapY.step1();
+    cv::Mat newX(shift.size(), CV_32F), newY(shift.size(), CV_32F);
+    // Rows are independent: bands of them on the library's threads, as its remap did.
+    cv::parallel_for_(cv::Range(0, shift.rows), [&](const cv::Range& band) {
+        for (int row = band.start; row < band.end; ++row) {
+            const float* s = shift.ptr<float>(row);
+            float* outX = newX.ptr<float>(row);
+            float* outY = newY.ptr<float>(row);
+            for (int col = 0; col < cols; ++col) {
+                const float from = static_cast<float>(row - above) + s[col];
+                const int fixed = cvRound(from * kTabSize);
+                const int top = fixed >> kTabBits;
+                const float w1 = lowerWeight[fixed & (kTabSize - 1)], w0 = 1.f - w1;
+                const int r0 = std::clamp(top, 0, rows - 1), r1 = std::clamp(top + 1, 0, rows - 1);
+                outX[col] = mapX[r0 * strideX + col] * w0 + mapX[r1 * strideX + col] * w1;
+                outY[col] = mapY[r0 * strideY + col] * w0 + mapY[r1 * strideY + col] * w1;
+                if (carryOn && (from < 0 || from > rows - 1)) {
+                    const int edge = from < 0 ? 0 : rows - 1, inner = from < 0 ? 1 : rows - 2;
+                    const float beyond = from < 0 ? -from : from - (rows - 1);
+                    outX[col] += beyond * (mapX[edge * strideX + col] - mapX[inner * strideX + col]);
+                    outY[col] += beyond * (mapY[edge * strideY + col] - mapY[inner * strideY + col]);
+                }
+            }
         }
-    }
-    cv::Mat newX, newY;
-    cv::remap(warp.mapX, newX, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::remap(warp.mapY, newY, gridX, gridY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    // A page given room reaches beyond its map: the map carried on there.
-    if (above + below > 0) {
-        double low = 0, high = 0;
-        cv::minMaxLoc(shift, &low, &high);
-        CarryOnBeyondRows(warp, gridY, above, static_cast<int>(std::ceil(std::max(-low, high))) + 1, newX, newY);
-    }
-    warp.size = out;
+    });
+    warp.size = shift.size();
     warp.mapX = newX;
     warp.mapY = newY;
 }

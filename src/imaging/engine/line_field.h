@@ -40,6 +40,11 @@ std::optional<LineField> FitLineField(const LineMeasure& measure, cv::Size pageS
 // beyond the page's map (beyond the photo: paper, see RemapOntoPaper).
 void MakeRoomForMovedPrint(LineField& field);
 
+// The field's shift of every output row for a map of `mapSize` (CV_32F, as wide as the
+// map and as high as the map with the field's room above and below), the field scaled
+// to the map.
+cv::Mat RowShifts(const LineField& field, cv::Size mapSize);
+
 // Moves the map so that output row y at column x shows what it showed at y + shift,
 // with the field's room added above and below (the map carried on straight there).
 // The field may come from a smaller copy of the page: it is scaled to the warp.

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/run_components.h"
+
 namespace qm::engine {
 namespace {
 
@@ -57,13 +59,13 @@ LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& opt
     if (!mask.empty()) ink &= mask;
 
     // Character-like components; their median height is the size of the print.
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-    std::vector<uchar> plausible(n, 0);
+    const RunComponents inkParts = FindRunComponents(ink);
+    const size_t n = inkParts.boxes.size();
+    std::vector<unsigned char> plausible(n, 0);
     std::vector<double> heights;
-    for (int i = 1; i < n; ++i) {
-        const int cw = stats.at<int>(i, cv::CC_STAT_WIDTH), ch = stats.at<int>(i, cv::CC_STAT_HEIGHT),
-                  area = stats.at<int>(i, cv::CC_STAT_AREA);
+    for (size_t i = 0; i < n; ++i) {
+        const ComponentBox& box = inkParts.boxes[i];
+        const int cw = box.Width(), ch = box.Height(), area = box.area;
         if (ch >= 4 && ch <= h / 15.0 && cw <= 4 * ch && area >= 12 && area <= 0.9 * cw * ch) {
             plausible[i] = 1;
             heights.push_back(ch);
@@ -72,51 +74,59 @@ LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& opt
     if (heights.size() < 20) return result;
     const double charH = Median(heights);
     result.charHeight = charH;
-    std::vector<uchar> keep(n, 0);
-    for (int i = 1; i < n; ++i) {
-        const int cw = stats.at<int>(i, cv::CC_STAT_WIDTH), ch = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    std::vector<unsigned char> keep(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const int cw = inkParts.boxes[i].Width(), ch = inkParts.boxes[i].Height();
         keep[i] = plausible[i] && ch <= 3 * charH && ch >= 0.3 * charH && cw <= 3 * charH;
-    }
-    cv::Mat chars(grey.size(), CV_8U);
-    for (int y = 0; y < h; ++y) {
-        const int* l = labels.ptr<int>(y);
-        uchar* c = chars.ptr<uchar>(y);
-        for (int x = 0; x < w; ++x) c[x] = keep[l[x]] ? 255 : 0;
     }
 
     // Characters joined along the row: one blob per line of print.
     const int k = std::max(3, static_cast<int>(std::nearbyint(1.5 * charH)));
-    cv::Mat blobs, blobLabels, blobStats;
-    cv::morphologyEx(chars, blobs, cv::MORPH_CLOSE, cv::Mat::ones(1, k, CV_8U));
-    const int nb = cv::connectedComponentsWithStats(blobs, blobLabels, blobStats, centroids, 8, CV_32S);
+    const RunComponents blobParts = CloseAlongRows(inkParts, keep, grey.size(), k);
+    const size_t nb = blobParts.boxes.size();
 
     const int bw = std::max(2, static_cast<int>(std::nearbyint(charH)));
     const int nbins = w / bw + 1;
     // Only blobs long and flat enough are followed.
     std::vector<int> slot(nb, -1);
     int used = 0;
-    for (int b = 1; b < nb; ++b) {
-        const int bwid = blobStats.at<int>(b, cv::CC_STAT_WIDTH), bhei = blobStats.at<int>(b, cv::CC_STAT_HEIGHT);
+    for (size_t b = 0; b < nb; ++b) {
+        const int bwid = blobParts.boxes[b].Width(), bhei = blobParts.boxes[b].Height();
         if (bwid < options.minLengthChars * charH || bhei > 0.25 * bwid + 4 * charH) continue;
         slot[b] = used++;
     }
     if (used == 0) return result;
+    // Each character pixel counts in its blob's bin: the kept ink runs of a row against
+    // the blob runs of the same row.
     std::vector<double> cnt(size_t(used) * nbins, 0), sy(cnt.size(), 0), syy(cnt.size(), 0);
+    auto addSpan = [&](int blobSlot, int y, int x0, int x1) {
+        for (int x = x0; x < x1;) {
+            const int bin = x / bw, end = std::min(x1, (bin + 1) * bw);
+            const double c = end - x;
+            const size_t key = size_t(blobSlot) * nbins + bin;
+            cnt[key] += c;
+            sy[key] += c * y;
+            syy[key] += c * (double(y) * y);
+            x = end;
+        }
+    };
     for (int y = 0; y < h; ++y) {
-        const uchar* c = chars.ptr<uchar>(y);
-        const int* l = blobLabels.ptr<int>(y);
-        for (int x = 0; x < w; ++x) {
-            if (!c[x] || slot[l[x]] < 0) continue;
-            const size_t key = size_t(slot[l[x]]) * nbins + x / bw;
-            cnt[key] += 1;
-            sy[key] += y;
-            syy[key] += double(y) * y;
+        int blob = blobParts.rowStart[y];
+        const int blobEnd = blobParts.rowStart[y + 1];
+        for (int i = inkParts.rowStart[y]; i < inkParts.rowStart[y + 1]; ++i) {
+            const PixelRun& run = inkParts.runs[i];
+            if (!keep[run.component]) continue;
+            while (blob < blobEnd && blobParts.runs[blob].x1 <= run.x0) ++blob;
+            for (int j = blob; j < blobEnd && blobParts.runs[j].x0 < run.x1; ++j) {
+                const int s = slot[blobParts.runs[j].component];
+                if (s >= 0) addSpan(s, y, std::max(run.x0, blobParts.runs[j].x0), std::min(run.x1, blobParts.runs[j].x1));
+            }
         }
     }
 
     std::vector<double> residuals, angles;
     const double minCount = std::max(3.0, 0.1 * charH);
-    for (int b = 1; b < nb; ++b) {
+    for (size_t b = 0; b < nb; ++b) {
         if (slot[b] < 0) continue;
         const size_t base = size_t(slot[b]) * nbins;
         std::vector<double> xs, ys, sds;

@@ -4,6 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/byte_rank.h"
+#include "imaging/engine/run_components.h"
+
 namespace qm::engine {
 
 cv::Mat FillHoles(const cv::Mat& mask) {
@@ -15,19 +18,13 @@ cv::Mat FillHoles(const cv::Mat& mask) {
 }
 
 cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    // Masks of paper and desk are a few long runs a row: labelled by runs.
+    const RunComponents parts = FindRunComponents(mask);
     largestArea = 0;
-    for (int i = 1; i < n; ++i) largestArea = std::max(largestArea, stats.at<int>(i, cv::CC_STAT_AREA));
-    std::vector<uchar> kept(n, 0);
-    for (int i = 1; i < n; ++i) kept[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= share * largestArea ? 255 : 0;
-    cv::Mat keep(mask.size(), CV_8U);
-    for (int y = 0; y < mask.rows; ++y) {
-        const int* l = labels.ptr<int>(y);
-        uchar* k = keep.ptr<uchar>(y);
-        for (int x = 0; x < mask.cols; ++x) k[x] = kept[l[x]];
-    }
-    return keep;
+    for (const ComponentBox& box : parts.boxes) largestArea = std::max(largestArea, box.area);
+    std::vector<unsigned char> kept(parts.boxes.size(), 0);
+    for (size_t i = 0; i < parts.boxes.size(); ++i) kept[i] = parts.boxes[i].area >= share * largestArea;
+    return PaintRuns(parts, kept, mask.size());
 }
 
 // A page-stack edge beside a page: a strip of each row, darker than the row's paper,
@@ -35,23 +32,17 @@ cv::Mat BigComponents(const cv::Mat& mask, double share, int& largestArea) {
 // Shading where a page bends down into the binding darkens the paper gradually
 // instead, and stays.
 void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
-    std::vector<uchar> values;
     for (int y = 0; y < paper.rows; ++y) {
         uchar* row = paper.ptr<uchar>(y);
         const uchar* g = grey.ptr<uchar>(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < paper.cols; ++x)
-            if (row[x]) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0 || last - first < 40) continue;
-        values.clear();
+        int first = 0, last = paper.cols - 1;
+        while (first < paper.cols && !row[first]) ++first;
+        while (last > first && !row[last]) --last;
+        if (first >= paper.cols || last - first < 40) continue;
+        ByteCounts values;
         for (int x = first; x <= last; ++x)
-            if (row[x]) values.push_back(g[x]);
-        const size_t k = values.size() * 85 / 100;
-        std::nth_element(values.begin(), values.begin() + k, values.end());
-        const float level = values[k];
+            if (row[x]) values.Add(g[x]);
+        const float level = values.Nth(values.Total() * 85 / 100);
         // A stack edge is a few millimetres wide: a small share of the page.
         const int reach = std::max(3, (last - first) * 6 / 100);
         for (int dir : {1, -1}) {

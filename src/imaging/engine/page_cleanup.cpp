@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include "imaging/engine/byte_rank.h"
 #include "imaging/engine/paper_light.h"
 
 namespace qm::engine {
@@ -95,11 +96,7 @@ cv::Rect RemoveEdges(cv::Mat& page, GutterSide gutter) {
 
     // Dark strips at a border: rows or columns whose median is far below the paper,
     // within 4 % of the page from that border.
-    auto medianOf = [](cv::Mat line) {
-        cv::Mat flat = line.reshape(1, 1).clone();
-        std::nth_element(flat.begin<uchar>(), flat.begin<uchar>() + flat.total() / 2, flat.end<uchar>());
-        return flat.at<uchar>(0, static_cast<int>(flat.total() / 2));
-    };
+    auto medianOf = [](const cv::Mat& line) { return NthSmallestByte(line, line.total() / 2); };
     const double dark = 0.7 * paperLevel;
     int left = 0, right = 0, top = 0, bottom = 0;
     const int maxX = std::max(1, grey.cols / 25), maxY = std::max(1, grey.rows / 25);

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/base/parallel_work.h"
 #include "imaging/engine/page_cleanup.h"
 
 namespace qm::engine {
@@ -94,8 +95,12 @@ public:
         region.mask = Footprint(m.mx, m.my, photo_.grey.size());
         m.stretched = area > kMaxStretch * cv::countNonZero(region.mask);
         if (m.stretched) return m;
-        m.photo = MeasureTextLines(photo_.grey, region);
-        m.measure = Remeasure(m);
+        // The photo's region and the page are measured side by side: neither reads the
+        // other's result.
+        ForEachIndex(2, 0, [&](size_t which) {
+            if (which == 0) m.photo = MeasureTextLines(photo_.grey, region);
+            else m.measure = Remeasure(m);
+        });
         return m;
     }
 
@@ -171,11 +176,18 @@ bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const Line
            stronger.slopeSpreadDeg <= milder.slopeSpreadDeg + kNoiseSlopeDeg;
 }
 
+// A model with the bend its lines show on top: the bend, the judged maps bent, and
+// the page they give measured.
+struct Bent {
+    LineField field;
+    PageWarp maps;  // the model's judged maps (Measured::mx, my) with the bend applied
+    LineMeasure measure;
+};
+
 // The model with the bend its lines show, measured; nothing without a trusted bend.
 // `roomBeyondEdges`: the page's edges are the photo's, and it is given room for the
 // print the bend moves beyond them.
-std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, const Measured& m,
-                                                           bool roomBeyondEdges) {
+std::optional<Bent> WithField(const Judge& judge, const Measured& m, bool roomBeyondEdges) {
     auto field = FitLineField(m.measure, m.size);
     if (!field) return std::nullopt;
     if (roomBeyondEdges) MakeRoomForMovedPrint(*field);
@@ -185,7 +197,8 @@ std::optional<std::pair<LineField, LineMeasure>> WithField(const Judge& judge, c
     bent.size = small.size;
     bent.mx = small.mapX;
     bent.my = small.mapY;
-    return std::make_pair(std::move(*field), judge.Remeasure(bent, small.size != m.size));
+    LineMeasure measure = judge.Remeasure(bent, small.size != m.size);
+    return Bent{std::move(*field), std::move(small), std::move(measure)};
 }
 
 // The same smooth warp with `factor` times as many output pixels each way.
@@ -237,6 +250,8 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     // gives a full-size page: a preview chooses as the full page does.
     const double judgeScale = photo.scale;
     const Judge judge(photo, judgeScale, 1.0);
+    // The judged maps with the bend applied, of the model whose bend is being taken.
+    const PageWarp* judgedBent = nullptr;
     auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
                     const LineMeasure& reference, PageWarp&& warp) {
         // The chosen model is built again at the size asked for: a surface's map built
@@ -246,7 +261,13 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             if (std::optional<PageWarp> full = build(index, warpScale)) warp = std::move(*full);
             else warp = Resized(warp, warpScale / judgeScale);
         }
-        if (field) ApplyLineField(*field, warp);
+        if (field) {
+            // Judged at the size asked for, on the photo itself, the judged maps are the
+            // model's own (resampled 1:1): bent already.
+            if (judgedBent && judgeScale == warpScale && photo.scale == 1 && judgedBent->size == warp.size)
+                warp = *judgedBent;
+            else ApplyLineField(*field, warp);
+        }
         ModelChoice choice;
         choice.model = index;
         choice.name = names[index] + (field ? "+lines" : "");
@@ -313,19 +334,23 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
             if (bent && judgeable) {
                 auto withField = WithField(judge, m, roomBeyondEdges);
-                if (withField && Passes(withField->second, reference) &&
-                    StraightensByFar(withField->second, m.measure, floor))
-                    return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
+                if (withField && Passes(withField->measure, reference) &&
+                    StraightensByFar(withField->measure, m.measure, floor)) {
+                    judgedBent = &withField->maps;
+                    return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
+                }
             }
             return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
         }
         // Not clearly as straight as the photo: the same model straightened by its lines,
         // else the next milder model; the mildest (the photo's region itself) is the
         // floor, kept when nothing does better.
-        std::optional<std::pair<LineField, LineMeasure>> withField;
+        std::optional<Bent> withField;
         if (!m.stretched) withField = WithField(judge, m, roomBeyondEdges);
-        if (withField && Passes(withField->second, reference))
-            return settle(i, std::move(withField->first), m, withField->second, reference, std::move(*warp));
+        if (withField && Passes(withField->measure, reference)) {
+            judgedBent = &withField->maps;
+            return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
+        }
         if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
         if (!m.stretched) wanting.push_back({i, std::move(*warp), m, reference});
     }

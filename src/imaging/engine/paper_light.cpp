@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include "imaging/engine/byte_rank.h"
+
 namespace qm::engine {
 
 namespace {
@@ -40,10 +42,7 @@ cv::Mat EstimateOneChannel(const cv::Mat& small) {
 
     // Areas darker than paper over more than k (pictures, the desk) are no evidence of
     // the light: fill them from the paper around them.
-    cv::Mat sorted = bg.reshape(1, 1).clone();
-    const int nth = static_cast<int>(sorted.total() * 9 / 10);
-    std::nth_element(sorted.begin<uchar>(), sorted.begin<uchar>() + nth, sorted.end<uchar>());
-    const double paperLevel = sorted.at<uchar>(0, nth);
+    const double paperLevel = NthSmallestByte(bg, bg.total() * 9 / 10);
     cv::Mat notPaper = bg < paperLevel * 0.55;
     const double share = cv::countNonZero(notPaper) / static_cast<double>(bg.total());
     if (share > 0.0 && share < 0.7) {
