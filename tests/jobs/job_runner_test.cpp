@@ -119,19 +119,22 @@ TEST(JobWorker, CancelStopsALoopBetweenItems) {
 
 TEST(JobContext, TextIsSafeBetweenWriterAndReader) {
     JobContext context;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, reading{false};
     std::thread writer([&] {
+        // The writes start once the reader reads, so the two overlap however the threads
+        // are scheduled.
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < 20000; ++i) context.SetCount(i, 20000);
         stop = true;
     });
-    int reads = 0;
-    while (!stop) {
+    QString torn;
+    while (!stop && torn.isEmpty()) {
         const QString text = context.Text();
-        ASSERT_TRUE(text.isEmpty() || text.endsWith("/20000")) << text.toStdString();
-        ++reads;
+        reading = true;
+        if (!text.isEmpty() && !text.endsWith("/20000")) torn = text;
     }
     writer.join();
-    EXPECT_GT(reads, 0);
+    EXPECT_TRUE(torn.isEmpty()) << torn.toStdString();
 }
 
 TEST(JobContext, WithoutAnOperatorEveryQuestionIsNo) {
