@@ -11,6 +11,7 @@
 #include "imaging/engine/outline_masks.h"
 #include "imaging/engine/outline_profiles.h"
 #include "imaging/engine/paper_light.h"
+#include "imaging/engine/skin_mask.h"
 
 namespace qm::engine {
 
@@ -62,19 +63,16 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     cv::Mat grey;
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
 
-    cv::Mat hsv, ycrcb, skin;
-    cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
-    std::vector<cv::Mat> hsvPlanes;
-    cv::split(hsv, hsvPlanes);
-    cv::cvtColor(small, ycrcb, cv::COLOR_BGR2YCrCb);
-    cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(255, 180, 127), skin);
-    if (!ignoreSkin) skin.setTo(0);
-
     // 1. The book is the bright part of the photo against the darker desk.
     cv::Mat bright;
     cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     const double above = cv::mean(grey, bright)[0], below = cv::mean(grey, ~bright)[0];
     if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
+    cv::Mat skin = ignoreSkin ? SkinMask(small, bright) : cv::Mat::zeros(small.size(), CV_8UC1);
+    cv::Mat hsv;
+    cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
+    std::vector<cv::Mat> hsvPlanes;
+    cv::split(hsv, hsvPlanes);
     cv::Mat book = bright & ~skin & (hsvPlanes[1] < 90);
     cv::morphologyEx(book, book, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
     int largest = 0;
