@@ -32,6 +32,9 @@ constexpr int kWorkWidth = 1152;
 constexpr double kPaperLevel = 0.86;
 // The same against the brightest paper of the photo's column.
 constexpr float kColumnPaperLevel = 0.8f;
+// At most this gain on a colour channel when the photo is balanced on its paper:
+// enough for cream and yellowed paper, too little to make a coloured cover grey.
+constexpr double kMaxPaperBalance = 1.5;
 
 struct WorkFrame {
     double scale = 1;     // work pixels per source pixel
@@ -43,6 +46,25 @@ cv::Point2f Apply(const cv::Mat& affine, cv::Point2f p) {
     const double* m = affine.ptr<double>(0);
     const double* n = affine.ptr<double>(1);
     return {static_cast<float>(m[0] * p.x + m[1] * p.y + m[2]), static_cast<float>(n[0] * p.x + n[1] * p.y + n[2])};
+}
+
+// Hue, saturation and value of the photo with the bright part's colour taken as white.
+// Paper is told from covers and desk by being nearly neutral, and old paper is cream or
+// yellow: neutral against its own colour, not against the camera's white. The balance
+// is bounded so a bright part that is mostly a coloured cover is not turned grey.
+std::vector<cv::Mat> SaturationAgainstPaper(const cv::Mat& small, const cv::Mat& bright) {
+    const cv::Scalar paper = cv::mean(small, bright);
+    const double white = std::max({paper[0], paper[1], paper[2], 1.0});
+    cv::Mat balanced;
+    cv::multiply(small, cv::Scalar(std::clamp(white / std::max(paper[0], 1.0), 1.0, kMaxPaperBalance),
+                                   std::clamp(white / std::max(paper[1], 1.0), 1.0, kMaxPaperBalance),
+                                   std::clamp(white / std::max(paper[2], 1.0), 1.0, kMaxPaperBalance)),
+                 balanced);
+    cv::Mat hsv;
+    cv::cvtColor(balanced, hsv, cv::COLOR_BGR2HSV);
+    std::vector<cv::Mat> planes;
+    cv::split(hsv, planes);
+    return planes;
 }
 
 // The work frame and what the outline's search reads in it.
@@ -69,10 +91,7 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     const double above = cv::mean(grey, bright)[0], below = cv::mean(grey, ~bright)[0];
     if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
     cv::Mat skin = ignoreSkin ? SkinMask(small, bright) : cv::Mat::zeros(small.size(), CV_8UC1);
-    cv::Mat hsv;
-    cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
-    std::vector<cv::Mat> hsvPlanes;
-    cv::split(hsv, hsvPlanes);
+    const std::vector<cv::Mat> hsvPlanes = SaturationAgainstPaper(small, bright);
     cv::Mat book = bright & ~skin & (hsvPlanes[1] < 90);
     cv::morphologyEx(book, book, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
     int largest = 0;
