@@ -97,13 +97,14 @@ BookSceneParams SceneParams(int index) {
              p.shape.stackEdgeMm = 14; p.shape.coverMarginMm = 12; p.camera.fill = 0.86; break;
     case 13: p.camera.heightMm = 280; p.camera.tiltXDeg = 10; p.camera.tiltYDeg = -6;                 // phone: near, tilted,
              p.conditions.jpegQuality = 60; p.conditions.castShadow = 0.45; p.conditions.lightFallOff = 0.25;  // shadowed
-             p.camera.fill = 0.84; break;
+             p.camera.fill = 0.84; p.camera.bookOffsetMm = offsetFacingTiltedCamera(p.camera); break;
     case 14: p.leftKind = p.rightKind = PageKind::LatinText; p.conditions.paperAge = 1.0;            // old paper, faded print
              p.conditions.printContrast = 0.45; break;
     case 15: p.leftKind = p.rightKind = PageKind::Grid; p.conditions.woodDesk = true;                // wooden desk, JPEG
              p.conditions.jpegQuality = 70; break;
     case 16: p.leftKind = PageKind::Grid; p.conditions.paperAge = 0.8; p.camera.heightMm = 300;      // old paper, phone
-             p.camera.tiltXDeg = -8; p.camera.tiltYDeg = 5; p.camera.fill = 0.84; break;
+             p.camera.tiltXDeg = -8; p.camera.tiltYDeg = 5; p.camera.fill = 0.84;
+             p.camera.bookOffsetMm = offsetFacingTiltedCamera(p.camera); break;
     default: break;
     }
     if (!FillsFrame(p) && !BookInView(p)) p.camera.fill = 0.8;  // the forced changes may push the book out

@@ -64,6 +64,7 @@ std::vector<SceneCase> geometryCases() {
         p.camera.heightMm = 280;
         p.camera.tiltXDeg = 10;
         p.camera.tiltYDeg = -6;
+        p.camera.bookOffsetMm = offsetFacingTiltedCamera(p.camera);
         p.shape.stackEdgeMm = 14;
         p.shape.coverMarginMm = 12;
         p.conditions.paperAge = 0.8;

@@ -72,6 +72,26 @@ TEST(PhotoConditions, FrameFillingPageRunsOutOfThePhoto) {
     EXPECT_LE(missed, checked / 100);
 }
 
+// A phone pointed at the book sees it in the middle of the view however it is tilted;
+// a stand's camera tilted as far sees the book far off centre.
+TEST(PhotoConditions, PhonePointedAtTheBookSeesItInTheMiddle) {
+    for (const cv::Point2d tilt : {cv::Point2d(10, -6), cv::Point2d(-8, 5), cv::Point2d(0, 12)}) {
+        CameraPose pose;
+        pose.heightMm = 280;
+        pose.tiltXDeg = tilt.x;
+        pose.tiltYDeg = tilt.y;
+        const cv::Size size(1600, 1200);
+        const cv::Point2d middle((size.width - 1) / 2.0, (size.height - 1) / 2.0);
+        const BookGeometry stand(BookShape::flatSheet(), pose, size, false, PageSide::Right);
+        pose.bookOffsetMm = offsetFacingTiltedCamera(pose);
+        const BookGeometry phone(BookShape::flatSheet(), pose, size, false, PageSide::Right);
+        // The sheet's middle: half a page right of the fold, half a page down from its head.
+        const cv::Point3d sheetMiddle(phone.pageWidthMm() / 2, 0, 0);
+        EXPECT_LT(cv::norm(phone.project(sheetMiddle) - middle), 0.01 * size.width) << tilt;
+        EXPECT_GT(cv::norm(stand.project(sheetMiddle) - middle), 0.1 * size.width) << tilt;
+    }
+}
+
 // The JPEG option is the codec's own round trip at the quality asked for.
 TEST(PhotoConditions, JpegIsTheCodecRoundTripAtTheGivenQuality) {
     ASSERT_TRUE(ensureGuiApplication());

@@ -166,6 +166,13 @@ double BookGeometry::surfaceHeight(double xMm, double yMm) const {
     return 0.0;
 }
 
+cv::Point2d offsetFacingTiltedCamera(const CameraPose& pose) {
+    // The view centre meets the desk where the tilted optical axis does (see placeCamera:
+    // the tilt about y turns first, then the tilt about x).
+    const double ax = pose.tiltXDeg * kPi / 180.0, ay = pose.tiltYDeg * kPi / 180.0;
+    return {-pose.heightMm * std::tan(ay), pose.heightMm * std::tan(ax) / std::cos(ay)};
+}
+
 void BookGeometry::placeCamera() {
     const double theta = pose_.bookRotationDeg * kPi / 180.0;
     cosBook_ = std::cos(theta);

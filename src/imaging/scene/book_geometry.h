@@ -40,6 +40,11 @@ struct CameraPose {
                                     // above 1 the camera is zoomed in and the book runs out of the frame
 };
 
+// The book offset that brings the book back under the middle of the view when the
+// camera is tilted: a phone held by hand is pointed at the book, while a stand's
+// camera tilts about its own axis and the book moves off centre.
+cv::Point2d offsetFacingTiltedCamera(const CameraPose& pose);
+
 // The exact model of a rendered scene: page surfaces in 3D and the pinhole camera.
 // Copyable value; used for the ground truth mapping and for rendering.
 class BookGeometry {

@@ -349,6 +349,7 @@ BookSceneParams BookSceneParams::varied(std::uint64_t seed, cv::Size outputSize)
         c.heightMm = harder.uniform(260, 340);
         c.tiltXDeg = (harder.chance(0.5) ? 1 : -1) * harder.uniform(6, 12);
         c.tiltYDeg = (harder.chance(0.5) ? 1 : -1) * harder.uniform(3, 8);
+        c.bookOffsetMm += offsetFacingTiltedCamera(c);  // pointed at the book
     }
     if (s.crownHeightMm > s.gutterHeightMm && harder.chance(0.25)) {  // a thick book: wide stack, wide cover boards
         s.stackEdgeMm = harder.uniform(8, 16);
