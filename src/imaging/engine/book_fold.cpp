@@ -109,19 +109,29 @@ int FoldSearch::FindSliverFold(double& ga, double& gb) const {
 int FoldSearch::FindGutter(const std::vector<float>& level) const {
     const int a = x0_ + (x1_ - x0_) / 4, b = x1_ - (x1_ - x0_) / 4;
     std::vector<float> slice(darkness_.begin() + a, darkness_.begin() + b);
-    std::vector<float> hs(height_.begin() + a, height_.begin() + b);
     std::vector<float> sorted = slice;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const float medianDark = std::max(1.f, sorted[sorted.size() / 2]);
-    sorted = hs;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const float medianHeight = std::max(1.f, sorted[sorted.size() / 2]);
+    // The book's typical height, as a line across the search: a book turned or seen in
+    // perspective, whose head or foot runs out of the photo, grows taller towards one
+    // side without any fold there. The line runs through the medians of the two halves.
+    auto medianOfRange = [&](int from, int to) {
+        std::vector<float> part(height_.begin() + from, height_.begin() + to);
+        std::nth_element(part.begin(), part.begin() + part.size() / 2, part.end());
+        return std::max(1.f, part[part.size() / 2]);
+    };
+    const int middle = (a + b) / 2;
+    const float leftHeight = medianOfRange(a, middle), rightHeight = medianOfRange(middle, b);
+    const float leftAt = 0.5f * (a + middle), rightAt = 0.5f * (middle + b);
+    auto typicalHeight = [&](int x) {
+        return std::max(1.f, leftHeight + (rightHeight - leftHeight) * (x - leftAt) / std::max(1.f, rightAt - leftAt));
+    };
     // The fold is a valley, on a curved book also lower.
     int best = (x0_ + x1_) / 2;
     float bestScore = 0.f;
     for (int x = a; x < b; ++x) {
         const float valley = ValleyAt(x, medianDark);
-        const float dip = std::max(0.f, 1.f - height_[x] / medianHeight);
+        const float dip = std::max(0.f, 1.f - height_[x] / typicalHeight(x));
         // Books are photographed with the gutter near the middle.
         const float centred = 1.f - 0.5f * std::abs(x - 0.5f * (x0_ + x1_)) / (0.25f * (x1_ - x0_));
         // Only a clear valley counts: a tenth darker than the paper beside it, or
