@@ -105,3 +105,25 @@ TEST(BookOutline, YellowedPageIsPaperAndAFingerOnItIsSkin) {
     cv::ellipse(page, {0, 400}, {90, 28}, 0, 0, 360, cv::Scalar(140, 165, 215), cv::FILLED);
     EXPECT_GT(RemoveFingers(page), 90 * 28);
 }
+
+// A flat spread seen askew, its foot running out of the photo: the book grows taller
+// towards one side, which is no fold. The gutter is found at the crease.
+TEST(BookOutline, GutterOfASpreadRunningOutOfThePhotoIsAtTheCrease) {
+    const int left = 150, crease = 620, right = 1150;
+    const cv::Mat text = LetterPage({right - left, 1000}, {220, 232, 238});
+    cv::Mat photo(1000, 1300, CV_8UC3, cv::Scalar(30, 32, 36));
+    for (int x = left; x < right; ++x) {
+        const int head = 60 + (x - left) * 3 / 10;  // the head slants down to the right
+        const double shade = 1.0 - 0.35 * std::exp(-std::pow((x - crease) / 3.0, 2));
+        for (int y = head; y < photo.rows; ++y) {
+            const cv::Vec3b t = text.at<cv::Vec3b>(y - head, x - left);
+            photo.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(t[0] * shade), cv::saturate_cast<uchar>(t[1] * shade),
+                                                  cv::saturate_cast<uchar>(t[2] * shade));
+        }
+    }
+    cv::GaussianBlur(photo, photo, {3, 3}, 0);
+    const auto outline = DetectBookOutline(photo, true);
+    ASSERT_TRUE(outline.has_value());
+    ASSERT_FALSE(outline->gutter.empty());
+    for (const cv::Point2f& p : {outline->gutter.front(), outline->gutter.back()}) EXPECT_NEAR(p.x, crease, 8) << p;
+}
