@@ -272,12 +272,13 @@ std::vector<cv::Point2f> SampleCurve(const std::vector<float>& curve, double fro
 
 // A notch in a head or foot curve with a sheer wall: from a level rim the edge falls
 // inward by more than `depth` and most of the notch's depth within two columns, and
-// comes back within `maxWidth` columns. That is something over the edge or a shadow
+// comes back after `minWidth` and within `maxWidth` columns. That is something over the edge or a shadow
 // taken for desk, not the edge: a real edge bends gradually, even where the head of a
 // thick book dips deep into its fold. The straight line between the notch's rims
 // stands in. `inward` is +1 for the head (inward is down), -1 for the foot. Walls are
-// looked for from both sides: the other wall may slant.
-void BridgeSheerNotches(std::vector<float>& curve, float inward, float depth, int maxWidth) {
+// looked for from both sides: the other wall may slant. Narrower notches are left to
+// the running median that follows.
+void BridgeSheerNotches(std::vector<float>& curve, float inward, float depth, int minWidth, int maxWidth) {
     constexpr float kSheer = 0.6f;  // share of the notch's depth a sheer wall covers in two columns
     auto bridgeFalls = [&](std::vector<float>& c) {
         const int n = static_cast<int>(c.size());
@@ -293,7 +294,8 @@ void BridgeSheerNotches(std::vector<float>& curve, float inward, float depth, in
                 }
                 deepest = std::max(deepest, in(y));
             }
-            if (back < 0 || in(x + 2) - in(x) < kSheer * (deepest - std::max(in(x), in(back)))) continue;
+            if (back < 0 || back - x < minWidth || in(x + 2) - in(x) < kSheer * (deepest - std::max(in(x), in(back))))
+                continue;
             for (int k = x + 1; k < back; ++k)
                 c[k] = c[x] + (c[back] - c[x]) * static_cast<float>(k - x) / static_cast<float>(back - x);
             x = back - 1;
@@ -346,8 +348,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     // Deeper than a head's or foot's dip into a thick book's fold.
     const float notchDepth = 0.02f * static_cast<float>(midBottom - midTop);
     std::vector<float> topBridged = top, bottomBridged = bottom;
-    BridgeSheerNotches(topBridged, 1.f, notchDepth, W / 6);
-    BridgeSheerNotches(bottomBridged, -1.f, notchDepth, W / 6);
+    BridgeSheerNotches(topBridged, 1.f, notchDepth, 2 * half + 1, W / 6);
+    BridgeSheerNotches(bottomBridged, -1.f, notchDepth, 2 * half + 1, W / 6);
     std::vector<float> topS = robust(topBridged);
     std::vector<float> bottomS = robust(bottomBridged);
 
