@@ -7,6 +7,7 @@
 
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/page_cleanup.h"
+#include "imaging/scene/book_scene.h"
 
 using namespace qm::engine;
 
@@ -106,24 +107,24 @@ TEST(BookOutline, YellowedPageIsPaperAndAFingerOnItIsSkin) {
     EXPECT_GT(RemoveFingers(page), 90 * 28);
 }
 
-// A flat spread seen askew, its foot running out of the photo: the book grows taller
-// towards one side, which is no fold. The gutter is found at the crease.
-TEST(BookOutline, GutterOfASpreadRunningOutOfThePhotoIsAtTheCrease) {
-    const int left = 150, crease = 620, right = 1150;
-    const cv::Mat text = LetterPage({right - left, 1000}, {220, 232, 238});
-    cv::Mat photo(1000, 1300, CV_8UC3, cv::Scalar(30, 32, 36));
-    for (int x = left; x < right; ++x) {
-        const int head = 60 + (x - left) * 3 / 10;  // the head slants down to the right
-        const double shade = 1.0 - 0.35 * std::exp(-std::pow((x - crease) / 3.0, 2));
-        for (int y = head; y < photo.rows; ++y) {
-            const cv::Vec3b t = text.at<cv::Vec3b>(y - head, x - left);
-            photo.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(t[0] * shade), cv::saturate_cast<uchar>(t[1] * shade),
-                                                  cv::saturate_cast<uchar>(t[2] * shade));
-        }
-    }
-    cv::GaussianBlur(photo, photo, {3, 3}, 0);
-    const auto outline = DetectBookOutline(photo, true);
+// A flat spread photographed by hand, turned, tilted and zoomed in so that it runs out
+// of the photo on two sides: the book grows taller towards one side, which is no fold.
+// The gutter is found at the fold.
+TEST(BookOutline, GutterOfASpreadRunningOutOfThePhotoIsAtTheFold) {
+    using namespace qm::scene;
+    // A varied scene of this kind: a flat spread on a wooden desk, old paper, a phone's
+    // JPEG, near and tilted, zoomed in. Should the varied scenes change, the checks
+    // below say so instead of testing another scene.
+    const BookSceneParams p = BookSceneParams::varied(1023, {1536, 1152});
+    ASSERT_TRUE(p.doublePage);
+    ASSERT_GT(p.camera.fill, 1.0);
+    const BookScene scene = renderBookScene(p);
+    const auto outline = DetectBookOutline(scene.image, true);
     ASSERT_TRUE(outline.has_value());
     ASSERT_FALSE(outline->gutter.empty());
-    for (const cv::Point2f& p : {outline->gutter.front(), outline->gutter.back()}) EXPECT_NEAR(p.x, crease, 8) << p;
+    const cv::Point2f a = scene.gutterTop, d = (scene.gutterBottom - a) / static_cast<float>(cv::norm(scene.gutterBottom - a));
+    for (const cv::Point2f& g : outline->gutter) {
+        const cv::Point2f r = g - a;
+        EXPECT_LT(std::abs(r.x * d.y - r.y * d.x), 0.03 * p.outputSize.width) << g;
+    }
 }
