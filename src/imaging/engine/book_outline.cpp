@@ -35,6 +35,9 @@ constexpr float kColumnPaperLevel = 0.8f;
 // At most this gain on a colour channel when the photo is balanced on its paper:
 // enough for cream and yellowed paper, too little to make a coloured cover grey.
 constexpr double kMaxPaperBalance = 1.5;
+// Paper more saturated than this (HSV, 0..255) is balanced; fresh white paper under
+// the light of a room stays below.
+constexpr double kTintedPaper = 25;
 
 struct WorkFrame {
     double scale = 1;     // work pixels per source pixel
@@ -55,11 +58,18 @@ cv::Point2f Apply(const cv::Mat& affine, cv::Point2f p) {
 std::vector<cv::Mat> SaturationAgainstPaper(const cv::Mat& small, const cv::Mat& bright) {
     const cv::Scalar paper = cv::mean(small, bright);
     const double white = std::max({paper[0], paper[1], paper[2], 1.0});
-    cv::Mat balanced;
-    cv::multiply(small, cv::Scalar(std::clamp(white / std::max(paper[0], 1.0), 1.0, kMaxPaperBalance),
-                                   std::clamp(white / std::max(paper[1], 1.0), 1.0, kMaxPaperBalance),
-                                   std::clamp(white / std::max(paper[2], 1.0), 1.0, kMaxPaperBalance)),
-                 balanced);
+    const double paperSaturation = 255 * (white - std::min({paper[0], paper[1], paper[2]})) / white;
+    // Paper this near to neutral sits well below the cuts as it is; balancing it would
+    // only move pixels of desk and cover across them.
+    cv::Mat balanced = small;
+    if (paperSaturation > kTintedPaper) {
+        const cv::Scalar gain(std::clamp(white / std::max(paper[0], 1.0), 1.0, kMaxPaperBalance),
+                              std::clamp(white / std::max(paper[1], 1.0), 1.0, kMaxPaperBalance),
+                              std::clamp(white / std::max(paper[2], 1.0), 1.0, kMaxPaperBalance));
+        cv::Mat scaled;
+        cv::multiply(small, gain, scaled);
+        balanced = scaled;
+    }
     cv::Mat hsv;
     cv::cvtColor(balanced, hsv, cv::COLOR_BGR2HSV);
     std::vector<cv::Mat> planes;
