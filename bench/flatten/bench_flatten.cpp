@@ -18,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "geometry_check.h"
+#include "page_grid_error.h"
 #include "laser_section.h"
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/flatten.h"
@@ -66,13 +67,16 @@ bool BookInView(const BookSceneParams& p) {
     return true;
 }
 
-// A varied scene whose book lies wholly in the picture (a page cut off by the frame
-// cannot be flattened whole, and the figures compare whole pages).
+// A camera zoomed in on purpose: the pages run out of the frame.
+bool FillsFrame(const BookSceneParams& p) { return p.camera.fill > 1.0; }
+
+// A varied scene whose book lies wholly in the picture, unless the scene is one zoomed
+// in on purpose (then the figures compare what the photo shows of the pages).
 BookSceneParams SceneParams(int index) {
     BookSceneParams p;
     for (int attempt = 0; attempt < 50; ++attempt) {
         p = BookSceneParams::varied(1000 + index + 7919 * attempt);
-        if (BookInView(p)) break;
+        if (FillsFrame(p) || BookInView(p)) break;
     }
     switch (index) {
     case 0: p.shape = BookShape::flatSheet({148, 210}); p.doublePage = true; break;  // flat double sheet
@@ -86,10 +90,47 @@ BookSceneParams SceneParams(int index) {
     case 7: p.leftKind = p.rightKind = PageKind::Grid; break;
     case 8: p.camera.tiltXDeg = 4; p.camera.tiltYDeg = 3; break;                      // perspective
     case 9: p.doublePage = true; p.shape.rightHeightRatio = 0.97; p.shape.rightOffsetMm = 2.5; break;
+    // The harder conditions of handheld and phone photos, each at least once.
+    case 10: p.doublePage = false; p.camera.fill = 1.12; p.camera.bookOffsetMm = {-12, 6}; break;  // zoomed in on a page
+    case 11: p.doublePage = true; p.camera.fill = 1.06; p.camera.bookOffsetMm = {0, 8}; break;     // spread filling the frame
+    case 12: p.shape = BookShape{}; p.shape.crownHeightMm = 38; p.shape.edgeHeightMm = 22;           // thick stack, wide cover
+             p.shape.stackEdgeMm = 14; p.shape.coverMarginMm = 12; p.camera.fill = 0.86; break;
+    case 13: p.camera.heightMm = 280; p.camera.tiltXDeg = 10; p.camera.tiltYDeg = -6;                 // phone: near, tilted,
+             p.conditions.jpegQuality = 60; p.conditions.castShadow = 0.45; p.conditions.lightFallOff = 0.25;  // shadowed
+             p.camera.fill = 0.84; p.camera.bookOffsetMm = offsetFacingTiltedCamera(p.camera); break;
+    case 14: p.leftKind = p.rightKind = PageKind::LatinText; p.conditions.paperAge = 1.0;            // old paper, faded print
+             p.conditions.printContrast = 0.45; break;
+    case 15: p.leftKind = p.rightKind = PageKind::Grid; p.conditions.woodDesk = true;                // wooden desk, JPEG
+             p.conditions.jpegQuality = 70; break;
+    case 16: p.leftKind = PageKind::Grid; p.conditions.paperAge = 0.8; p.camera.heightMm = 300;      // old paper, phone
+             p.camera.tiltXDeg = -8; p.camera.tiltYDeg = 5; p.camera.fill = 0.84;
+             p.camera.bookOffsetMm = offsetFacingTiltedCamera(p.camera); break;
     default: break;
     }
-    if (!BookInView(p)) p.camera.fill = 0.8;  // the forced changes may push the book out
+    if (!FillsFrame(p) && !BookInView(p)) p.camera.fill = 0.8;  // the forced changes may push the book out
     return p;
+}
+
+// The harder conditions a scene shows, for figures per condition.
+std::vector<std::string> ConditionsOf(const BookSceneParams& p) {
+    std::vector<std::string> names;
+    const PhotoConditions& c = p.conditions;
+    if (c.paperAge > 0) names.push_back("old_paper");
+    if (c.printContrast < 1) names.push_back("faded_print");
+    if (c.jpegQuality > 0) names.push_back("jpeg");
+    if (c.castShadow > 0 || c.lightFallOff > 0) names.push_back("shadow");
+    if (c.woodDesk) names.push_back("wood_desk");
+    if (p.camera.heightMm < 350 || std::abs(p.camera.tiltXDeg) > 5) names.push_back("phone");
+    if (FillsFrame(p)) names.push_back("fills_frame");
+    if (p.shape.stackEdgeMm >= 8) names.push_back("thick_stack");
+    if (names.empty()) names.push_back("stand");
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+    return out;
 }
 
 std::string KindOf(const BookSceneParams& p) {
@@ -98,17 +139,6 @@ std::string KindOf(const BookSceneParams& p) {
     if (p.fingers) return "fingers";
     if (p.shape.crownHeightMm - p.shape.gutterHeightMm > 30) return "thick";
     return "curved";
-}
-
-// Flat points to check: the printed grid's crossings on grid pages, a 5 mm lattice over
-// the page elsewhere (kept 2 mm inside the edges).
-std::vector<cv::Point2f> CheckPoints(const qm::scene::FlatPage& flatPage) {
-    if (!flatPage.gridPoints.empty()) return flatPage.gridPoints;
-    std::vector<cv::Point2f> pts;
-    const double d = flatPage.spec.pxPerMm;
-    for (double y = 2 * d; y < flatPage.image.rows - 2 * d; y += 5 * d)
-        for (double x = 2 * d; x < flatPage.image.cols - 2 * d; x += 5 * d) pts.emplace_back(float(x), float(y));
-    return pts;
 }
 
 // The true outline of the scene in the engine's form (head and foot from the outer
@@ -320,7 +350,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw, gridModel;
-    std::map<std::string, std::vector<double>> gridByKind;
+    std::map<std::string, std::vector<double>> gridByKind, gridByCondition, cerByCondition;
+    std::map<std::string, int> failuresByCondition;
     int failures = 0, ocrDone = 0;
     VistrelFlatOptions options;
 
@@ -331,17 +362,21 @@ int main(int argc, char** argv) {
         options.split = params.doublePage;
         options.removeFinger = params.fingers;
         const std::string kind = KindOf(params);
+        const std::vector<std::string> conditions = ConditionsOf(params);
 
+        if (!args.dump.empty()) cv::imwrite(args.dump + "/scene" + std::to_string(s) + ".jpg", scene.image);
         const auto outline = DetectBookOutline(scene.image, options.split, true);
         std::vector<FlattenedPage> flat;
         if (outline) flat = FlattenPhoto(scene.image, *outline, options);
         if (flat.size() != scene.pages.size()) {
             ++failures;
-            std::fprintf(stderr, "scene %d (%s): no book found\n", s, kind.c_str());
+            std::fprintf(stderr, "scene %d (%s; %s): no book found\n", s, kind.c_str(), Joined(conditions).c_str());
             for (size_t i = 0; i < scene.pages.size(); ++i) {
                 gridMean.push_back(100);
                 gridMax.push_back(100);
+                for (const auto& c : conditions) gridByCondition[c].push_back(100);
             }
+            for (const auto& c : conditions) ++failuresByCondition[c];
             continue;
         }
 
@@ -349,30 +384,14 @@ int main(int argc, char** argv) {
         // similarity, against where they are on the flat page.
         for (size_t i = 0; i < scene.pages.size(); ++i) {
             const ScenePage& page = scene.pages[i];
-            const std::vector<cv::Point2f> flatPts = CheckPoints(page.flat);
-            const std::vector<cv::Point2f> camera = scene.flatToCamera(i, flatPts);
-            std::vector<cv::Point2f> found, truth;
-            int lost = 0;
-            for (size_t k = 0; k < flatPts.size(); ++k) {
-                const auto at = qm::bench::InvertMap(flat[i].warp.mapX, flat[i].warp.mapY, camera[k]);
-                if (!at) {
-                    ++lost;
-                    continue;
-                }
-                found.push_back(*at);
-                truth.push_back(flatPts[k]);
-            }
-            const double width = page.flat.image.cols;
-            const auto err = qm::bench::SimilarityFitError(found, truth);
-            // Points our page does not reach count as a full page-width miss.
-            const double lostShare = lost / double(flatPts.size());
-            const double mean = 100.0 * (err.mean / width * (1 - lostShare) + lostShare * (lost > 2 ? 1.0 : 0.0));
-            const double max = lost > 2 ? 100.0 : 100.0 * err.max / width;
-            gridMean.push_back(mean);
-            gridMax.push_back(max);
-            gridByKind[kind].push_back(mean);
-            std::fprintf(stderr, "scene %d page %zu (%s, %s): grid mean %.3f %% max %.3f %% lost %d [%s]\n", s, i,
-                         kind.c_str(), pageKindName(page.flat.spec.kind), mean, max, lost, flat[i].model.c_str());
+            const auto error = qm::bench::GridError(scene, i, flat[i].warp.mapX, flat[i].warp.mapY);
+            gridMean.push_back(error.meanPct);
+            gridMax.push_back(error.maxPct);
+            gridByKind[kind].push_back(error.meanPct);
+            for (const auto& c : conditions) gridByCondition[c].push_back(error.meanPct);
+            std::fprintf(stderr, "scene %d page %zu (%s, %s; %s): grid mean %.3f %% max %.3f %% lost %d of %d [%s]\n", s, i,
+                         kind.c_str(), pageKindName(page.flat.spec.kind), Joined(conditions).c_str(), error.meanPct,
+                         error.maxPct, error.lost, error.checked, flat[i].model.c_str());
             if (!args.dump.empty())
                 cv::imwrite(args.dump + "/scene" + std::to_string(s) + "_" + std::to_string(i) + ".jpg", flat[i].image);
         }
@@ -385,7 +404,6 @@ int main(int argc, char** argv) {
             draw(outline->top, {0, 0, 255});
             draw(outline->bottom, {0, 255, 0});
             draw(outline->gutter, {255, 0, 0});
-            cv::imwrite(args.dump + "/scene" + std::to_string(s) + ".jpg", scene.image);
             cv::imwrite(args.dump + "/outline" + std::to_string(s) + ".jpg", vis);
         }
 
@@ -426,17 +444,9 @@ int main(int argc, char** argv) {
         {
             const auto truthPages = FlattenPhoto(scene.image, TrueOutline(scene), VistrelFlatOptions{});
             for (size_t i = 0; i < truthPages.size() && i < scene.pages.size(); ++i) {
-                const ScenePage& page = scene.pages[i];
-                const auto flatPts = CheckPoints(page.flat);
-                const auto camera = scene.flatToCamera(i, flatPts);
-                std::vector<cv::Point2f> found, truth;
-                for (size_t k = 0; k < flatPts.size(); ++k)
-                    if (const auto at = qm::bench::InvertMap(truthPages[i].warp.mapX, truthPages[i].warp.mapY, camera[k])) {
-                        found.push_back(*at);
-                        truth.push_back(flatPts[k]);
-                    }
-                if (found.size() * 2 > flatPts.size())
-                    gridModel.push_back(100.0 * qm::bench::SimilarityFitError(found, truth).mean / page.flat.image.cols);
+                const auto error = qm::bench::GridError(scene, i, truthPages[i].warp.mapX, truthPages[i].warp.mapY);
+                // The surface alone: the points the page misses do not count here.
+                if (error.lost * 2 < error.checked) gridModel.push_back(error.foundMeanPct);
             }
         }
 
@@ -467,6 +477,7 @@ int main(int argc, char** argv) {
                 cerTruth.push_back(t);
                 cerFlat.push_back(f);
                 cerRaw.push_back(r);
+                for (const auto& c : conditions) cerByCondition[c].push_back(f);
                 ++ocrDone;
                 std::fprintf(stderr, "scene %d page %zu (%s): cer truth %.2f flat %.2f raw %.2f\n", s, i,
                              pageKindName(page.flat.spec.kind), t, f, r);
@@ -484,6 +495,11 @@ int main(int argc, char** argv) {
     Figure("grid_error_max_pct", gridMax.empty() ? 0 : *std::max_element(gridMean.begin(), gridMean.end()), "%");
     Figure("grid_error_point_max_pct", gridMax.empty() ? 0 : *std::max_element(gridMax.begin(), gridMax.end()), "%");
     for (const auto& [kind, values] : gridByKind) Figure("grid_error_mean_pct_" + kind, Mean(values), "%");
+    for (const auto& [condition, values] : gridByCondition) {
+        Figure("grid_error_mean_pct_" + condition, Mean(values), "%");
+        Figure("grid_error_max_pct_" + condition, *std::max_element(values.begin(), values.end()), "%");
+    }
+    for (const auto& [condition, count] : failuresByCondition) Figure("flatten_failures_" + condition, count, "count");
     Figure("grid_error_mean_pct_true_outline", Mean(gridModel), "%");
     Figure("gutter_error_max_pct", gutterErr.empty() ? 0 : *std::max_element(gutterErr.begin(), gutterErr.end()), "%");
     Figure("gutter_error_mean_pct", Mean(gutterErr), "%");
@@ -492,6 +508,7 @@ int main(int argc, char** argv) {
         Figure("cer_truth_pct", Mean(cerTruth), "%");
         Figure("cer_flat_pct", Mean(cerFlat), "%");
         Figure("cer_raw_pct", Mean(cerRaw), "%");
+        for (const auto& [condition, values] : cerByCondition) Figure("cer_flat_pct_" + condition, Mean(values), "%");
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "laser_section.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -7,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "geometry_check.h"
+#include "page_grid_error.h"
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/flatten.h"
 #include "imaging/engine/laser_profile.h"
@@ -60,37 +61,13 @@ BookSceneParams LaserScene(int index) {
         s = BookShape{};
         s.pageSizeMm = {148, 210};
     }
+    // The stand's camera frames the whole book.
+    p.camera.fill = std::min(p.camera.fill, 0.9);
     for (int attempt = 0; attempt < 4 && !InView(p); ++attempt) p.camera.fill -= 0.04;
     return p;
 }
 
 bool IsThick(const BookSceneParams& p) { return p.shape.crownHeightMm - p.shape.gutterHeightMm > 30; }
-
-// Mean distance of a page's check points from where they belong, in % of the page
-// width, after the best similarity; points the page misses count as a full width.
-double GridErrorPct(const BookScene& scene, size_t page, const PageWarp& warp) {
-    const FlatPage& flat = scene.pages[page].flat;
-    std::vector<cv::Point2f> points = flat.gridPoints;
-    if (points.empty()) {
-        const double d = flat.spec.pxPerMm;
-        for (double y = 2 * d; y < flat.image.rows - 2 * d; y += 5 * d)
-            for (double x = 2 * d; x < flat.image.cols - 2 * d; x += 5 * d) points.emplace_back(float(x), float(y));
-    }
-    const std::vector<cv::Point2f> camera = scene.flatToCamera(page, points);
-    std::vector<cv::Point2f> found, truth;
-    int lost = 0;
-    for (size_t k = 0; k < points.size(); ++k) {
-        if (const auto at = InvertMap(warp.mapX, warp.mapY, camera[k])) {
-            found.push_back(*at);
-            truth.push_back(points[k]);
-        } else {
-            ++lost;
-        }
-    }
-    const double lostShare = lost / double(points.size());
-    const double fit = SimilarityFitError(found, truth).mean / flat.image.cols;
-    return 100.0 * (fit * (1 - lostShare) + lostShare * (lost > 2 ? 1.0 : 0.0));
-}
 
 double Ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
@@ -135,7 +112,8 @@ void MeasureLaser(int scenes) {
             continue;
         }
         for (size_t i = 0; i < 2; ++i) {
-            const double a = GridErrorPct(still, i, measured[i].warp), b = GridErrorPct(still, i, plain[i].warp);
+            const double a = GridError(still, i, measured[i].warp.mapX, measured[i].warp.mapY).meanPct;
+            const double b = GridError(still, i, plain[i].warp.mapX, plain[i].warp.mapY).meanPct;
             on.push_back(a);
             off.push_back(b);
             if (IsThick(params)) {

@@ -229,7 +229,7 @@ TEST(BookOutline, SinglePageReachesTheBindingAndLeavesTheStackOut) {
         std::uint64_t seed;
     };
     for (const Case& c : {Case{PageSide::Right, 0.0, {-40, 0}, 1016}, Case{PageSide::Left, -8.0, {35, 10}, 1001}}) {
-        BookSceneParams params = BookSceneParams::varied(c.seed, {1536, 1152});
+        BookSceneParams params = BookSceneParams::variedOnStand(c.seed, {1536, 1152});
         params.doublePage = false;
         params.singleSide = c.side;
         params.fingers = false;

@@ -109,30 +109,59 @@ int FoldSearch::FindSliverFold(double& ga, double& gb) const {
 int FoldSearch::FindGutter(const std::vector<float>& level) const {
     const int a = x0_ + (x1_ - x0_) / 4, b = x1_ - (x1_ - x0_) / 4;
     std::vector<float> slice(darkness_.begin() + a, darkness_.begin() + b);
-    std::vector<float> hs(height_.begin() + a, height_.begin() + b);
     std::vector<float> sorted = slice;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const float medianDark = std::max(1.f, sorted[sorted.size() / 2]);
-    sorted = hs;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const float medianHeight = std::max(1.f, sorted[sorted.size() / 2]);
+    auto medianOfRange = [&](int from, int to) {
+        std::vector<float> part(height_.begin() + from, height_.begin() + to);
+        std::nth_element(part.begin(), part.begin() + part.size() / 2, part.end());
+        return std::max(1.f, part[part.size() / 2]);
+    };
+    const float medianHeight = medianOfRange(a, b);
+    // The book's typical height as a line across the search, through the medians of its
+    // two halves: a book turned or seen in perspective, whose head or foot runs out of
+    // the photo, grows taller towards one side without any fold there.
+    const int middle = (a + b) / 2;
+    const float leftHeight = medianOfRange(a, middle), rightHeight = medianOfRange(middle, b);
+    const float leftAt = 0.5f * (a + middle), rightAt = 0.5f * (middle + b);
+    auto slopingHeight = [&](int x) {
+        return std::max(1.f, leftHeight + (rightHeight - leftHeight) * (x - leftAt) / std::max(1.f, rightAt - leftAt));
+    };
+    auto dipAt = [&](int x, float typical) { return std::max(0.f, 1.f - height_[x] / typical); };
     // The fold is a valley, on a curved book also lower.
-    int best = (x0_ + x1_) / 2;
-    float bestScore = 0.f;
-    for (int x = a; x < b; ++x) {
-        const float valley = ValleyAt(x, medianDark);
-        const float dip = std::max(0.f, 1.f - height_[x] / medianHeight);
-        // Books are photographed with the gutter near the middle.
-        const float centred = 1.f - 0.5f * std::abs(x - 0.5f * (x0_ + x1_)) / (0.25f * (x1_ - x0_));
-        // Only a clear valley counts: a tenth darker than the paper beside it, or
-        // the page dipping into it.
-        if (valley < 0.1f && dip < 0.01f) continue;
-        const float score = (valley + 2.f * dip) * centred;
-        if (score > bestScore) {
-            bestScore = score;
-            best = x;
+    auto search = [&](bool sloping, int& best, float& bestScore) {
+        best = (x0_ + x1_) / 2;
+        bestScore = 0.f;
+        for (int x = a; x < b; ++x) {
+            const float valley = ValleyAt(x, medianDark);
+            const float dip = dipAt(x, sloping ? std::min(medianHeight, slopingHeight(x)) : medianHeight);
+            // Books are photographed with the gutter near the middle.
+            const float centred = 1.f - 0.5f * std::abs(x - 0.5f * (x0_ + x1_)) / (0.25f * (x1_ - x0_));
+            // Only a clear valley counts: a tenth darker than the paper beside it, or
+            // the page dipping into it.
+            if (valley < 0.1f && dip < 0.01f) continue;
+            const float score = (valley + 2.f * dip) * centred;
+            if (score > bestScore) {
+                bestScore = score;
+                best = x;
+            }
         }
-    }
+    };
+    int best = 0;
+    float bestScore = 0.f;
+    search(false, best, bestScore);
+    // A place chosen for its height alone must be a dip: the book is taller again on
+    // both sides of it. Else the height only falls towards one side and is no fold:
+    // look again against the slope.
+    auto tallerWithin = [&](int from, int to) {
+        for (int x = std::max(a, from); x <= std::min(b - 1, to); ++x)
+            if (height_[x] > 1.01f * height_[best]) return true;
+        return false;
+    };
+    const int around = (b - a) / 4;
+    if (bestScore > 0.f && ValleyAt(best, medianDark) < 0.1f &&
+        !(tallerWithin(best - around, best - 1) && tallerWithin(best + 1, best + around)))
+        search(true, best, bestScore);
     // No valley: two flat sheets side by side. They meet where the paper changes
     // (another paper, a seam), else in the middle.
     if (bestScore <= 0.f) {

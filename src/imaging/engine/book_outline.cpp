@@ -11,6 +11,7 @@
 #include "imaging/engine/outline_masks.h"
 #include "imaging/engine/outline_profiles.h"
 #include "imaging/engine/paper_light.h"
+#include "imaging/engine/skin_mask.h"
 
 namespace qm::engine {
 
@@ -31,6 +32,12 @@ constexpr int kWorkWidth = 1152;
 constexpr double kPaperLevel = 0.86;
 // The same against the brightest paper of the photo's column.
 constexpr float kColumnPaperLevel = 0.8f;
+// At most this gain on a colour channel when the photo is balanced on its paper:
+// enough for cream and yellowed paper, too little to make a coloured cover grey.
+constexpr double kMaxPaperBalance = 1.5;
+// Paper more saturated than this (HSV, 0..255) is balanced; fresh white paper under
+// the light of a room stays below.
+constexpr double kTintedPaper = 25;
 
 struct WorkFrame {
     double scale = 1;     // work pixels per source pixel
@@ -42,6 +49,32 @@ cv::Point2f Apply(const cv::Mat& affine, cv::Point2f p) {
     const double* m = affine.ptr<double>(0);
     const double* n = affine.ptr<double>(1);
     return {static_cast<float>(m[0] * p.x + m[1] * p.y + m[2]), static_cast<float>(n[0] * p.x + n[1] * p.y + n[2])};
+}
+
+// Hue, saturation and value of the photo with the bright part's colour taken as white.
+// Paper is told from covers and desk by being nearly neutral, and old paper is cream or
+// yellow: neutral against its own colour, not against the camera's white. The balance
+// is bounded so a bright part that is mostly a coloured cover is not turned grey.
+std::vector<cv::Mat> SaturationAgainstPaper(const cv::Mat& small, const cv::Mat& bright) {
+    const cv::Scalar paper = cv::mean(small, bright);
+    const double white = std::max({paper[0], paper[1], paper[2], 1.0});
+    const double paperSaturation = 255 * (white - std::min({paper[0], paper[1], paper[2]})) / white;
+    // Paper this near to neutral sits well below the cuts as it is; balancing it would
+    // only move pixels of desk and cover across them.
+    cv::Mat balanced = small;
+    if (paperSaturation > kTintedPaper) {
+        const cv::Scalar gain(std::clamp(white / std::max(paper[0], 1.0), 1.0, kMaxPaperBalance),
+                              std::clamp(white / std::max(paper[1], 1.0), 1.0, kMaxPaperBalance),
+                              std::clamp(white / std::max(paper[2], 1.0), 1.0, kMaxPaperBalance));
+        cv::Mat scaled;
+        cv::multiply(small, gain, scaled);
+        balanced = scaled;
+    }
+    cv::Mat hsv;
+    cv::cvtColor(balanced, hsv, cv::COLOR_BGR2HSV);
+    std::vector<cv::Mat> planes;
+    cv::split(hsv, planes);
+    return planes;
 }
 
 // The work frame and what the outline's search reads in it.
@@ -63,14 +96,6 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     cv::Mat grey;
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
 
-    cv::Mat hsv, ycrcb, skin;
-    cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
-    std::vector<cv::Mat> hsvPlanes;
-    cv::split(hsv, hsvPlanes);
-    cv::cvtColor(small, ycrcb, cv::COLOR_BGR2YCrCb);
-    cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(255, 180, 127), skin);
-    if (!ignoreSkin) skin.setTo(0);
-
     // 1. The book is the bright part of the photo against the darker desk.
     cv::Mat bright;
     cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
@@ -81,6 +106,8 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     const double above = brightSum * (brightCount ? 1. / brightCount : 0);
     const double below = (allSum - brightSum) * (restCount ? 1. / restCount : 0);
     if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
+    cv::Mat skin = ignoreSkin ? SkinMask(small, bright) : cv::Mat::zeros(small.size(), CV_8UC1);
+    const std::vector<cv::Mat> hsvPlanes = SaturationAgainstPaper(small, bright);
     cv::Mat book = bright & ~skin & (hsvPlanes[1] < 90);
     cv::morphologyEx(book, book, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
     int largest = 0;
@@ -261,6 +288,43 @@ std::vector<cv::Point2f> SampleCurve(const std::vector<float>& curve, double fro
     return pts;
 }
 
+// A notch in a head or foot curve with a sheer wall: from a level rim the edge falls
+// inward by more than `depth` and most of the notch's depth within two columns, and
+// comes back after `minWidth` and within `maxWidth` columns. That is something over the edge or a shadow
+// taken for desk, not the edge: a real edge bends gradually, even where the head of a
+// thick book dips deep into its fold. The straight line between the notch's rims
+// stands in. `inward` is +1 for the head (inward is down), -1 for the foot. Walls are
+// looked for from both sides: the other wall may slant. Narrower notches are left to
+// the running median that follows.
+void BridgeSheerNotches(std::vector<float>& curve, float inward, float depth, int minWidth, int maxWidth) {
+    constexpr float kSheer = 0.6f;  // share of the notch's depth a sheer wall covers in two columns
+    auto bridgeFalls = [&](std::vector<float>& c) {
+        const int n = static_cast<int>(c.size());
+        auto in = [&](int x) { return inward * c[x]; };
+        for (int x = 1; x + 2 < n; ++x) {
+            if (in(x + 2) - in(x) <= depth || std::abs(in(x) - in(x - 1)) > 0.25f * depth) continue;
+            int back = -1;
+            float deepest = in(x);
+            for (int y = x + 1; y < std::min(n, x + maxWidth); ++y) {
+                if (in(y) <= in(x) + 0.5f * depth) {
+                    back = y;
+                    break;
+                }
+                deepest = std::max(deepest, in(y));
+            }
+            if (back < 0 || back - x < minWidth || in(x + 2) - in(x) < kSheer * (deepest - std::max(in(x), in(back))))
+                continue;
+            for (int k = x + 1; k < back; ++k)
+                c[k] = c[x] + (c[back] - c[x]) * static_cast<float>(k - x) / static_cast<float>(back - x);
+            x = back - 1;
+        }
+    };
+    bridgeFalls(curve);
+    std::reverse(curve.begin(), curve.end());
+    bridgeFalls(curve);
+    std::reverse(curve.begin(), curve.end());
+}
+
 }  // namespace
 
 std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, bool ignoreSkin) {
@@ -299,8 +363,13 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
             if (std::abs(local[x] - wide[x]) > limit) local[x] = wide[x];
         return Smooth(local, 1.5);
     };
-    std::vector<float> topS = robust(top);
-    std::vector<float> bottomS = robust(bottom);
+    // Deeper than a head's or foot's dip into a thick book's fold.
+    const float notchDepth = 0.02f * static_cast<float>(midBottom - midTop);
+    std::vector<float> topBridged = top, bottomBridged = bottom;
+    BridgeSheerNotches(topBridged, 1.f, notchDepth, 2 * half + 1, W / 6);
+    BridgeSheerNotches(bottomBridged, -1.f, notchDepth, 2 * half + 1, W / 6);
+    std::vector<float> topS = robust(topBridged);
+    std::vector<float> bottomS = robust(bottomBridged);
 
     // Outer corners: where the side lines meet the head and foot curves.
     auto cornerX = [&](double a, double b, const std::vector<float>& curve) {

@@ -9,18 +9,12 @@
 
 #include "imaging/engine/byte_rank.h"
 #include "imaging/engine/paper_light.h"
+#include "imaging/engine/skin_mask.h"
 
 namespace qm::engine {
 namespace {
 
 constexpr int kWorkWidth = 600;
-
-cv::Mat SkinMask(const cv::Mat& bgr) {
-    cv::Mat ycrcb, skin;
-    cv::cvtColor(bgr, ycrcb, cv::COLOR_BGR2YCrCb);
-    cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(255, 180, 127), skin);
-    return skin;
-}
 
 }  // namespace
 
@@ -55,7 +49,11 @@ int RemoveFingers(cv::Mat& page) {
     const double scale = std::min(1.0, kWorkWidth / static_cast<double>(page.cols));
     cv::Mat small;
     cv::resize(page, small, {}, scale, scale, cv::INTER_AREA);
-    cv::Mat skin = SkinMask(small);
+    // The page is mostly paper: its brighter half says the paper's colour.
+    cv::Mat grey, paperPart;
+    cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, paperPart, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::Mat skin = SkinMask(small, paperPart);
     cv::morphologyEx(skin, skin, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
     // Only skin that reaches a border: a finger comes from outside the page; a pink
     // picture in the middle of the page stays.

@@ -166,6 +166,13 @@ double BookGeometry::surfaceHeight(double xMm, double yMm) const {
     return 0.0;
 }
 
+cv::Point2d offsetFacingTiltedCamera(const CameraPose& pose) {
+    // The view centre meets the desk where the tilted optical axis does (see placeCamera:
+    // the tilt about y turns first, then the tilt about x).
+    const double ax = pose.tiltXDeg * kPi / 180.0, ay = pose.tiltYDeg * kPi / 180.0;
+    return {-pose.heightMm * std::tan(ay), pose.heightMm * std::tan(ax) / std::cos(ay)};
+}
+
 void BookGeometry::placeCamera() {
     const double theta = pose_.bookRotationDeg * kPi / 180.0;
     cosBook_ = std::cos(theta);
@@ -189,7 +196,7 @@ void BookGeometry::placeCamera() {
     centre_ = cv::Point3d(0, 0, pose_.heightMm);
     // Raised pages come nearer to the lens and look larger; leave room for that.
     const double nearest = pose_.heightMm / std::max(pose_.heightMm - maxHeight_, 1.0);
-    const double fill = std::clamp(pose_.fill, 0.1, 1.0) / nearest;
+    const double fill = std::clamp(pose_.fill, 0.1, 3.0) / nearest;
     focal_ = std::min(fill * imageSize_.width * pose_.heightMm / boxW, fill * imageSize_.height * pose_.heightMm / boxH);
     principal_ = cv::Point2d((imageSize_.width - 1) / 2.0, (imageSize_.height - 1) / 2.0);
 

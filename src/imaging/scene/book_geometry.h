@@ -36,8 +36,14 @@ struct CameraPose {
     double tiltYDeg = 0.0;          // camera tilt about the image y axis
     double bookRotationDeg = 0.0;   // book rotated on the desk (positive: clockwise in the image)
     cv::Point2d bookOffsetMm{0, 0}; // book centre moved from the view centre (x right, y down)
-    double fill = 0.86;             // share of the frame the book block spans (sets the focal length)
+    double fill = 0.86;             // share of the frame the book block spans (sets the focal length);
+                                    // above 1 the camera is zoomed in and the book runs out of the frame
 };
+
+// The book offset that brings the book back under the middle of the view when the
+// camera is tilted: a phone held by hand is pointed at the book, while a stand's
+// camera tilts about its own axis and the book moves off centre.
+cv::Point2d offsetFacingTiltedCamera(const CameraPose& pose);
 
 // The exact model of a rendered scene: page surfaces in 3D and the pinhole camera.
 // Copyable value; used for the ground truth mapping and for rendering.

@@ -8,6 +8,7 @@
 
 #include "imaging/scene/camera_effects.h"
 #include "imaging/scene/gui_support.h"
+#include "imaging/scene/paper_ageing.h"
 
 namespace qm::scene {
 
@@ -44,20 +45,21 @@ cv::Scalar coverColour(SceneRandom& random) {
 }
 
 // Page-stack edges: many thin paper edges side by side, parallel to the page edge.
-void paintStack(cv::Mat& texture, cv::Rect band, bool vertical, SceneRandom& random) {
+// `tint` is the paper's age (agedPaperTint).
+void paintStack(cv::Mat& texture, cv::Rect band, bool vertical, cv::Scalar tint, SceneRandom& random) {
     band &= cv::Rect(0, 0, texture.cols, texture.rows);
     if (band.empty()) return;
     const int count = vertical ? band.width : band.height;
     for (int i = 0; i < count; ++i) {
         const double shade = random.uniform(0.72, 0.95);
-        const cv::Scalar colour(200 * shade, 212 * shade, 220 * shade);
+        const cv::Scalar colour(200 * shade * tint[0], 212 * shade * tint[1], 220 * shade * tint[2]);
         const cv::Rect line = vertical ? cv::Rect(band.x + i, band.y, 1, band.height) : cv::Rect(band.x, band.y + i, band.width, 1);
         texture(line).setTo(colour);
     }
 }
 
 cv::Mat buildTexture(const BookGeometry& geometry, const std::vector<ScenePage>& pages, TextureLayout& layout,
-                     cv::Mat& labels, SceneRandom& random) {
+                     cv::Mat& labels, cv::Scalar paperTint, SceneRandom& random) {
     const double d = layout.pxPerMm;
     const BookShape& shape = geometry.shape();
     const double margin = shape.stackEdgeMm + shape.coverMarginMm;
@@ -84,9 +86,9 @@ cv::Mat buildTexture(const BookGeometry& geometry, const std::vector<ScenePage>&
         if (stackPx > 0) {
             const int outerX = page.side == PageSide::Left ? origin.x - stackPx : origin.x + pageSize.width;
             const int innerX = page.side == PageSide::Left ? origin.x - stackPx : origin.x;
-            paintStack(texture, cv::Rect(outerX, origin.y - stackPx, stackPx, pageSize.height + 2 * stackPx), true, paint);
-            paintStack(texture, cv::Rect(innerX, origin.y - stackPx, pageSize.width + stackPx, stackPx), false, paint);
-            paintStack(texture, cv::Rect(innerX, origin.y + pageSize.height, pageSize.width + stackPx, stackPx), false, paint);
+            paintStack(texture, cv::Rect(outerX, origin.y - stackPx, stackPx, pageSize.height + 2 * stackPx), true, paperTint, paint);
+            paintStack(texture, cv::Rect(innerX, origin.y - stackPx, pageSize.width + stackPx, stackPx), false, paperTint, paint);
+            paintStack(texture, cv::Rect(innerX, origin.y + pageSize.height, pageSize.width + stackPx, stackPx), false, paperTint, paint);
         }
         const cv::Rect where(origin, pageSize);
         page.flat.image.copyTo(texture(where));
@@ -186,6 +188,32 @@ void drawFinger(cv::Mat& image, cv::Mat& mask, const Finger& finger, SceneRandom
     }
 }
 
+// A soft shadow over one side of the scene, as the operator or the phone throws it
+// between a lamp and the book: a gain of 1 in the light, 1 - strength in the shadow.
+class CastShadow {
+public:
+    CastShadow(cv::Size size, double strength, std::uint64_t seed) : strength_(std::clamp(strength, 0.0, 0.9)) {
+        SceneRandom random(seed);
+        const double angle = random.uniform(0, 2 * kPi);
+        normal_ = cv::Point2d(std::cos(angle), std::sin(angle));
+        centre_ = cv::Point2d(size.width / 2.0, size.height / 2.0);
+        halfDiagonal_ = std::hypot(size.width, size.height) / 2;
+        edge_ = random.uniform(0.15, 0.55);      // where the shadow begins, from the centre
+        softness_ = random.uniform(0.06, 0.18);  // width of its soft edge
+    }
+    double gainAt(double x, double y) const {
+        if (strength_ <= 0) return 1.0;
+        const double d = ((x - centre_.x) * normal_.x + (y - centre_.y) * normal_.y) / halfDiagonal_;
+        const double t = std::clamp((d - edge_) / softness_ + 0.5, 0.0, 1.0);
+        return 1.0 - strength_ * t * t * (3 - 2 * t);
+    }
+
+private:
+    double strength_;
+    cv::Point2d normal_, centre_;
+    double halfDiagonal_ = 1, edge_ = 0, softness_ = 0.1;
+};
+
 }  // namespace
 
 std::vector<cv::Point2f> laserLineOf(const BookGeometry& geometry, double position) {
@@ -258,7 +286,7 @@ cv::Mat sharpCells(const cv::Mat& nodes, float tolerance) {
 
 }  // namespace
 
-BookSceneParams BookSceneParams::varied(std::uint64_t seed, cv::Size outputSize) {
+BookSceneParams BookSceneParams::variedOnStand(std::uint64_t seed, cv::Size outputSize) {
     SceneRandom random(seed * 1315423911ull + 17);
     BookSceneParams p;
     p.outputSize = outputSize;
@@ -298,6 +326,39 @@ BookSceneParams BookSceneParams::varied(std::uint64_t seed, cv::Size outputSize)
     p.laserLine = false;
     p.unevenLight = random.chance(0.8);
     p.noise = random.uniform(1.0, 3.0);
+    return p;
+}
+
+BookSceneParams BookSceneParams::varied(std::uint64_t seed, cv::Size outputSize) {
+    BookSceneParams p = variedOnStand(seed, outputSize);
+    BookShape& s = p.shape;
+    CameraPose& c = p.camera;
+    // The harder conditions, each in a share of the scenes, from a stream of their own so
+    // the rest of a seed's scene stays what it is on the stand.
+    SceneRandom harder(seed * 0x94D049BB133111EBull + 29);
+    PhotoConditions& h = p.conditions;
+    if (harder.chance(0.3)) h.paperAge = harder.uniform(0.4, 1.0);
+    if (harder.chance(0.25)) h.printContrast = harder.uniform(0.4, 0.7);
+    if (harder.chance(0.35)) h.jpegQuality = harder.integer(55, 85);
+    if (harder.chance(0.3)) {  // a lamp to one side, the operator's shadow over part of the scene
+        h.lightFallOff = harder.uniform(0.1, 0.3);
+        h.castShadow = harder.uniform(0.25, 0.5);
+    }
+    h.woodDesk = harder.chance(0.3);
+    if (harder.chance(0.25)) {  // a phone held by hand: near, wide angle, tilted
+        c.heightMm = harder.uniform(260, 340);
+        c.tiltXDeg = (harder.chance(0.5) ? 1 : -1) * harder.uniform(6, 12);
+        c.tiltYDeg = (harder.chance(0.5) ? 1 : -1) * harder.uniform(3, 8);
+        c.bookOffsetMm += offsetFacingTiltedCamera(c);  // pointed at the book
+    }
+    if (s.crownHeightMm > s.gutterHeightMm && harder.chance(0.25)) {  // a thick book: wide stack, wide cover boards
+        s.stackEdgeMm = harder.uniform(8, 16);
+        s.coverMarginMm = harder.uniform(6, 14);
+    }
+    if (harder.chance(0.15)) {  // zoomed in: the pages run out of the frame on one or more sides
+        c.fill = harder.uniform(1.04, 1.2);
+        c.bookOffsetMm = {harder.uniform(-20, 20), harder.uniform(-15, 15)};
+    }
     return p;
 }
 
@@ -375,6 +436,10 @@ BookScene renderBookScene(const BookSceneParams& params) {
     // Both pages of a book are the same paper.
     SceneRandom paperRandom(random.next());
     const cv::Scalar paper(paperRandom.uniform(222, 238), paperRandom.uniform(234, 246), paperRandom.uniform(238, 250));
+    // The photo's conditions take their numbers from a stream of their own, so a scene
+    // without them is drawn as it always was.
+    const PhotoConditions& conditions = params.conditions;
+    SceneRandom conditionRandom(params.seed * 0xD1B54A32D192ED03ull + 7);
     for (PageSide side : {PageSide::Left, PageSide::Right}) {
         if (!geometry.hasSide(side)) continue;
         ScenePage page;
@@ -390,6 +455,7 @@ BookScene renderBookScene(const BookSceneParams& params) {
         spec.paperColour = paper;
         stopIfCancelled();
         page.flat = renderPage(spec);
+        agePaper(page.flat.image, paper, conditions.paperAge, conditions.printContrast, conditionRandom.next());
         CV_Assert(page.flat.image.cols == widthPx);
         page.outline = pageOutline(geometry, side, d, page.flat.image.size(), page.corners);
         scene.pages.push_back(std::move(page));
@@ -399,13 +465,14 @@ BookScene renderBookScene(const BookSceneParams& params) {
     TextureLayout layout;
     layout.pxPerMm = d;
     cv::Mat labels;
-    const cv::Mat texture = buildTexture(geometry, scene.pages, layout, labels, random);
+    const cv::Mat texture = buildTexture(geometry, scene.pages, layout, labels, agedPaperTint(conditions.paperAge), random);
 
     // Light: two lamps on the camera arm, shading by the surface's slope, the fold's
     // own shadow, a fall-off across the desk and lens vignetting.
     SceneRandom lightRandom(random.next());
     const double lightAngle = lightRandom.uniform(0, 2 * kPi);
-    const double fallOff = params.unevenLight ? lightRandom.uniform(0.12, 0.28) : 0.0;
+    const double fallOff = (params.unevenLight ? lightRandom.uniform(0.12, 0.28) : 0.0) + std::clamp(conditions.lightFallOff, 0.0, 0.4);
+    const CastShadow castShadow(size, conditions.castShadow, conditionRandom.next());
     const cv::Vec3d lamp1 = cv::normalize(cv::Vec3d(-0.45, -0.2, 1.0)), lamp2 = cv::normalize(cv::Vec3d(0.45, -0.2, 1.0));
     const double flatLambert = 0.5 * (lamp1[2] + lamp2[2]);
     const BookShape& finalShape = geometry.shape();
@@ -449,7 +516,7 @@ BookScene renderBookScene(const BookSceneParams& params) {
         }
         const double along = ((x / size.width - 0.5) * std::cos(lightAngle) + (y / size.height - 0.5) * std::sin(lightAngle)) + 0.5;
         const double r = std::hypot(x - size.width / 2.0, y - size.height / 2.0) / diagonal;
-        return gain * (1.0 - fallOff * std::clamp(along, 0.0, 1.0)) * (1.0 - 0.12 * r * r);
+        return gain * (1.0 - fallOff * std::clamp(along, 0.0, 1.0)) * (1.0 - 0.12 * r * r) * castShadow.gainAt(x, y);
     };
     cv::Mat nodes = sampleNodes(size, step, 4, [&](double x, double y, float* out) {
         cv::Point3d hit;
@@ -486,7 +553,8 @@ BookScene renderBookScene(const BookSceneParams& params) {
 
     // Wrap the texture over the surface band by band: the full-resolution maps of a
     // still would take hundreds of megabytes and as much time to touch.
-    scene.image = renderDesk(size, random.next());
+    const std::uint64_t deskSeed = random.next();
+    scene.image = conditions.woodDesk ? renderWoodDesk(size, deskSeed) : renderDesk(size, deskSeed);
     scene.pageMask.create(size, CV_8UC1);
     constexpr int band = 32;
     cv::parallel_for_(cv::Range(0, (size.height + band - 1) / band), [&](const cv::Range& range) {
@@ -558,6 +626,7 @@ BookScene renderBookScene(const BookSceneParams& params) {
 
     stopIfCancelled();
     applySensor(scene.image, params.blur * scale, params.noise, random.next());
+    if (conditions.jpegQuality > 0) scene.image = storeAsJpeg(scene.image, conditions.jpegQuality);
     return scene;
 }
 

@@ -19,6 +19,17 @@ struct RenderCancelled : std::runtime_error {
     RenderCancelled() : std::runtime_error("scene rendering cancelled") {}
 };
 
+// What sets a handheld or phone photo apart from the stand's clean picture. The defaults
+// are the stand's picture (what the virtual camera shows).
+struct PhotoConditions {
+    double paperAge = 0;        // 0 fresh paper .. 1 yellowed paper with fibre, blotches and foxing
+    double printContrast = 1;   // 1 black print .. 0.35 faded print close to the paper
+    int jpegQuality = 0;        // 1..100: the photo is stored as JPEG at this quality; 0: kept as rendered
+    double castShadow = 0;      // 0 none .. 0.6: darkening of a soft shadow falling over part of the scene
+    double lightFallOff = 0;    // extra fall-off of the light across the scene (a lamp to one side), 0..0.4
+    bool woodDesk = false;      // a dark wooden desk with planks and strong grain instead of the seed's desk
+};
+
 struct BookSceneParams {
     cv::Size outputSize{4608, 3456};
     std::uint64_t seed = 1;           // noise, desk, fingers, page text
@@ -38,6 +49,7 @@ struct BookSceneParams {
     double noise = 2.0;               // sensor noise, grey levels (sigma)
     double blur = 0.6;                // optical blur sigma at 4608 px width (scaled with size)
     double flatPxPerMm = 0;           // resolution of the flat pages; 0: as the camera sees the desk
+    PhotoConditions conditions;       // old paper, JPEG, shadows, textured desk (default: none)
     // When set and true, rendering stops at the next stage and throws RenderCancelled: a
     // still-size scene takes seconds, and a closing camera must not wait for it. Read
     // only while rendering.
@@ -45,8 +57,15 @@ struct BookSceneParams {
 
     // A varied scene from a seed: double or single page, curvature from flat to a
     // thick book, tilt up to 10°, perspective, sometimes fingers, Latin or Chinese text,
-    // grid, picture or sealed pages. The same seed gives the same parameters.
+    // grid, picture or sealed pages. A share of the scenes is harder, each condition
+    // drawn on its own: old or yellowed paper, faded print, a phone's JPEG, a phone's
+    // strong perspective and wide angle, uneven light with a cast shadow, a page that
+    // fills the frame, a thick page stack with a wide cover, a wooden desk.
+    // The same seed gives the same parameters.
     static BookSceneParams varied(std::uint64_t seed, cv::Size outputSize = {4608, 3456});
+    // The same scene as varied(seed) without its harder conditions: what a document
+    // camera on its stand photographs.
+    static BookSceneParams variedOnStand(std::uint64_t seed, cv::Size outputSize = {4608, 3456});
 };
 
 // One page of the scene with its ground truth.

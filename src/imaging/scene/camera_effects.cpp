@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace qm::scene {
@@ -63,6 +66,65 @@ cv::Mat renderDesk(cv::Size size, std::uint64_t seed) {
     cv::Mat desk;
     cv::resize(smallDesk, desk, size, 0, 0, cv::INTER_LINEAR);
     return desk;
+}
+
+cv::Mat renderWoodDesk(cv::Size size, std::uint64_t seed) {
+    SceneRandom random(seed);
+    // Drawn at a quarter of the size like the plain desk; the grain is wide enough.
+    const cv::Size small(std::max(size.width / 4, 8), std::max(size.height / 4, 8));
+    cv::RNG rng(random.next());
+    cv::Mat noise(small, CV_32F);
+    rng.fill(noise, cv::RNG::NORMAL, 0.0, 1.0);
+    // Streaks: noise stretched far along the planks.
+    cv::Mat streaks;
+    cv::GaussianBlur(noise, streaks, cv::Size(0, 0), small.width / 25.0 + 1, 0.8);
+    cv::normalize(streaks, streaks, -1.0, 1.0, cv::NORM_MINMAX);
+    // A slow warp that bends the growth rings.
+    cv::Mat warp;
+    cv::GaussianBlur(noise, warp, cv::Size(0, 0), small.width / 12.0 + 1, small.height / 12.0 + 1);
+    cv::normalize(warp, warp, -1.0, 1.0, cv::NORM_MINMAX);
+
+    const cv::Vec3d base(random.uniform(24, 36), random.uniform(38, 52), random.uniform(58, 80));
+    const int planks = random.integer(3, 6);
+    const double plankHeight = static_cast<double>(small.height) / planks;
+    std::vector<double> plankShade(static_cast<std::size_t>(planks) + 1), plankPhase(plankShade.size());
+    for (std::size_t i = 0; i < plankShade.size(); ++i) {
+        plankShade[i] = random.uniform(0.8, 1.2);
+        plankPhase[i] = random.uniform(0, 100);
+    }
+    const double ringPeriod = small.height / random.uniform(50, 90);
+    const double shift = random.uniform(0, plankHeight);
+    constexpr double kTwoPi = 6.28318530717958647692;
+    cv::Mat smallDesk(small, CV_8UC3);
+    for (int y = 0; y < small.height; ++y) {
+        const double along = y + shift;
+        const auto plank = static_cast<std::size_t>(static_cast<int>(along / plankHeight) % (planks + 1));
+        const double inPlank = std::fmod(along, plankHeight);
+        const bool seam = inPlank < 1.2;
+        const float* s = streaks.ptr<float>(y);
+        const float* w = warp.ptr<float>(y);
+        auto* row = smallDesk.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < small.width; ++x) {
+            const double ring = std::sin(kTwoPi * (along + 0.12 * plankHeight * w[x] + plankPhase[plank]) / ringPeriod);
+            double k = plankShade[plank] * (1.0 + 0.22 * s[x] + 0.14 * ring * ring * ring);
+            if (seam) k *= 0.35;
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(base[0] * k), cv::saturate_cast<uchar>(base[1] * k),
+                               cv::saturate_cast<uchar>(base[2] * k));
+        }
+    }
+    cv::Mat desk;
+    cv::resize(smallDesk, desk, size, 0, 0, cv::INTER_LINEAR);
+    return desk;
+}
+
+cv::Mat storeAsJpeg(const cv::Mat& bgr, int quality) {
+    std::vector<uchar> encoded;
+    const int q = std::clamp(quality, 1, 100);
+    if (!cv::imencode(".jpg", bgr, encoded, {cv::IMWRITE_JPEG_QUALITY, q}))
+        throw std::runtime_error("storeAsJpeg: the JPEG encoder failed");
+    cv::Mat decoded = cv::imdecode(encoded, cv::IMREAD_COLOR);
+    if (decoded.empty() || decoded.size() != bgr.size()) throw std::runtime_error("storeAsJpeg: the JPEG decoder failed");
+    return decoded;
 }
 
 namespace {

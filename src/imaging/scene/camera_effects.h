@@ -24,6 +24,15 @@ private:
 // A dark desk (wood, felt or laminate, chosen by the seed) of `size`, BGR.
 cv::Mat renderDesk(cv::Size size, std::uint64_t seed);
 
+// A dark wooden desk of `size`, BGR: planks along x with dark seams between them, each
+// with its own shade, strong grain and growth rings.
+cv::Mat renderWoodDesk(cv::Size size, std::uint64_t seed);
+
+// The picture as a phone stores it: encoded as JPEG at `quality` (1..100) and decoded
+// again, with the blocks, ringing and colour subsampling that brings. Throws
+// std::runtime_error when the codec fails.
+cv::Mat storeAsJpeg(const cv::Mat& bgr, int quality);
+
 // Evaluates `sample(x, y)` on grid nodes every `step` pixels (node (i, j) at pixel
 // (i * step, j * step), covering the image), in parallel; CV_32F with `channels`.
 // upsampleGrid fills the full resolution by bilinear interpolation between nodes: for

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/engine/book_outline.h"
+#include "imaging/engine/page_cleanup.h"
+#include "imaging/scene/book_scene.h"
+
+using namespace qm::engine;
+
+namespace {
+
+// A page of lines of letters on paper of the given colour.
+cv::Mat LetterPage(cv::Size size, cv::Scalar paper) {
+    cv::Mat page(size, CV_8UC3, paper);
+    cv::RNG rng(7);
+    for (int y = 60; y < size.height - 40; y += 40) {
+        int x = 50;
+        while (x < size.width - 120) {
+            std::string word;
+            for (int i = rng.uniform(2, 8); i > 0; --i) word += char('a' + rng.uniform(0, 26));
+            cv::putText(page, word, {x, y}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(40, 40, 50), 2, cv::LINE_AA);
+            x += 16 * static_cast<int>(word.size()) + 18;
+        }
+    }
+    return page;
+}
+
+const cv::Rect kPage(200, 100, 900, 800);
+
+cv::Mat PhotoOf(const cv::Mat& page) {
+    cv::Mat photo(1000, 1300, CV_8UC3, cv::Scalar(30, 32, 36));
+    page.copyTo(photo(kPage));
+    return photo;
+}
+
+// Where the outline's head runs at image column x.
+float HeadAt(const BookOutline& outline, float x) {
+    for (std::size_t k = 1; k < outline.top.size(); ++k)
+        if ((outline.top[k - 1].x - x) * (outline.top[k].x - x) <= 0) return outline.top[k].y;
+    return -1;
+}
+
+}  // namespace
+
+// A shadow biting into the head of a page with a sheer border (a hand or the phone
+// between the lamp and the page) is no edge: the head runs straight across it.
+TEST(BookOutline, ShadowBitingIntoTheHeadIsNoEdge) {
+    struct Case {
+        const char* name;
+        std::vector<cv::Point> shadow;  // photo pixels
+    };
+    const Case cases[] = {
+        {"both walls sheer", {{620, 100}, {680, 100}, {680, 230}, {620, 230}}},
+        {"one wall sheer, the other slanted", {{600, 100}, {700, 100}, {700, 240}, {660, 240}}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat photo = PhotoOf(LetterPage(kPage.size(), {220, 232, 238}));
+        cv::Mat shade = cv::Mat::zeros(photo.size(), CV_8UC1);
+        cv::fillPoly(shade, std::vector<std::vector<cv::Point>>{c.shadow}, 255);
+        cv::Mat darker = photo * 0.3;
+        darker.copyTo(photo, shade);
+        cv::GaussianBlur(photo, photo, {3, 3}, 0);
+        const auto outline = DetectBookOutline(photo, false);
+        ASSERT_TRUE(outline.has_value()) << c.name;
+        for (float x : {630.f, 650.f, 670.f}) EXPECT_NEAR(HeadAt(*outline, x), kPage.y, 6) << c.name << " at x " << x;
+    }
+}
+
+// A head that dips gradually (into a fold) is an edge: the outline follows the dip.
+TEST(BookOutline, HeadDippingGraduallyIsFollowed) {
+    const cv::Mat page = LetterPage(kPage.size(), {220, 232, 238});
+    cv::Mat photo(1000, 1300, CV_8UC3, cv::Scalar(30, 32, 36));
+    const int middle = kPage.x + kPage.width / 2;
+    auto dip = [&](int x) { return 45.0 * std::exp(-std::pow((x - middle) / 70.0, 2)); };
+    for (int x = kPage.x; x < kPage.x + kPage.width; ++x) {
+        const int top = kPage.y + static_cast<int>(std::lround(dip(x)));
+        for (int y = top; y < kPage.y + kPage.height; ++y) photo.at<cv::Vec3b>(y, x) = page.at<cv::Vec3b>(y - kPage.y, x - kPage.x);
+    }
+    cv::GaussianBlur(photo, photo, {3, 3}, 0);
+    const auto outline = DetectBookOutline(photo, false);
+    ASSERT_TRUE(outline.has_value());
+    EXPECT_NEAR(HeadAt(*outline, static_cast<float>(middle)), kPage.y + dip(middle), 8);
+    EXPECT_NEAR(HeadAt(*outline, static_cast<float>(middle - 300)), kPage.y, 4);
+}
+
+// Yellowed paper lies inside the range of skin colours: it is still the page, and a
+// finger on it is still a finger.
+TEST(BookOutline, YellowedPageIsPaperAndAFingerOnItIsSkin) {
+    const cv::Scalar yellowed(150, 205, 235);
+    cv::Mat photo = PhotoOf(LetterPage(kPage.size(), yellowed));
+    cv::GaussianBlur(photo, photo, {3, 3}, 0);
+    const auto outline = DetectBookOutline(photo, false, true);
+    ASSERT_TRUE(outline.has_value());
+    EXPECT_NEAR(outline->top.front().x, kPage.x, 6);
+    EXPECT_NEAR(outline->top.back().x, kPage.x + kPage.width, 6);
+    EXPECT_NEAR(HeadAt(*outline, 650), kPage.y, 4);
+
+    cv::Mat page = LetterPage({600, 800}, yellowed);
+    const cv::Mat untouched = page.clone();
+    EXPECT_EQ(RemoveFingers(page), 0);
+    EXPECT_EQ(cv::norm(page, untouched, cv::NORM_INF), 0.0);
+    cv::ellipse(page, {0, 400}, {90, 28}, 0, 0, 360, cv::Scalar(140, 165, 215), cv::FILLED);
+    EXPECT_GT(RemoveFingers(page), 90 * 28);
+}
+
+// A flat spread photographed by hand, turned, tilted and zoomed in so that it runs out
+// of the photo on two sides: the book grows taller towards one side, which is no fold.
+// The gutter is found at the fold.
+TEST(BookOutline, GutterOfASpreadRunningOutOfThePhotoIsAtTheFold) {
+    using namespace qm::scene;
+    // A varied scene of this kind: a flat spread on a wooden desk, old paper, a phone's
+    // JPEG, near and tilted, zoomed in. Should the varied scenes change, the checks
+    // below say so instead of testing another scene.
+    const BookSceneParams p = BookSceneParams::varied(1023, {1536, 1152});
+    ASSERT_TRUE(p.doublePage);
+    ASSERT_GT(p.camera.fill, 1.0);
+    const BookScene scene = renderBookScene(p);
+    const auto outline = DetectBookOutline(scene.image, true);
+    ASSERT_TRUE(outline.has_value());
+    ASSERT_FALSE(outline->gutter.empty());
+    const cv::Point2f a = scene.gutterTop, d = (scene.gutterBottom - a) / static_cast<float>(cv::norm(scene.gutterBottom - a));
+    for (const cv::Point2f& g : outline->gutter) {
+        const cv::Point2f r = g - a;
+        EXPECT_LT(std::abs(r.x * d.y - r.y * d.x), 0.03 * p.outputSize.width) << g;
+    }
+}
