@@ -85,9 +85,11 @@ void MeasureLaser(int scenes) {
         const BookScene still = renderBookScene(params);
         params.laserLine = true;
         BookScene laser = renderBookScene(params);
-        // The laser photo is a picture of its own: its own sensor noise.
+        // The laser photo is a picture of its own: its own sensor noise, drawn from the
+        // scene's seed so that a scene is the same whether or not others ran before it.
         cv::Mat noise(laser.image.size(), CV_16SC3);
-        cv::randn(noise, 0, params.noise);
+        cv::RNG rng(params.seed * 0x9E3779B97F4A7C15ull + 11);
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, params.noise);
         cv::add(laser.image, noise, laser.image, cv::noArray(), CV_8UC3);
 
         VistrelFlatOptions options;
