@@ -108,9 +108,13 @@ public:
         Measured m;
         // The size the final page is measured at.
         const double full = fullScale_ / warpScale_;
-        // At most as long as the photo's copy: photo and page are measured on the same
-        // footing.
-        const double side = std::max(photo_.grey.cols, photo_.grey.rows);
+        // At most as long as a shrunk copy of the photo: photo and page are measured on
+        // the same footing. A copy that is the photo itself judges the page as it is
+        // written, pixel for pixel, up to the measure's working size (a longer page is
+        // measured shrunk to that): on small print a page resampled by a percent can
+        // measure its lines well apart, and what is judged must be what is written.
+        const double side = photo_.scale < 1 ? std::max(photo_.grey.cols, photo_.grey.rows)
+                                             : LineMeasureOptions{}.maxSide;
         const double f = full * std::min(1.0, side / (full * std::max(warp.size.width, warp.size.height)));
         m.size = cv::Size(std::max(16, int(std::lround(warp.size.width * f))),
                           std::max(16, int(std::lround(warp.size.height * f))));
