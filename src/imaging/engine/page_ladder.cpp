@@ -146,14 +146,19 @@ bool KeepsLines(const LineMeasure& page, const LineMeasure& photo) {
     return page.lines >= photo.lines - std::max(1, int(std::lround(kLineCountNoise * photo.lines)));
 }
 
+// Its lines lie at most `residualNoise` further from straight than `base`'s and their
+// slopes spread at most the measure's noise more: both, or it is less straight.
+bool WithinNoise(const LineMeasure& page, const LineMeasure& base, double residualNoise) {
+    return page.residual <= base.residual + residualNoise && page.slopeSpreadDeg <= base.slopeSpreadDeg + kNoiseSlopeDeg;
+}
+
 // At least as straight and parallel as the part of the photo it shows, within the
 // measure's noise, and keeping its lines (a page with too little print to judge passes
 // as long as it keeps what print there is).
 bool Passes(const LineMeasure& page, const LineMeasure& photo) {
     if (!KeepsLines(page, photo)) return false;
     if (photo.lines < kMinJudgedLines) return true;
-    return page.residual <= photo.residual + kJudgedNoiseShare * kNoiseResidual &&
-           page.slopeSpreadDeg <= photo.slopeSpreadDeg + kNoiseSlopeDeg;
+    return WithinNoise(page, photo, kJudgedNoiseShare * kNoiseResidual);
 }
 
 // What a page is held to: the photo's lines over the part it shows, loosened by how
@@ -172,12 +177,13 @@ LineMeasure Reference(const LineMeasure& photo, const LineMeasure* floorPhoto, c
 }
 
 // A stronger model's page against a milder one's that passed: it keeps the photo's
-// lines and is not measurably less straight than the milder page.
+// lines and is not measurably less straight than the milder page, nor than the photo
+// (the milder page may itself sit near the photo's noise, and the two allowances must
+// not add up to a page less straight than the photo).
 bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const LineMeasure& reference) {
     if (!KeepsLines(stronger, reference)) return false;
     if (reference.lines < kMinJudgedLines) return true;
-    return stronger.residual <= milder.residual + kNoiseResidual &&
-           stronger.slopeSpreadDeg <= milder.slopeSpreadDeg + kNoiseSlopeDeg;
+    return WithinNoise(stronger, milder, kNoiseResidual) && WithinNoise(stronger, reference, kNoiseResidual);
 }
 
 // A model with the bend its lines show on top: the bend, the judged maps bent, and
