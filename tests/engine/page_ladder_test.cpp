@@ -220,6 +220,34 @@ TEST(PageLadder, StrongerModelWithinTheMilderOnesNoiseIsStillHeldToThePhoto) {
     EXPECT_LE(out.residual, in.residual + 0.01);
 }
 
+// A photo judged as it is, and a cut whose page is longer than the photo (stretched a
+// little down the page): the page, and the bend of its lines on top, are judged at the
+// size they are written, so what the ladder measured is what the written page measures
+// (on small print a page resampled by a few percent measures its lines well apart).
+TEST(PageLadder, PageLongerThanAPhotoJudgedWholeIsJudgedAsWritten) {
+    cv::Mat flat;
+    cv::resize(TextPage({900, 1200}, 17), flat, {}, 0.5, 0.5, cv::INTER_AREA);
+    const cv::Size size = flat.size();
+    const cv::Mat photo = Apply(flat, Warp(size, [&](int x, int) { return -0.25 * Bend(x, size.width); }));
+    ASSERT_EQ(JudgeCopy(photo).scale, 1.0) << "the photo is judged as it is";
+    for (const double stretch : {1.0, 1.02, 1.05, 1.1}) {
+        SCOPED_TRACE(stretch);
+        const cv::Size longer(size.width, int(std::lround(size.height * stretch)));
+        PageWarp cut{longer, cv::Mat(longer, CV_32F), cv::Mat(longer, CV_32F)};
+        for (int y = 0; y < longer.height; ++y)
+            for (int x = 0; x < longer.width; ++x) {
+                cut.mapX.at<float>(y, x) = float(x);
+                cut.mapY.at<float>(y, x) = float(y / stretch);
+            }
+        ModelChoice choice;
+        const LineMeasure out = MeasureTextLines(Chosen(photo, {{"cut", cut}}, choice));
+        ASSERT_TRUE(choice.field.has_value()) << "the bend of the lines is taken on top";
+        EXPECT_EQ(choice.pageLines, out.lines);
+        EXPECT_NEAR(choice.pageResidual, out.residual, 0.002);
+        EXPECT_NEAR(choice.pageSlopeDeg, out.slopeSpreadDeg, 0.02);
+    }
+}
+
 // Every stronger model found wanting, the ladder steps down to the mildest: a model that
 // blows a small region up over the page is no page either, so the page's own region of
 // the photo is kept, pixel for pixel.

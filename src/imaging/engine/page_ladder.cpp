@@ -284,6 +284,8 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         choice.field = std::move(field);
         choice.photoLines = m.photo.lines;
         choice.pageLines = page.lines;
+        choice.pageResidual = page.residual;
+        choice.pageSlopeDeg = page.slopeSpreadDeg;
         choice.passed = !m.stretched && Passes(page, reference);
         chosen = std::move(warp);
         return choice;

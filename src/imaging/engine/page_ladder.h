@@ -36,6 +36,8 @@ struct ModelChoice {
     std::string name;                  // for diagnostics: model name, "+lines" with a field
     int photoLines = 0;                // lines of print in the photo's part of the page
     int pageLines = 0;                 // lines in the chosen result (both on the small copy)
+    double pageResidual = 0;           // and how straight they are there (character heights)
+    double pageSlopeDeg = 0;           // and how far their slopes spread there (degrees)
     bool passed = false;               // the result is as straight as the photo
 };
 
