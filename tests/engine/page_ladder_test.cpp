@@ -182,6 +182,72 @@ TEST(PageLadder, StrongerModelWithinTheNoiseOfTheMilderOneIsKept) {
     }
 }
 
+// Maps that turn the top quarter of the lines of a half-size BoxPage by `deg`, every
+// other one the other way, and leave the others: the slopes' spread grows with the turn
+// while the lines stay as straight, and no smooth bend brings them together.
+PageWarp TurnTopLines(cv::Size size, double deg) {
+    const int quarter = (size.height - 40) / (kPitch / 2) / 4;
+    return Warp(size, [=](int x, int y) {
+        const int line = (y - 20) / (kPitch / 2);
+        const double angle = (line % 2 ? deg : -deg) * CV_PI / 180;
+        return line < quarter ? std::tan(angle) * (x - size.width / 2.0) : 0.0;
+    });
+}
+
+// The noise allowed page against page must not add up to more than that allowed page
+// against photo: a stronger page within the noise of a milder one that passed is still
+// refused where it is measurably less parallel than the photo. The photo is judged as it
+// is (its print is small), so the ladder sees these pages as measured here.
+TEST(PageLadder, StrongerModelWithinTheMilderOnesNoiseIsStillHeldToThePhoto) {
+    cv::Mat photo;
+    cv::resize(BoxPage({900, 1200}), photo, {}, 0.5, 0.5, cv::INTER_AREA);
+    const PageWarp identity = Warp(photo.size(), [](int, int) { return 0.0; });
+    const PageWarp mild = TurnTopLines(photo.size(), 0.2), strong = TurnTopLines(photo.size(), 0.5);
+    const LineMeasure in = MeasureTextLines(photo), mildPage = MeasureTextLines(Apply(photo, mild)),
+                      strongPage = MeasureTextLines(Apply(photo, strong));
+    ASSERT_EQ(JudgeCopy(photo).scale, 1.0) << "the photo is judged as it is";
+    ASSERT_GE(in.lines, 20);
+    ASSERT_LE(mildPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the mild page passes against the photo";
+    ASSERT_LE(mildPage.residual, in.residual + 0.005) << "the mild page passes against the photo";
+    ASSERT_GT(strongPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the strong page is less parallel than the photo";
+    ASSERT_LE(strongPage.slopeSpreadDeg, mildPage.slopeSpreadDeg + 0.1) << "but within the noise of the mild page";
+    ASSERT_LE(strongPage.residual, mildPage.residual + 0.01) << "but within the noise of the mild page";
+
+    ModelChoice choice;
+    const LineMeasure out = MeasureTextLines(Chosen(photo, {{"strong", strong}, {"mild", mild}, {"crop", identity}}, choice));
+    EXPECT_EQ(choice.name, "mild");
+    EXPECT_LE(out.slopeSpreadDeg, in.slopeSpreadDeg + 0.1);
+    EXPECT_LE(out.residual, in.residual + 0.01);
+}
+
+// A photo judged as it is, and a cut whose page is longer than the photo (stretched a
+// little down the page): the page, and the bend of its lines on top, are judged at the
+// size they are written, so what the ladder measured is what the written page measures
+// (on small print a page resampled by a few percent measures its lines well apart).
+TEST(PageLadder, PageLongerThanAPhotoJudgedWholeIsJudgedAsWritten) {
+    cv::Mat flat;
+    cv::resize(TextPage({900, 1200}, 17), flat, {}, 0.5, 0.5, cv::INTER_AREA);
+    const cv::Size size = flat.size();
+    const cv::Mat photo = Apply(flat, Warp(size, [&](int x, int) { return -0.25 * Bend(x, size.width); }));
+    ASSERT_EQ(JudgeCopy(photo).scale, 1.0) << "the photo is judged as it is";
+    for (const double stretch : {1.0, 1.02, 1.05, 1.1}) {
+        SCOPED_TRACE(stretch);
+        const cv::Size longer(size.width, int(std::lround(size.height * stretch)));
+        PageWarp cut{longer, cv::Mat(longer, CV_32F), cv::Mat(longer, CV_32F)};
+        for (int y = 0; y < longer.height; ++y)
+            for (int x = 0; x < longer.width; ++x) {
+                cut.mapX.at<float>(y, x) = float(x);
+                cut.mapY.at<float>(y, x) = float(y / stretch);
+            }
+        ModelChoice choice;
+        const LineMeasure out = MeasureTextLines(Chosen(photo, {{"cut", cut}}, choice));
+        ASSERT_TRUE(choice.field.has_value()) << "the bend of the lines is taken on top";
+        EXPECT_EQ(choice.pageLines, out.lines);
+        EXPECT_NEAR(choice.pageResidual, out.residual, 0.002);
+        EXPECT_NEAR(choice.pageSlopeDeg, out.slopeSpreadDeg, 0.02);
+    }
+}
+
 // Every stronger model found wanting, the ladder steps down to the mildest: a model that
 // blows a small region up over the page is no page either, so the page's own region of
 // the photo is kept, pixel for pixel.

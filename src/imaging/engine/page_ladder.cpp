@@ -108,9 +108,13 @@ public:
         Measured m;
         // The size the final page is measured at.
         const double full = fullScale_ / warpScale_;
-        // At most as long as the photo's copy: photo and page are measured on the same
-        // footing.
-        const double side = std::max(photo_.grey.cols, photo_.grey.rows);
+        // At most as long as a shrunk copy of the photo: photo and page are measured on
+        // the same footing. A copy that is the photo itself judges the page as it is
+        // written, pixel for pixel, up to the measure's working size (a longer page is
+        // measured shrunk to that): on small print a page resampled by a percent can
+        // measure its lines well apart, and what is judged must be what is written.
+        const double side = photo_.scale < 1 ? std::max(photo_.grey.cols, photo_.grey.rows)
+                                             : LineMeasureOptions{}.maxSide;
         const double f = full * std::min(1.0, side / (full * std::max(warp.size.width, warp.size.height)));
         m.size = cv::Size(std::max(16, int(std::lround(warp.size.width * f))),
                           std::max(16, int(std::lround(warp.size.height * f))));
@@ -142,14 +146,19 @@ bool KeepsLines(const LineMeasure& page, const LineMeasure& photo) {
     return page.lines >= photo.lines - std::max(1, int(std::lround(kLineCountNoise * photo.lines)));
 }
 
+// Its lines lie at most `residualNoise` further from straight than `base`'s and their
+// slopes spread at most the measure's noise more: both, or it is less straight.
+bool WithinNoise(const LineMeasure& page, const LineMeasure& base, double residualNoise) {
+    return page.residual <= base.residual + residualNoise && page.slopeSpreadDeg <= base.slopeSpreadDeg + kNoiseSlopeDeg;
+}
+
 // At least as straight and parallel as the part of the photo it shows, within the
 // measure's noise, and keeping its lines (a page with too little print to judge passes
 // as long as it keeps what print there is).
 bool Passes(const LineMeasure& page, const LineMeasure& photo) {
     if (!KeepsLines(page, photo)) return false;
     if (photo.lines < kMinJudgedLines) return true;
-    return page.residual <= photo.residual + kJudgedNoiseShare * kNoiseResidual &&
-           page.slopeSpreadDeg <= photo.slopeSpreadDeg + kNoiseSlopeDeg;
+    return WithinNoise(page, photo, kJudgedNoiseShare * kNoiseResidual);
 }
 
 // What a page is held to: the photo's lines over the part it shows, loosened by how
@@ -168,12 +177,13 @@ LineMeasure Reference(const LineMeasure& photo, const LineMeasure* floorPhoto, c
 }
 
 // A stronger model's page against a milder one's that passed: it keeps the photo's
-// lines and is not measurably less straight than the milder page.
+// lines and is not measurably less straight than the milder page, nor than the photo
+// (the milder page may itself sit near the photo's noise, and the two allowances must
+// not add up to a page less straight than the photo).
 bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const LineMeasure& reference) {
     if (!KeepsLines(stronger, reference)) return false;
     if (reference.lines < kMinJudgedLines) return true;
-    return stronger.residual <= milder.residual + kNoiseResidual &&
-           stronger.slopeSpreadDeg <= milder.slopeSpreadDeg + kNoiseSlopeDeg;
+    return WithinNoise(stronger, milder, kNoiseResidual) && WithinNoise(stronger, reference, kNoiseResidual);
 }
 
 // A model with the bend its lines show on top: the bend, the judged maps bent, and
@@ -274,6 +284,8 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         choice.field = std::move(field);
         choice.photoLines = m.photo.lines;
         choice.pageLines = page.lines;
+        choice.pageResidual = page.residual;
+        choice.pageSlopeDeg = page.slopeSpreadDeg;
         choice.passed = !m.stretched && Passes(page, reference);
         chosen = std::move(warp);
         return choice;

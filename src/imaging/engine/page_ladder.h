@@ -36,6 +36,8 @@ struct ModelChoice {
     std::string name;                  // for diagnostics: model name, "+lines" with a field
     int photoLines = 0;                // lines of print in the photo's part of the page
     int pageLines = 0;                 // lines in the chosen result (both on the small copy)
+    double pageResidual = 0;           // and how straight they are there (character heights)
+    double pageSlopeDeg = 0;           // and how far their slopes spread there (degrees)
     bool passed = false;               // the result is as straight as the photo
 };
 
@@ -57,7 +59,8 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 // above kJudgeCharPx: the line measure judges straightness in character heights, which
 // it finds as well at that height, and its cost grows with the pixels (judging two or
 // three models a page at the photo's own print size cost many times the rest of the
-// flattening). The judged pages are measured at most at the copy's size.
+// flattening). On a shrunk copy the judged pages are measured at most at the copy's
+// size; on a copy that is the photo itself, at the size they are written.
 constexpr int kJudgeSide = 1500, kJudgeWholeSide = 2000;
 constexpr double kJudgeCharPx = 12;
 // The print's height is first looked at on a copy this long.
