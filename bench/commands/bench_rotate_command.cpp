@@ -16,6 +16,12 @@
 // figure: rotate_unaligned_ratio    the same for 2300 x 3450 halves, whose JPEG blocks do
 //                                   not fill the sides, so every file is decoded and
 //                                   encoded again (for information)
+// figure: rotate_grey_page_ratio    the same for a page whose processed halves are grey,
+//                                   so they differ from their colour copies and every
+//                                   file is turned on its own (for information; the
+//                                   pages above are colour pages, whose processed halves
+//                                   are their colour copies byte for byte, as a capture
+//                                   in colour mode leaves them)
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +94,7 @@ struct Result {
 
 double CpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
 
-Result Measure(cv::Size half) {
+Result Measure(cv::Size half, bool greyPage = false) {
     QTemporaryDir tmp;
     const QString book = tmp.filePath("Book");
     Result result;
@@ -96,7 +102,9 @@ Result Measure(cv::Size half) {
         const QString pagePath = book + QString("/Source/%1.jpg").arg(page, 4, 10, QChar('0'));
         for (qm::PageSide side : {qm::PageSide::Left, qm::PageSide::Right}) {
             const cv::Mat image = MakeHalf(half, page * 2 + int(side));
-            Write(qm::PageProcessedPath(book, pagePath, side), image);
+            cv::Mat processed = image;
+            if (greyPage) cv::cvtColor(image, processed, cv::COLOR_BGR2GRAY);
+            Write(qm::PageProcessedPath(book, pagePath, side), processed);
             Write(qm::PageSourceHalfPath(book, pagePath, side), image);
         }
         for (int round = 0; round < kRounds; ++round) {
@@ -131,10 +139,11 @@ Result Measure(cv::Size half) {
             result.command += commandMs;
             result.commandCpu += CpuMs() - cpu;
 
-            // The reference: one half decoded, turned and encoded.
+            // The reference: one half decoded, turned and encoded (the colour copy, the
+            // larger file of a grey page).
             const QString reference = tmp.filePath("reference.jpg");
             QFile::remove(reference);
-            QFile::copy(qm::PageProcessedPath(book, pagePath, qm::PageSide::Left), reference);
+            QFile::copy(qm::PageSourceHalfPath(book, pagePath, qm::PageSide::Left), reference);
             start = NowMs();
             cpu = CpuMs();
             qm::codec::CodecError error;
@@ -174,5 +183,7 @@ int main() {
     Figure("rotate_command_cpu_ratio", aligned.commandCpu / aligned.referenceCpu, "x");
     const Result unaligned = Measure({2300, 3450});
     Figure("rotate_unaligned_ratio", MedianRatio(unaligned), "x");
+    const Result grey = Measure({2304, 3456}, true);
+    Figure("rotate_grey_page_ratio", MedianRatio(grey), "x");
     return 0;
 }

@@ -153,6 +153,39 @@ TEST(ImageRotate, UnreadableFilesAreRefusedAndLeftAlone) {
     EXPECT_FALSE(codec::RotateImageFile(Std(tmp.filePath("missing.jpg")), ImageTurn::Left90, error));
 }
 
+// Files turned together come out as each turned alone, also where some share their
+// content (turned once) and others differ only in the file type; the first file that
+// cannot be read, in the given order, is the one reported.
+TEST(ImageRotate, FilesTurnedTogetherComeOutAsEachTurnedAlone) {
+    QTemporaryDir tmp;
+    const cv::Mat page = MarkedPage({640, 480});
+    cv::Mat other = MarkedPage({640, 480});
+    other(cv::Rect(600, 440, 40, 40)).setTo(cv::Scalar(0, 0, 0));
+    const QString a = tmp.filePath("a.jpg"), copy = tmp.filePath("copy.jpg"), b = tmp.filePath("b.jpg"),
+                  png = tmp.filePath("c.png");
+    Write(a, page, 300, 150);
+    ASSERT_TRUE(QFile::copy(a, copy));
+    Write(b, other);
+    Write(png, page);
+    const std::vector<std::string> paths = {Std(a), Std(b), Std(copy), Std(png)};
+    std::vector<std::vector<std::uint8_t>> together;
+    codec::CodecError error;
+    ASSERT_TRUE(codec::RotateImagesBytes(paths, ImageTurn::Right90, together, error)) << error.text;
+    ASSERT_EQ(together.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        std::vector<std::uint8_t> alone;
+        ASSERT_TRUE(codec::RotateImageBytes(paths[i], ImageTurn::Right90, alone, error)) << error.text;
+        EXPECT_EQ(together[i], alone);
+    }
+    EXPECT_NE(together[0], together[1]);
+
+    const std::vector<std::string> withBroken = {Std(a), Std(tmp.filePath("missing.jpg")), Std(a)};
+    EXPECT_FALSE(codec::RotateImagesBytes(withBroken, ImageTurn::Left90, together, error));
+    EXPECT_NE(error.text.find("missing.jpg"), std::string::npos) << error.text;
+    EXPECT_TRUE(together.empty());
+}
+
 struct PageFiles {
     QTemporaryDir tmp;
     QString book = tmp.filePath("Book");

@@ -47,17 +47,28 @@ cv::Mat TurnPixels(const cv::Mat& image, ImageTurn turn) {
     return out;
 }
 
-bool RotateImageBytes(const std::string& path, ImageTurn turn, std::vector<std::uint8_t>& out, CodecError& error) {
+namespace {
+
+// An image file's content as read and checked.
+struct ReadImage {
     ImageFileType type = ImageFileType::Unknown;
     std::vector<std::uint8_t> bytes;
     ImageHeader header;
-    if (!ReadCheckedFile(path, type, bytes, header, error)) return false;
-    if (!CheckPixelBudget(header.width, header.height, path, error)) return false;
+};
+
+bool ReadImageForTurn(const std::string& path, ReadImage& read, CodecError& error) {
+    return ReadCheckedFile(path, read.type, read.bytes, read.header, error) &&
+           CheckPixelBudget(read.header.width, read.header.height, path, error);
+}
+
+bool TurnRead(const ReadImage& read, const std::string& path, ImageTurn turn, std::vector<std::uint8_t>& out,
+              CodecError& error) {
+    const ImageHeader& header = read.header;
     std::string notLossless;
     std::optional<std::vector<std::uint8_t>> lossless;
     // A JPEG whose sides are whole blocks has its coded blocks rearranged; any other is
     // decoded and turned below.
-    if (type == ImageFileType::Jpeg) lossless = TurnJpeg(bytes, JpegTurnOf(turn), notLossless);
+    if (read.type == ImageFileType::Jpeg) lossless = TurnJpeg(read.bytes, JpegTurnOf(turn), notLossless);
     const bool swapDpi = IsQuarter(turn) && header.dpiX != header.dpiY && header.dpiX > 0 && header.dpiY > 0;
     if (lossless) {
         out = std::move(*lossless);
@@ -66,28 +77,55 @@ bool RotateImageBytes(const std::string& path, ImageTurn turn, std::vector<std::
         return true;
     }
 
-    const int quality = type == ImageFileType::Jpeg ? EstimateJpegQuality(bytes) : 0;
-    const auto image = DecodeImage(bytes, type, path, error);
+    const int quality = read.type == ImageFileType::Jpeg ? EstimateJpegQuality(read.bytes) : 0;
+    const auto image = DecodeImage(read.bytes, read.type, path, error);
     if (!image) return false;
     const cv::Mat turned = TurnPixels(image->pixels, turn);
     // The resolution goes with the axes it measures.
     const int dpiX = IsQuarter(turn) ? image->dpiY : image->dpiX;
     const int dpiY = IsQuarter(turn) ? image->dpiX : image->dpiY;
-    return EncodeImage(type, turned, dpiX, dpiY, quality > 0 ? quality : kFallbackJpegQuality, out, error);
+    return EncodeImage(read.type, turned, dpiX, dpiY, quality > 0 ? quality : kFallbackJpegQuality, out, error);
+}
+
+}  // namespace
+
+bool RotateImageBytes(const std::string& path, ImageTurn turn, std::vector<std::uint8_t>& out, CodecError& error) {
+    ReadImage read;
+    return ReadImageForTurn(path, read, error) && TurnRead(read, path, turn, out, error);
 }
 
 bool RotateImagesBytes(const std::vector<std::string>& paths, ImageTurn turn,
                        std::vector<std::vector<std::uint8_t>>& out, CodecError& error) {
     out.assign(paths.size(), {});
+    std::vector<ReadImage> reads(paths.size());
     std::vector<CodecError> errors(paths.size());
     std::vector<char> turned(paths.size(), 0);
-    ForEachIndex(paths.size(), 0, [&](std::size_t i) { turned[i] = RotateImageBytes(paths[i], turn, out[i], errors[i]) ? 1 : 0; });
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!turned[i]) {
-            error = errors[i];
+    // A page's kept colour copy is often its processed file byte for byte (a colour page
+    // without stamps): such content is turned once and its result used for every file.
+    std::vector<std::size_t> sameAs(paths.size()), distinct;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        sameAs[i] = i;
+        if (!ReadImageForTurn(paths[i], reads[i], errors[i])) continue;
+        for (const std::size_t j : distinct)
+            if (reads[j].type == reads[i].type && reads[j].bytes == reads[i].bytes) {
+                sameAs[i] = j;
+                break;
+            }
+        if (sameAs[i] == i) distinct.push_back(i);
+    }
+    ForEachIndex(distinct.size(), 0, [&](std::size_t k) {
+        const std::size_t i = distinct[k];
+        turned[i] = TurnRead(reads[i], paths[i], turn, out[i], errors[i]) ? 1 : 0;
+    });
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::size_t from = sameAs[i];
+        if (!turned[from]) {
+            error = errors[from];
             out.clear();
             return false;
         }
+        if (from != i) out[i] = out[from];
+    }
     return true;
 }
 

@@ -34,8 +34,9 @@ bool RotateImageFile(const std::string& path, ImageTurn turn, CodecError& error)
 bool RotateImageBytes(const std::string& path, ImageTurn turn, std::vector<std::uint8_t>& out, CodecError& error);
 
 // Several files turned at once, each on a thread of its own up to the processor count
-// (the turns of one page's files are independent). `out` holds the bytes in the order of
-// `paths`; false, with the error of the first file (in that order) that failed.
+// (the turns of one page's files are independent); files of the same content are turned
+// once. `out` holds the bytes in the order of `paths`; false, with the error of the first
+// file (in that order) that failed.
 bool RotateImagesBytes(const std::vector<std::string>& paths, ImageTurn turn,
                        std::vector<std::vector<std::uint8_t>>& out, CodecError& error);
 
