@@ -8,26 +8,14 @@
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/page_cleanup.h"
 #include "imaging/scene/book_scene.h"
+#include "synthetic_page.h"
 
 using namespace qm::engine;
 
 namespace {
 
 // A page of lines of letters on paper of the given colour.
-cv::Mat LetterPage(cv::Size size, cv::Scalar paper) {
-    cv::Mat page(size, CV_8UC3, paper);
-    cv::RNG rng(7);
-    for (int y = 60; y < size.height - 40; y += 40) {
-        int x = 50;
-        while (x < size.width - 120) {
-            std::string word;
-            for (int i = rng.uniform(2, 8); i > 0; --i) word += char('a' + rng.uniform(0, 26));
-            cv::putText(page, word, {x, y}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(40, 40, 50), 2, cv::LINE_AA);
-            x += 16 * static_cast<int>(word.size()) + 18;
-        }
-    }
-    return page;
-}
+cv::Mat LetterPage(cv::Size size, cv::Scalar paper) { return qm::engine::testing::LetterLinesPage(size, paper, 40, 7); }
 
 const cv::Rect kPage(200, 100, 900, 800);
 

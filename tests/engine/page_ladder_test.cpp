@@ -15,6 +15,7 @@
 #include "imaging/engine/page_cleanup.h"
 #include "imaging/engine/page_ladder.h"
 #include "imaging/engine/vistrel.h"
+#include "synthetic_page.h"
 
 using namespace qm::engine;
 namespace fs = std::filesystem;
@@ -25,18 +26,7 @@ constexpr int kPitch = 40;  // rows between lines of print
 
 // A page of lines of letters on slightly yellowed paper.
 cv::Mat TextPage(cv::Size size, unsigned seed = 5) {
-    cv::Mat page(size, CV_8UC3, cv::Scalar(200, 228, 238));
-    cv::RNG rng(seed);
-    for (int y = 60; y < size.height - 40; y += kPitch) {
-        int x = 50;
-        while (x < size.width - 120) {
-            std::string word;
-            for (int i = rng.uniform(2, 8); i > 0; --i) word += char('a' + rng.uniform(0, 26));
-            cv::putText(page, word, {x, y}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(40, 40, 50), 2, cv::LINE_AA);
-            x += 16 * static_cast<int>(word.size()) + 18;
-        }
-    }
-    return page;
+    return qm::engine::testing::LetterLinesPage(size, cv::Scalar(200, 228, 238), kPitch, seed);
 }
 
 // A page of lines of even rings the size of letters: lines of print as straight

@@ -1,6 +1,7 @@
 #include "synthetic_page.h"
 
 #include <cmath>
+#include <string>
 
 #include <opencv2/imgproc.hpp>
 
@@ -69,6 +70,21 @@ SyntheticPage MakeSyntheticPage(int width, int height, unsigned seed) {
     anything(picture).setTo(255);
     cv::dilate(anything, anything, cv::Mat(), {-1, -1}, 4);
     page.paperMask = ~anything;
+    return page;
+}
+
+cv::Mat LetterLinesPage(cv::Size size, cv::Scalar paper, int pitch, unsigned seed) {
+    cv::Mat page(size, CV_8UC3, paper);
+    cv::RNG rng(seed);
+    for (int y = 60; y < size.height - 40; y += pitch) {
+        int x = 50;
+        while (x < size.width - 120) {
+            std::string word;
+            for (int i = rng.uniform(2, 8); i > 0; --i) word += char('a' + rng.uniform(0, 26));
+            cv::putText(page, word, {x, y}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(40, 40, 50), 2, cv::LINE_AA);
+            x += 16 * static_cast<int>(word.size()) + 18;
+        }
+    }
     return page;
 }
 

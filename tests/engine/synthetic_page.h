@@ -20,4 +20,8 @@ struct SyntheticPage {
 // shadow along the left border; `seed` varies the noise.
 SyntheticPage MakeSyntheticPage(int width = 1200, int height = 1600, unsigned seed = 1);
 
+// Lines of random lower-case words on plain paper of `paper`'s colour, the first line's
+// foot at row 60 and the next every `pitch` rows; `seed` varies the words.
+cv::Mat LetterLinesPage(cv::Size size, cv::Scalar paper, int pitch, unsigned seed);
+
 }  // namespace qm::engine::testing
