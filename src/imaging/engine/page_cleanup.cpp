@@ -27,18 +27,14 @@ cv::Mat RemapOntoPaper(const cv::Mat& photo, const cv::Mat& mapX, const cv::Mat&
     // The paper: most of a page's pixels.
     const int step = std::max(1, static_cast<int>(std::sqrt(photo.total() / 20000.0)));
     const int channels = photo.channels();
-    std::vector<std::vector<uchar>> samples(channels);
+    std::vector<ByteCounts> samples(channels);
     for (int y = step / 2; y < photo.rows; y += step) {
         const uchar* row = photo.ptr<uchar>(y);
         for (int x = step / 2; x < photo.cols; x += step)
-            for (int c = 0; c < channels; ++c) samples[c].push_back(row[x * channels + c]);
+            for (int c = 0; c < channels; ++c) samples[c].Add(row[x * channels + c]);
     }
     cv::Scalar paper;
-    for (int c = 0; c < channels && !samples[c].empty(); ++c) {
-        auto& v = samples[c];
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        paper[c] = v[v.size() / 2];
-    }
+    for (int c = 0; c < channels && samples[c].Total() > 0; ++c) paper[c] = samples[c].Nth(samples[c].Total() / 2);
     cv::Mat page;
     cv::remap(photo, page, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, paper);
     return page;
