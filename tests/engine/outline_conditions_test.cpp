@@ -95,6 +95,39 @@ TEST(BookOutline, YellowedPageIsPaperAndAFingerOnItIsSkin) {
     EXPECT_GT(RemoveFingers(page), 90 * 28);
 }
 
+// Paper gone warmer and darker toward one corner (the light falls off there, the edge
+// yellowed more) drifts further from the page's mean colour than a finger on it would:
+// its drift is gradual, and it is still the page. The outline keeps the corner, and the
+// finger removal leaves the corner's print alone; a finger on that page is still one.
+TEST(BookOutline, PaperDriftingWarmerTowardACornerIsStillThePage) {
+    const cv::Scalar yellowed(150, 205, 235);
+    auto warmCorner = [](cv::Mat page) {
+        const double reach = 0.45 * std::hypot(page.cols, page.rows);
+        for (int y = 0; y < page.rows; ++y)
+            for (int x = 0; x < page.cols; ++x) {
+                const double w = std::max(0.0, 1 - std::hypot(x, y) / reach);
+                cv::Vec3b& p = page.at<cv::Vec3b>(y, x);
+                p = cv::Vec3b(cv::saturate_cast<uchar>(p[0] - 20 * w), cv::saturate_cast<uchar>(p[1] - 8 * w),
+                              cv::saturate_cast<uchar>(p[2] + 20 * w));
+            }
+        return page;
+    };
+    cv::Mat photo = PhotoOf(warmCorner(LetterPage(kPage.size(), yellowed)));
+    cv::GaussianBlur(photo, photo, {3, 3}, 0);
+    const auto outline = DetectBookOutline(photo, false, true);
+    ASSERT_TRUE(outline.has_value());
+    EXPECT_NEAR(outline->top.front().x, kPage.x, 6);
+    EXPECT_NEAR(outline->top.front().y, kPage.y, 6);
+    EXPECT_NEAR(HeadAt(*outline, kPage.x + 40), kPage.y, 4);
+
+    cv::Mat page = warmCorner(LetterPage({600, 800}, yellowed));
+    const cv::Mat untouched = page.clone();
+    EXPECT_EQ(RemoveFingers(page), 0);
+    EXPECT_EQ(cv::norm(page, untouched, cv::NORM_INF), 0.0);
+    cv::ellipse(page, {0, 400}, {90, 28}, 0, 0, 360, cv::Scalar(140, 165, 215), cv::FILLED);
+    EXPECT_GT(RemoveFingers(page), 90 * 28);
+}
+
 // A flat spread photographed by hand, turned, tilted and zoomed in so that it runs out
 // of the photo on two sides: the book grows taller towards one side, which is no fold.
 // The gutter is found at the fold.

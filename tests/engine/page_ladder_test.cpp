@@ -452,3 +452,37 @@ TEST(BookOutline, FacingPageSliverEndsAtTheFold) {
         EXPECT_NEAR(outline->bottom.back().x, c.expectRight, 20) << c.name;
     }
 }
+
+// A page with too little print to judge it by (ruled boxes) has nothing to hold a model
+// to but the model itself: one whose scale across the page swings back and forth in
+// bands follows bumps of a found edge, not a bent sheet, and would smear the page in
+// bands; the milder model is kept. A model whose scale rises smoothly toward one side,
+// as a page falling into its gutter does, is a sheet and is kept.
+TEST(PageLadder, ModelSwingingInBandsIsNoSheet) {
+    const cv::Size size(900, 1200);
+    cv::Mat ruled(size, CV_8UC3, cv::Scalar(225, 232, 236));
+    for (int x = 40; x < size.width; x += 90) cv::line(ruled, {x, 40}, {x, size.height - 40}, cv::Scalar(40, 40, 40), 3);
+    for (int y = 40; y < size.height; y += 90) cv::line(ruled, {40, y}, {size.width - 40, y}, cv::Scalar(40, 40, 40), 3);
+    // Maps whose column x reads the photo's column at(x), on every row.
+    auto columns = [&](auto at) {
+        PageWarp w{size, cv::Mat(size, CV_32F), cv::Mat(size, CV_32F)};
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                w.mapX.at<float>(y, x) = float(at(double(x)));
+                w.mapY.at<float>(y, x) = float(y);
+            }
+        return w;
+    };
+    const double W = size.width;
+    // d at / dx falls to a half in two bands: the page is blown up twice over there.
+    auto band = [&](double x, double centre) { return 0.5 * 45 * std::sqrt(CV_PI) * std::erf((x - centre) / 45); };
+    const PageWarp bands = columns([&](double x) { return x - 0.5 * (band(x, 0.3 * W) + band(x, 0.7 * W)); });
+    // d at / dx falls smoothly to a half at the right edge.
+    const PageWarp fold = columns([&](double x) { return x - 0.5 * W * std::pow(x / W, 4) / 4; });
+    const PageWarp identity = columns([](double x) { return x; });
+    ModelChoice choice;
+    Chosen(ruled, {{"bands", bands}, {"sheet", identity}}, choice);
+    EXPECT_EQ(choice.name, "sheet");
+    Chosen(ruled, {{"fold", fold}, {"sheet", identity}}, choice);
+    EXPECT_EQ(choice.name, "fold");
+}

@@ -106,8 +106,13 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     const double above = brightSum * (brightCount ? 1. / brightCount : 0);
     const double below = (allSum - brightSum) * (restCount ? 1. / restCount : 0);
     if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
-    cv::Mat skin = ignoreSkin ? SkinMask(small, bright) : cv::Mat::zeros(small.size(), CV_8UC1);
-    const std::vector<cv::Mat> hsvPlanes = SaturationAgainstPaper(small, bright);
+    cv::Mat paperColoured;
+    cv::Mat skin = ignoreSkin ? SkinMask(small, bright, &paperColoured) : cv::Mat::zeros(small.size(), CV_8UC1);
+    if (!ignoreSkin) paperColoured = PaperColouredMask(small, bright);
+    std::vector<cv::Mat> hsvPlanes = SaturationAgainstPaper(small, bright);
+    // Paper whose colour drifts from the page's mean (a warmer corner, yellowed edges)
+    // is still the page's colour there: neutral.
+    hsvPlanes[1].setTo(0, paperColoured);
     cv::Mat book = bright & ~skin & (hsvPlanes[1] < 90);
     cv::morphologyEx(book, book, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
     int largest = 0;

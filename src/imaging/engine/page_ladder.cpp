@@ -36,6 +36,15 @@ constexpr double kBentResidual = 0.07, kBentSlopeDeg = 0.4, kBentGain = 0.6, kBe
 // A page may show at most this much more area than it covers in the photo (a page
 // bending away into the gutter shows less than its area; half as much is already steep).
 constexpr double kMaxStretch = 1.6;
+// A sheet bends smoothly: across the page the photo's scale rises toward a fold and
+// falls back at most once or twice (a gutter at one side, an edge curling at the other,
+// a page lifting in its middle). A map whose scale swings back and forth by this ratio
+// three times or more along a row follows bumps of a found edge, or folds beyond the
+// page, not one sheet. Where the page's print judges the model, the print decides; a
+// page with too little print to judge it by (rules, pictures, a sudoku) is not given
+// such a model: it would smear the page in bands and bend straight rules into waves.
+constexpr double kScaleSwing = 1.15;
+constexpr int kMaxScaleSwings = 2;
 // The print must come out at least this many pixels high on the first look to be told
 // apart from specks (the measure keeps nothing lower than 4).
 constexpr double kMinProbeCharPx = 6;
@@ -48,6 +57,50 @@ bool StraightensByFar(const LineMeasure& bent, const LineMeasure& page, bool flo
     const double noise = kNoiseResidual + kNoiseSlopeDeg / 10.0;
     if (Score(bent) < kBentGain * Score(page)) return true;
     return !floor && Score(page) - Score(bent) > kBentNoiseGain * noise;
+}
+
+// How often the map's scale across the page (output pixels per photo pixel, along rows
+// at a quarter, half and three quarters of its height) turns from rising to falling or
+// back by more than kScaleSwing; the most of the three rows.
+int ScaleSwings(const cv::Mat& mx, const cv::Mat& my) {
+    constexpr int kSteps = 48;
+    const int step = std::max(1, mx.cols / kSteps);
+    int most = 0;
+    for (double share : {0.25, 0.5, 0.75}) {
+        const int y = std::clamp(int(share * (mx.rows - 1)), 0, mx.rows - 1);
+        const float* px = mx.ptr<float>(y);
+        const float* py = my.ptr<float>(y);
+        // Along the row's own direction in the photo: a row that waves across the photo
+        // (undoing waves of print) is not squeezed for that.
+        const double ax = px[mx.cols - 1] - px[0], ay = py[mx.cols - 1] - py[0], length = std::hypot(ax, ay);
+        if (length < 1) continue;
+        // Until the scale first moves by a swing, its lowest and highest so far; then
+        // the extreme of the way it is going.
+        int swings = 0, direction = 0;
+        double low = 0, high = 0, extreme = 0;
+        for (int x = 0; x + step < mx.cols; x += step) {
+            const double moved = ((px[x + step] - px[x]) * ax + (py[x + step] - py[x]) * ay) / length;
+            const double scale = step / std::max(1e-3, moved);
+            if (x == 0) low = high = scale;
+            if (direction == 0) {
+                low = std::min(low, scale);
+                high = std::max(high, scale);
+                if (scale > low * kScaleSwing) direction = 1;
+                else if (scale * kScaleSwing < high) direction = -1;
+                extreme = scale;
+                continue;
+            }
+            if (direction * (scale - extreme) > 0) extreme = scale;
+            const bool turns = direction > 0 ? scale * kScaleSwing < extreme : scale > extreme * kScaleSwing;
+            if (turns) {
+                ++swings;
+                direction = -direction;
+                extreme = scale;
+            }
+        }
+        most = std::max(most, swings);
+    }
+    return most;
 }
 
 cv::Mat Footprint(const cv::Mat& mx, const cv::Mat& my, cv::Size photo) {
@@ -69,6 +122,7 @@ struct Measured {
     cv::Size size;
     cv::Mat mx, my;        // its maps, in pixels of the small photo
     bool stretched = false;  // a small region blown up over the page: no page
+    int swings = 0;          // how often the scale across the page swings back and forth
     LineMeasure photo;     // the photo's lines inside the page's outline
     LineMeasure measure;   // the page's lines, with their detail
 };
@@ -94,6 +148,7 @@ public:
         LineMeasureOptions region = Options(false);
         region.mask = Footprint(m.mx, m.my, photo_.grey.size());
         m.stretched = area > kMaxStretch * cv::countNonZero(region.mask);
+        m.swings = ScaleSwings(m.mx, m.my);
         if (m.stretched) return m;
         // The photo's region and the page are measured side by side: neither reads the
         // other's result.
@@ -330,15 +385,16 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         std::optional<PageWarp> warp = floor ? std::move(floorWarp) : build(i, judgeScale);
         if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
         const Measured m = floor ? *floorMeasured : judge.Measure(*warp);
+        const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
+        // A photo whose print is too bent to be measured can still give a page whose
+        // lines are: that page's own lines judge the bend on top.
+        const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
+        if (!floor && !m.stretched && !judgeable && m.swings > kMaxScaleSwings) continue;
         if (!m.stretched) {
             mildest.emplace(i, *warp);
             mildestMeasured = m;
         }
         if (m.stretched && !floor) continue;
-        const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
-        // A photo whose print is too bent to be measured can still give a page whose
-        // lines are: that page's own lines judge the bend on top.
-        const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
         if (!m.stretched && Passes(m.measure, reference)) {
             // Kept. Where its lines still run clearly bent, the bend they show is tried on
             // top, and taken only where it straightens them by far (the measure cannot
