@@ -65,14 +65,15 @@ cv::Mat PaperChromaByCell(const cv::Mat& ycrcb, const cv::Mat& paper, const cv::
 cv::Mat PaperColoured(const cv::Mat& ycrcb, const cv::Mat& paper) {
     if (paper.empty() || cv::countNonZero(paper) == 0) return cv::Mat::zeros(ycrcb.size(), CV_8UC1);
     const cv::Scalar tone = cv::mean(ycrcb, paper);
-    cv::Mat local, chroma, planes[3];
-    cv::resize(PaperChromaByCell(ycrcb, paper, tone), local, ycrcb.size(), 0, 0, cv::INTER_LINEAR);
+    // In 8-bit units, as the photo's chroma comes: the drift needs no finer steps.
+    cv::Mat byCell, local, planes[3], localPlanes[2];
+    PaperChromaByCell(ycrcb, paper, tone).convertTo(byCell, CV_8UC2);
+    cv::resize(byCell, local, ycrcb.size(), 0, 0, cv::INTER_LINEAR);
     cv::split(ycrcb, planes);
-    cv::merge(std::vector<cv::Mat>{planes[1], planes[2]}, chroma);
-    chroma.convertTo(chroma, CV_32FC2);
-    cv::Mat off = cv::abs(chroma - local), offPlanes[2];
-    cv::split(off, offPlanes);
-    const cv::Mat &offCr = offPlanes[0], &offCb = offPlanes[1];
+    cv::split(local, localPlanes);
+    cv::Mat offCr, offCb;
+    cv::absdiff(planes[1], localPlanes[0], offCr);
+    cv::absdiff(planes[2], localPlanes[1], offCb);
     return (offCr <= kPaperChroma) & (offCb <= kPaperChroma);
 }
 
