@@ -456,8 +456,9 @@ TEST(BookOutline, FacingPageSliverEndsAtTheFold) {
 // A page with too little print to judge it by (ruled boxes) has nothing to hold a model
 // to but the model itself: one whose scale across the page swings back and forth in
 // bands follows bumps of a found edge, not a bent sheet, and would smear the page in
-// bands; the milder model is kept. A model whose scale rises smoothly toward one side,
-// as a page falling into its gutter does, is a sheet and is kept.
+// bands; the outline behind it is not trusted by the milder models that reshape the
+// page either, and the photo's region is kept. A model whose scale rises smoothly toward
+// one side, as a page falling into its gutter does, is a sheet and is kept.
 TEST(PageLadder, ModelSwingingInBandsIsNoSheet) {
     const cv::Size size(900, 1200);
     cv::Mat ruled(size, CV_8UC3, cv::Scalar(225, 232, 236));
@@ -480,9 +481,10 @@ TEST(PageLadder, ModelSwingingInBandsIsNoSheet) {
     // d at / dx falls smoothly to a half at the right edge.
     const PageWarp fold = columns([&](double x) { return x - 0.5 * W * std::pow(x / W, 4) / 4; });
     const PageWarp identity = columns([](double x) { return x; });
+    const PageWarp shifted = columns([](double x) { return x + 4; });
     ModelChoice choice;
-    Chosen(ruled, {{"bands", bands}, {"sheet", identity}}, choice);
-    EXPECT_EQ(choice.name, "sheet");
-    Chosen(ruled, {{"fold", fold}, {"sheet", identity}}, choice);
+    Chosen(ruled, {{"bands", bands}, {"sheet", shifted}, {"crop", identity}}, choice);
+    EXPECT_EQ(choice.name, "crop");
+    Chosen(ruled, {{"fold", fold}, {"sheet", shifted}, {"crop", identity}}, choice);
     EXPECT_EQ(choice.name, "fold");
 }

@@ -42,7 +42,8 @@ constexpr double kMaxStretch = 1.6;
 // three times or more along a row follows bumps of a found edge, or folds beyond the
 // page, not one sheet. Where the page's print judges the model, the print decides; a
 // page with too little print to judge it by (rules, pictures, a sudoku) is not given
-// such a model: it would smear the page in bands and bend straight rules into waves.
+// such a model: it would smear the page in bands and bend straight rules into waves. Its
+// outline is not trusted by the milder models either: the photo's region is kept.
 constexpr double kScaleSwing = 1.15;
 constexpr int kMaxScaleSwings = 2;
 // The print must come out at least this many pixels high on the first look to be told
@@ -380,8 +381,10 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
                     return take(w.index, std::nullopt, w.m, w.m.measure, w.reference, std::move(w.warp));
         return take(index, std::move(field), m, page, reference, std::move(warp));
     };
+    bool doubtfulOutline = false;
     for (size_t i = 0; i < names.size(); ++i) {
         const bool floor = i == floorIndex;
+        if (doubtfulOutline && !floor) continue;
         std::optional<PageWarp> warp = floor ? std::move(floorWarp) : build(i, judgeScale);
         if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
         const Measured m = floor ? *floorMeasured : judge.Measure(*warp);
@@ -389,7 +392,12 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         // A photo whose print is too bent to be measured can still give a page whose
         // lines are: that page's own lines judge the bend on top.
         const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
-        if (!floor && !m.stretched && !judgeable && m.swings > kMaxScaleSwings) continue;
+        // The outline behind such a model is not to be trusted by the models that
+        // reshape the page either: nothing judges them. The photo's region is kept.
+        if (!floor && !m.stretched && !judgeable && m.swings > kMaxScaleSwings) {
+            doubtfulOutline = true;
+            continue;
+        }
         if (!m.stretched) {
             mildest.emplace(i, *warp);
             mildestMeasured = m;
