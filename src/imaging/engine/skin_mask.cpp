@@ -39,23 +39,36 @@ cv::Mat PaperChromaByCell(const cv::Mat& ycrcb, const cv::Mat& paper, const cv::
     chroma.convertTo(chroma, CV_32FC2);
     coarsePaper.convertTo(isPaper, CV_32F, 1.0 / 255);
     isPaper = isPaper >= 0.5f;
-    const double sigma = std::max(1.0, kDriftReach * std::max(cells.width, cells.height));
+    // The wide mean is taken on a grid kBlurCells times coarser still: it is smooth over
+    // many cells, and the cells' own test stays fine.
+    constexpr int kBlurCells = 4;
+    const cv::Size blurGrid((cells.width + kBlurCells - 1) / kBlurCells, (cells.height + kBlurCells - 1) / kBlurCells);
+    const double sigma = std::max(1.0, kDriftReach * std::max(blurGrid.width, blurGrid.height));
     cv::Mat expected(cells, CV_32FC2, cv::Scalar(tone[1], tone[2]));
     for (int round = 0; round < kDriftRounds; ++round) {
         cv::Mat off = cv::abs(chroma - expected), offPlanes[2];
         cv::split(off, offPlanes);
         const cv::Mat usable = isPaper & (offPlanes[0] <= kPaperChroma) & (offPlanes[1] <= kPaperChroma);
-        cv::Mat use;
+        cv::Mat use, use2, weight, sum;
         usable.convertTo(use, CV_32F, 1.0 / 255);
-        cv::Mat weight, sum, use2;
-        cv::GaussianBlur(use, weight, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
         cv::merge(std::vector<cv::Mat>{use, use}, use2);
-        cv::GaussianBlur(chroma.mul(use2), sum, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+        cv::resize(use, weight, blurGrid, 0, 0, cv::INTER_AREA);
+        cv::resize(chroma.mul(use2), sum, blurGrid, 0, 0, cv::INTER_AREA);
+        cv::GaussianBlur(weight, weight, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+        cv::GaussianBlur(sum, sum, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
         // Where hardly any paper lies within reach, the estimate stays as it was.
+        cv::Mat estimate(blurGrid, CV_32FC2, cv::Scalar(-1, -1));
+        for (int y = 0; y < blurGrid.height; ++y)
+            for (int x = 0; x < blurGrid.width; ++x) {
+                const float w = weight.at<float>(y, x);
+                if (w > 0.02f) estimate.at<cv::Vec2f>(y, x) = sum.at<cv::Vec2f>(y, x) / w;
+            }
+        cv::Mat fine;
+        cv::resize(estimate, fine, cells, 0, 0, cv::INTER_LINEAR);
         for (int y = 0; y < cells.height; ++y)
             for (int x = 0; x < cells.width; ++x) {
-                const float w = weight.at<float>(y, x);
-                if (w > 0.02f) expected.at<cv::Vec2f>(y, x) = sum.at<cv::Vec2f>(y, x) / w;
+                const cv::Vec2f e = fine.at<cv::Vec2f>(y, x);
+                if (e[0] >= 0) expected.at<cv::Vec2f>(y, x) = e;
             }
     }
     return expected;
@@ -65,16 +78,22 @@ cv::Mat PaperChromaByCell(const cv::Mat& ycrcb, const cv::Mat& paper, const cv::
 cv::Mat PaperColoured(const cv::Mat& ycrcb, const cv::Mat& paper) {
     if (paper.empty() || cv::countNonZero(paper) == 0) return cv::Mat::zeros(ycrcb.size(), CV_8UC1);
     const cv::Scalar tone = cv::mean(ycrcb, paper);
-    // In 8-bit units, as the photo's chroma comes: the drift needs no finer steps.
-    cv::Mat byCell, local, planes[3], localPlanes[2];
-    PaperChromaByCell(ycrcb, paper, tone).convertTo(byCell, CV_8UC2);
-    cv::resize(byCell, local, ycrcb.size(), 0, 0, cv::INTER_LINEAR);
-    cv::split(ycrcb, planes);
-    cv::split(local, localPlanes);
-    cv::Mat offCr, offCb;
-    cv::absdiff(planes[1], localPlanes[0], offCr);
-    cv::absdiff(planes[2], localPlanes[1], offCb);
-    return (offCr <= kPaperChroma) & (offCb <= kPaperChroma);
+    // One pass over the pixels against their cell's estimate: the estimate is smooth
+    // over many cells, so the cell's own value serves every pixel in it.
+    const cv::Mat byCell = PaperChromaByCell(ycrcb, paper, tone);
+    cv::Mat coloured(ycrcb.size(), CV_8UC1);
+    for (int y = 0; y < ycrcb.rows; ++y) {
+        const uchar* in = ycrcb.ptr<uchar>(y);
+        const cv::Vec2f* cell = byCell.ptr<cv::Vec2f>(y / kCellPx);
+        uchar* out = coloured.ptr<uchar>(y);
+        for (int x = 0; x < ycrcb.cols; ++x) {
+            const cv::Vec2f& expected = cell[x / kCellPx];
+            out[x] = std::abs(in[3 * x + 1] - expected[0]) <= kPaperChroma && std::abs(in[3 * x + 2] - expected[1]) <= kPaperChroma
+                         ? 255
+                         : 0;
+        }
+    }
+    return coloured;
 }
 
 }  // namespace
