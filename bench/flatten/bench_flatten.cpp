@@ -350,7 +350,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw, gridModel, gridSurface, gridTrueFocal;
+    std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw, gridModel, gridSurface, gridTrueFocal,
+        gridFoundSurface, gridFoundTrueFocal;
     std::map<std::string, std::vector<double>> gridByKind, gridByCondition, cerByCondition;
     std::map<std::string, int> failuresByCondition;
     int failures = 0, ocrDone = 0;
@@ -445,13 +446,12 @@ int main(int argc, char** argv) {
         // Per page also the surface as built, before the ladder and the print's
         // refinement, and built with the scene's own focal length instead of the
         // engine's assumed one: what the model, the refinement and the camera each add.
+        const BookGeometry geometry(params.shape, params.camera, params.outputSize, params.doublePage, params.singleSide);
+        const PageCamera assumed = DefaultCamera(scene.image.size());
+        const PageCamera sceneCamera{assumed.principal, geometry.focalPx()};
         {
             const BookOutline truthOutline = TrueOutline(scene);
             const auto truthPages = FlattenPhoto(scene.image, truthOutline, VistrelFlatOptions{});
-            const BookGeometry geometry(params.shape, params.camera, params.outputSize, params.doublePage,
-                                        params.singleSide);
-            const PageCamera assumed = DefaultCamera(scene.image.size());
-            const PageCamera sceneCamera{assumed.principal, geometry.focalPx()};
             auto surfaceError = [&](size_t i, const PageCamera& camera) {
                 const auto warp = BuildPageWarp(truthOutline, truthPages[i].part, camera);
                 return warp ? qm::bench::GridError(scene, i, warp->mapX, warp->mapY).foundMeanPct : 100.0;
@@ -470,6 +470,20 @@ int main(int argc, char** argv) {
                              s, i, error.foundMeanPct, truthPages[i].model.c_str(), bare,
                              geometry.focalPx() / scene.image.cols, assumed.focal / scene.image.cols, trueFocal);
             }
+        }
+        // The found outline's surface as built, before the ladder, with the assumed and
+        // the scene's focal length: what the outline costs and what the ladder saves.
+        for (size_t i = 0; i < flat.size(); ++i) {
+            auto surfaceError = [&](const PageCamera& camera) {
+                const auto warp = BuildPageWarp(*outline, flat[i].part, camera);
+                return warp ? qm::bench::GridError(scene, i, warp->mapX, warp->mapY).meanPct : 100.0;
+            };
+            const double bare = surfaceError(assumed), trueFocal = surfaceError(sceneCamera);
+            gridFoundSurface.push_back(bare);
+            gridFoundTrueFocal.push_back(trueFocal);
+            std::fprintf(stderr,
+                         "scene %d page %zu found outline: surface alone %.3f %%, with the scene's focal length %.3f %%\n", s,
+                         i, bare, trueFocal);
         }
 
         // Split: the gutter we found against the true fold line.
@@ -525,6 +539,8 @@ int main(int argc, char** argv) {
     Figure("grid_error_mean_pct_true_outline", Mean(gridModel), "%");
     Figure("grid_error_mean_pct_true_outline_surface", Mean(gridSurface), "%");
     Figure("grid_error_mean_pct_true_outline_true_focal", Mean(gridTrueFocal), "%");
+    Figure("grid_error_mean_pct_found_outline_surface", Mean(gridFoundSurface), "%");
+    Figure("grid_error_mean_pct_found_outline_true_focal", Mean(gridFoundTrueFocal), "%");
     Figure("gutter_error_max_pct", gutterErr.empty() ? 0 : *std::max_element(gutterErr.begin(), gutterErr.end()), "%");
     Figure("gutter_error_mean_pct", Mean(gutterErr), "%");
     if (!cerFlat.empty()) {
