@@ -25,6 +25,7 @@
 #include "imaging/engine/image_io.h"
 #include "imaging/engine/vistrel.h"
 #include "imaging/qm/qm.h"
+#include "imaging/scene/book_geometry.h"
 #include "imaging/scene/scene.h"
 #include "ocr.h"
 #include "core/base/memory_policy.h"
@@ -349,7 +350,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw, gridModel;
+    std::vector<double> gridMean, gridMax, gutterErr, cerFlat, cerTruth, cerRaw, gridModel, gridSurface, gridTrueFocal,
+        gridFoundSurface, gridFoundTrueFocal;
     std::map<std::string, std::vector<double>> gridByKind, gridByCondition, cerByCondition;
     std::map<std::string, int> failuresByCondition;
     int failures = 0, ocrDone = 0;
@@ -441,13 +443,47 @@ int main(int argc, char** argv) {
         }
 
         // The same measure with the true outline: the error of the surface model alone.
+        // Per page also the surface as built, before the ladder and the print's
+        // refinement, and built with the scene's own focal length instead of the
+        // engine's assumed one: what the model, the refinement and the camera each add.
+        const BookGeometry geometry(params.shape, params.camera, params.outputSize, params.doublePage, params.singleSide);
+        const PageCamera assumed = DefaultCamera(scene.image.size());
+        const PageCamera sceneCamera{assumed.principal, geometry.focalPx()};
         {
-            const auto truthPages = FlattenPhoto(scene.image, TrueOutline(scene), VistrelFlatOptions{});
+            const BookOutline truthOutline = TrueOutline(scene);
+            const auto truthPages = FlattenPhoto(scene.image, truthOutline, VistrelFlatOptions{});
+            auto surfaceError = [&](size_t i, const PageCamera& camera) {
+                const auto warp = BuildPageWarp(truthOutline, truthPages[i].part, camera);
+                return warp ? qm::bench::GridError(scene, i, warp->mapX, warp->mapY).foundMeanPct : 100.0;
+            };
             for (size_t i = 0; i < truthPages.size() && i < scene.pages.size(); ++i) {
                 const auto error = qm::bench::GridError(scene, i, truthPages[i].warp.mapX, truthPages[i].warp.mapY);
                 // The surface alone: the points the page misses do not count here.
-                if (error.lost * 2 < error.checked) gridModel.push_back(error.foundMeanPct);
+                if (error.lost * 2 >= error.checked) continue;
+                gridModel.push_back(error.foundMeanPct);
+                const double bare = surfaceError(i, assumed), trueFocal = surfaceError(i, sceneCamera);
+                gridSurface.push_back(bare);
+                gridTrueFocal.push_back(trueFocal);
+                std::fprintf(stderr,
+                             "scene %d page %zu true outline: grid mean %.3f %% [%s], surface alone %.3f %%, with the "
+                             "scene's focal length (%.2f widths, assumed %.2f) %.3f %%\n",
+                             s, i, error.foundMeanPct, truthPages[i].model.c_str(), bare,
+                             geometry.focalPx() / scene.image.cols, assumed.focal / scene.image.cols, trueFocal);
             }
+        }
+        // The found outline's surface as built, before the ladder, with the assumed and
+        // the scene's focal length: what the outline costs and what the ladder saves.
+        for (size_t i = 0; i < flat.size(); ++i) {
+            auto surfaceError = [&](const PageCamera& camera) {
+                const auto warp = BuildPageWarp(*outline, flat[i].part, camera);
+                return warp ? qm::bench::GridError(scene, i, warp->mapX, warp->mapY).meanPct : 100.0;
+            };
+            const double bare = surfaceError(assumed), trueFocal = surfaceError(sceneCamera);
+            gridFoundSurface.push_back(bare);
+            gridFoundTrueFocal.push_back(trueFocal);
+            std::fprintf(stderr,
+                         "scene %d page %zu found outline: surface alone %.3f %%, with the scene's focal length %.3f %%\n", s,
+                         i, bare, trueFocal);
         }
 
         // Split: the gutter we found against the true fold line.
@@ -501,6 +537,10 @@ int main(int argc, char** argv) {
     }
     for (const auto& [condition, count] : failuresByCondition) Figure("flatten_failures_" + condition, count, "count");
     Figure("grid_error_mean_pct_true_outline", Mean(gridModel), "%");
+    Figure("grid_error_mean_pct_true_outline_surface", Mean(gridSurface), "%");
+    Figure("grid_error_mean_pct_true_outline_true_focal", Mean(gridTrueFocal), "%");
+    Figure("grid_error_mean_pct_found_outline_surface", Mean(gridFoundSurface), "%");
+    Figure("grid_error_mean_pct_found_outline_true_focal", Mean(gridFoundTrueFocal), "%");
     Figure("gutter_error_max_pct", gutterErr.empty() ? 0 : *std::max_element(gutterErr.begin(), gutterErr.end()), "%");
     Figure("gutter_error_mean_pct", Mean(gutterErr), "%");
     if (!cerFlat.empty()) {
