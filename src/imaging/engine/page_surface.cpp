@@ -248,14 +248,23 @@ std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2
     warp.mapX.create(warp.size, CV_32F);
     warp.mapY.create(warp.size, CV_32F);
     const double su = (u1 - u0) / warp.size.width, sv = (v1 - v0) / warp.size.height;
+    // The maps are as large as the page: what a column adds is worked out once, and a
+    // row only adds its own part to it.
+    std::vector<double> alongX(warp.size.width), alongY(warp.size.width);
+    for (int c = 0; c < warp.size.width; ++c) {
+        const double u = u0 + (c + 0.5) * su;
+        alongX[c] = u * axis.x;
+        alongY[c] = u * axis.y;
+    }
+    const double maxX = imageSize.width - 0.5, maxY = imageSize.height - 0.5;
     for (int r = 0; r < warp.size.height; ++r) {
         float* mx = warp.mapX.ptr<float>(r);
         float* my = warp.mapY.ptr<float>(r);
         const double v = v0 + (r + 0.5) * sv;
+        const double acrossX = v * down.x, acrossY = v * down.y;
         for (int c = 0; c < warp.size.width; ++c) {
-            const double u = u0 + (c + 0.5) * su;
-            mx[c] = static_cast<float>(std::clamp(u * axis.x + v * down.x - 0.5, -0.5, imageSize.width - 0.5));
-            my[c] = static_cast<float>(std::clamp(u * axis.y + v * down.y - 0.5, -0.5, imageSize.height - 0.5));
+            mx[c] = static_cast<float>(std::min(std::max(alongX[c] + acrossX - 0.5, -0.5), maxX));
+            my[c] = static_cast<float>(std::min(std::max(alongY[c] + acrossY - 0.5, -0.5), maxY));
         }
     }
     return warp;
