@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include <opencv2/imgproc.hpp>
 
@@ -155,11 +156,13 @@ std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFla
         outline = OutlineFromDots(dots);
         if (outline) small = JudgeCopy(bgr);
     } else {
-        // The outline and the judgement's copy both only read the photo: side by side.
-        ForEachIndex(2, 0, [&](size_t which) {
-            if (which == 0) outline = DetectBookOutline(bgr, options.split, true);
-            else small = JudgeCopy(bgr);
-        });
+        // The outline and the judgement's copy both only read the photo: the copy is made
+        // on a thread beside the outline, whose search spreads its own steps over the
+        // cores (work already spread over the cores makes it here, as there, in turn).
+        std::future<SmallPhoto> judged =
+            std::async(InParallelWork() ? std::launch::deferred : std::launch::async, [&] { return JudgeCopy(bgr); });
+        outline = DetectBookOutline(bgr, options.split, true);
+        small = judged.get();
     }
     // No outline: a page filling the frame, flattened from its print alone. Operator's
     // dots that describe no page are refused.
