@@ -134,8 +134,9 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     const cv::Point2f centre(small.cols / 2.f, small.rows / 2.f);
     cv::Mat rotate = cv::getRotationMatrix2D(centre, angle, 1.0);
     auto upright = [&](const cv::Mat& m, int interpolation) {
-        // Square already (a page filling the frame): the turn would copy every pixel.
-        if (angle == 0) return m.clone();
+        // Square already (a page filling the frame): the turn would copy every pixel, and
+        // nothing writes into the turned pictures.
+        if (angle == 0) return m;
         cv::Mat out;
         cv::warpAffine(m, out, rotate, m.size(), interpolation, cv::BORDER_CONSTANT, 0);
         return out;
@@ -164,9 +165,16 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
         }
         // Not desk: shaded paper near a fold may fall below the Otsu cut, never this low.
         // The masks are turned together, as the planes of one picture: the same pixels.
-        cv::Mat masks;
-        cv::merge(std::vector<cv::Mat>{grey > below + 0.15 * (above - below), hsvPlanes[1], skin}, masks);
-        cv::split(upright(masks, cv::INTER_NEAREST), upright3);
+        const cv::Mat notDesk = grey > below + 0.15 * (above - below);
+        if (angle == 0) {
+            upright3[0] = notDesk;
+            upright3[1] = hsvPlanes[1];
+            upright3[2] = skin;
+        } else {
+            cv::Mat masks;
+            cv::merge(std::vector<cv::Mat>{notDesk, hsvPlanes[1], skin}, masks);
+            cv::split(upright(masks, cv::INTER_NEAREST), upright3);
+        }
         cv::GaussianBlur(uprightGrey, smoothGrey, {0, 0}, 1.2);
         byColumn = BrightForColumn(smoothGrey, upright3[0], kColumnPaperLevel, level);
     });

@@ -110,6 +110,9 @@ std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* 
         page.model = choice->name;
         if (choice->field && choice->field->roomAbove + choice->field->roomBelow > 0)
             page.image = RemapOntoPaper(bgr, warp.mapX, warp.mapY);
+        else if (const auto box = choice->name == "crop" && scale == 1 ? CropBox(outline, part, bgr.size()) : std::nullopt;
+                 box && box->size() == warp.size)
+            page.image = bgr(*box).clone();  // the floor at the photo's size: its pixels, which a resampling copies
         else
             cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         page.warp = std::move(warp);

@@ -118,10 +118,17 @@ public:
         const double f = full * std::min(1.0, side / (full * std::max(warp.size.width, warp.size.height)));
         m.size = cv::Size(std::max(16, int(std::lround(warp.size.width * f))),
                           std::max(16, int(std::lround(warp.size.height * f))));
+        // A page judged at its own size on the photo itself is judged on its own maps
+        // (nothing reads them to change them): copying them is a copy of the page's size.
+        const double s = photo_.scale;
+        if (m.size == warp.size && s == 1) {
+            m.mx = warp.mapX;
+            m.my = warp.mapY;
+            return m;
+        }
         cv::resize(warp.mapX, m.mx, m.size, 0, 0, cv::INTER_LINEAR);
         cv::resize(warp.mapY, m.my, m.size, 0, 0, cv::INTER_LINEAR);
         // Pixel centres: x_small = (x + 0.5) * s - 0.5.
-        const double s = photo_.scale;
         m.mx.convertTo(m.mx, CV_32F, s, 0.5 * s - 0.5);
         m.my.convertTo(m.my, CV_32F, s, 0.5 * s - 0.5);
         return m;

@@ -222,12 +222,16 @@ PageWarp FrameWarp(cv::Size imageSize, double scale) {
 
 namespace {
 
-// The page's points cut out along `axis` (a unit vector; rows run along it), cropped to
-// what they cover and to the photo.
-std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2f axis, cv::Size imageSize,
-                                 double scale) {
-    const cv::Point2f down(-axis.y, axis.x);
+// The part of the photo the page's points cover along `axis` (a unit vector) and across
+// it: from u0 to u1 along, v0 to v1 across.
+struct CutBox {
     float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+};
+
+std::optional<CutBox> BoxAlong(const std::vector<cv::Point2f>& all, cv::Point2f axis, cv::Size imageSize) {
+    const cv::Point2f down(-axis.y, axis.x);
+    CutBox box;
+    auto& [u0, u1, v0, v1] = box;
     for (const cv::Point2f& p : all) {
         u0 = std::min(u0, Dot(p, axis));
         u1 = std::max(u1, Dot(p, axis));
@@ -242,6 +246,17 @@ std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2
         v1 = std::min(std::ceil(v1), float(imageSize.height));
     }
     if (u1 - u0 < 8 || v1 - v0 < 8) return std::nullopt;
+    return box;
+}
+
+// The page's points cut out along `axis` (a unit vector; rows run along it), cropped to
+// what they cover and to the photo.
+std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2f axis, cv::Size imageSize,
+                                 double scale) {
+    const auto box = BoxAlong(all, axis, imageSize);
+    if (!box) return std::nullopt;
+    const auto [u0, u1, v0, v1] = *box;
+    const cv::Point2f down(-axis.y, axis.x);
     PageWarp warp;
     warp.size = cv::Size(std::max(1, static_cast<int>(std::lround((u1 - u0) * scale))),
                          std::max(1, static_cast<int>(std::lround((v1 - v0) * scale))));
@@ -289,6 +304,13 @@ std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, 
 std::optional<PageWarp> BuildCropWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale) {
     const auto all = OutlinePoints(outline, part);
     return all ? CutAlong(*all, cv::Point2f(1, 0), imageSize, scale) : std::nullopt;
+}
+
+std::optional<cv::Rect> CropBox(const BookOutline& outline, PagePart part, cv::Size imageSize) {
+    const auto all = OutlinePoints(outline, part);
+    const auto box = all ? BoxAlong(*all, cv::Point2f(1, 0), imageSize) : std::nullopt;
+    if (!box) return std::nullopt;
+    return cv::Rect(int(box->u0), int(box->v0), int(box->u1 - box->u0), int(box->v1 - box->v0));
 }
 
 }  // namespace qm::engine
