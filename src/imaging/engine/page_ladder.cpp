@@ -218,6 +218,13 @@ std::optional<Bent> WithField(const Judge& judge, const Measured& m, bool roomBe
     return Bent{std::move(*field), std::move(small), std::move(measure)};
 }
 
+// A model built at the judged size, and its page measured (nothing when it does not
+// apply to the page).
+struct Evaluated {
+    std::optional<PageWarp> warp;
+    std::optional<Measured> measured;
+};
+
 // The same smooth warp with `factor` times as many output pixels each way.
 PageWarp Resized(const PageWarp& warp, double factor) {
     const cv::Size size(std::max(1, int(std::lround(warp.size.width * factor))),
@@ -297,13 +304,24 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         chosen = std::move(warp);
         return choice;
     };
+    // Each model built at the judged size and its page measured.
+    const size_t floorIndex = names.size() - 1;
+    std::vector<std::optional<Evaluated>> evaluated(names.size());
+    auto evaluate = [&](size_t index) {
+        Evaluated e;
+        e.warp = build(index, judgeScale);
+        if (e.warp && (e.warp->size.width < 16 || e.warp->size.height < 16)) e.warp.reset();
+        if (e.warp) e.measured = judge.Measure(*e.warp);
+        evaluated[index] = std::move(e);
+    };
     // The floor first: its page is the photo's region itself, measured as the models'
     // pages are, so it tells how the measure sees this photo's print at the pages' size.
-    const size_t floorIndex = names.size() - 1;
-    std::optional<PageWarp> floorWarp = build(floorIndex, judgeScale);
-    if (floorWarp && (floorWarp->size.width < 16 || floorWarp->size.height < 16)) floorWarp.reset();
-    std::optional<Measured> floorMeasured;
-    if (floorWarp) floorMeasured = judge.Measure(*floorWarp);
+    // The walk starts at the strongest model whatever the floor measures: the two are
+    // built and measured side by side.
+    if (floorIndex == 0) evaluate(0);
+    else ForEachIndex(2, 0, [&](size_t which) { evaluate(which == 0 ? floorIndex : 0); });
+    std::optional<PageWarp> floorWarp = std::move(evaluated[floorIndex]->warp);
+    const std::optional<Measured>& floorMeasured = evaluated[floorIndex]->measured;
     const bool floorMeasures = floorMeasured && !floorMeasured->stretched;
     const LineMeasure* floorPhoto = floorMeasures ? &floorMeasured->photo : nullptr;
     const LineMeasure* floorPage = floorMeasures ? &floorMeasured->measure : nullptr;
@@ -334,9 +352,10 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     };
     for (size_t i = 0; i < names.size(); ++i) {
         const bool floor = i == floorIndex;
-        std::optional<PageWarp> warp = floor ? std::move(floorWarp) : build(i, judgeScale);
-        if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
-        const Measured m = floor ? *floorMeasured : judge.Measure(*warp);
+        if (!evaluated[i]) evaluate(i);
+        std::optional<PageWarp> warp = floor ? std::move(floorWarp) : std::move(evaluated[i]->warp);
+        if (!warp) continue;
+        const Measured& m = *evaluated[i]->measured;
         if (!m.stretched) {
             mildest.emplace(i, *warp);
             mildestMeasured = m;
