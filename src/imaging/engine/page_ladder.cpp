@@ -208,7 +208,7 @@ std::optional<Bent> WithField(const Judge& judge, const Measured& m, bool roomBe
     auto field = FitLineField(m.measure, m.size);
     if (!field) return std::nullopt;
     if (roomBeyondEdges) MakeRoomForMovedPrint(*field);
-    PageWarp small{m.size, m.mx.clone(), m.my.clone()};
+    PageWarp small{m.size, m.mx, m.my};  // the bend makes new maps and leaves these as they are
     ApplyLineField(*field, small);
     Measured bent = m;
     bent.size = small.size;
