@@ -63,6 +63,21 @@ cv::Mat Footprint(const cv::Mat& mx, const cv::Mat& my, cv::Size photo) {
     return mask;
 }
 
+// The box of the photo whose pixels the maps show unmoved, one for one; nothing when
+// they show anything else.
+std::optional<cv::Rect> WholePixelBox(const cv::Mat& mx, const cv::Mat& my) {
+    if (mx.empty()) return std::nullopt;
+    const float x0 = mx.at<float>(0, 0), y0 = my.at<float>(0, 0);
+    if (x0 != std::floor(x0) || y0 != std::floor(y0)) return std::nullopt;
+    for (int r = 0; r < mx.rows; ++r) {
+        const float* x = mx.ptr<float>(r);
+        const float* y = my.ptr<float>(r);
+        for (int c = 0; c < mx.cols; ++c)
+            if (x[c] != x0 + float(c) || y[c] != y0 + float(r)) return std::nullopt;
+    }
+    return cv::Rect(int(x0), int(y0), mx.cols, mx.rows);
+}
+
 // One model's page on the small copy of the photo, and the photo's own lines over the
 // part of it the page shows.
 struct Measured {
@@ -93,8 +108,18 @@ public:
         const double area = double(warp.size.width) * warp.size.height * toSmall * toSmall;
         LineMeasureOptions region = Options(false);
         region.mask = Footprint(m.mx, m.my, photo_.grey.size());
-        m.stretched = area > kMaxStretch * cv::countNonZero(region.mask);
+        const int inside = cv::countNonZero(region.mask);
+        m.stretched = area > kMaxStretch * inside;
         if (m.stretched) return m;
+        // A page that is the photo's pixels unmoved (the floor judged on the photo itself)
+        // over all of its region's box is that region: its lines are the photo's there.
+        if (const auto box = WholePixelBox(m.mx, m.my);
+            box && inside == box->area() && cv::boundingRect(region.mask) == *box) {
+            m.measure = Remeasure(m);
+            m.photo = m.measure;
+            m.photo.detail.clear();
+            return m;
+        }
         // The photo's region and the page are measured side by side: neither reads the
         // other's result.
         ForEachIndex(2, 0, [&](size_t which) {
