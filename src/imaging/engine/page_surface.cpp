@@ -272,6 +272,19 @@ std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2
         alongY[c] = u * axis.y;
     }
     const double maxX = imageSize.width - 0.5, maxY = imageSize.height - 0.5;
+    if (axis == cv::Point2f(1, 0)) {
+        // Cut along the photo's own rows: every row of the map across is the same, and the
+        // map down holds one value a row.
+        float* first = warp.mapX.ptr<float>(0);
+        for (int c = 0; c < warp.size.width; ++c) first[c] = static_cast<float>(std::min(std::max(alongX[c] - 0.5, -0.5), maxX));
+        for (int r = 1; r < warp.size.height; ++r) std::copy(first, first + warp.size.width, warp.mapX.ptr<float>(r));
+        for (int r = 0; r < warp.size.height; ++r) {
+            const double v = v0 + (r + 0.5) * sv;
+            float* my = warp.mapY.ptr<float>(r);
+            std::fill(my, my + warp.size.width, static_cast<float>(std::min(std::max(v - 0.5, -0.5), maxY)));
+        }
+        return warp;
+    }
     for (int r = 0; r < warp.size.height; ++r) {
         float* mx = warp.mapX.ptr<float>(r);
         float* my = warp.mapY.ptr<float>(r);
