@@ -276,3 +276,39 @@ TEST(PageSurface, PixelStepsInTheEdgesDoNotBendAFlatPage) {
     for (int x = 0; x < n; ++x) worst = std::max(worst, std::abs(mx[x] - (mx[0] + slope * x)));
     EXPECT_LT(worst, 0.002 * n) << "uneven by " << worst << " px over " << n;
 }
+
+// The floor at the photo's own size is written as a copy of the photo's box (CropBox)
+// rather than resampled: the two must be the same pixels, wherever the outline lies.
+TEST(PageSurface, TheFloorAtThePhotosSizeIsItsBoxPixelForPixel) {
+    using qm::engine::PagePart;
+    const cv::Size photoSize(640, 480);
+    cv::Mat photo(photoSize, CV_8UC3);
+    cv::randu(photo, 0, 256);  // every pixel differs from its neighbours: a shift shows
+    struct Case {
+        const char* name;
+        std::vector<cv::Point2f> top, bottom, gutter;
+        PagePart part;
+    };
+    const std::vector<Case> cases{
+        {"fractional corners inside", {{40.3f, 30.7f}, {600.6f, 25.2f}}, {{35.5f, 440.1f}, {610.9f, 450.5f}}, {}, PagePart::Whole},
+        {"reaching beyond the photo", {{-12.f, -8.5f}, {655.f, 3.f}}, {{-3.f, 470.f}, {700.f, 495.f}}, {}, PagePart::Whole},
+        {"right half of a spread", {{20.f, 40.f}, {620.f, 52.f}}, {{25.f, 430.f}, {615.f, 445.f}}, {{318.4f, 46.f}, {321.7f, 437.f}}, PagePart::Right},
+        {"left half of a spread", {{20.f, 40.f}, {620.f, 52.f}}, {{25.f, 430.f}, {615.f, 445.f}}, {{318.4f, 46.f}, {321.7f, 437.f}}, PagePart::Left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qm::engine::BookOutline outline;
+        outline.top = c.top;
+        outline.bottom = c.bottom;
+        outline.gutter = c.gutter;
+        const auto warp = qm::engine::BuildCropWarp(outline, c.part, photoSize, 1.0);
+        const auto box = qm::engine::CropBox(outline, c.part, photoSize);
+        ASSERT_TRUE(warp.has_value());
+        ASSERT_TRUE(box.has_value());
+        ASSERT_EQ(box->size(), warp->size);
+        EXPECT_EQ(*box & cv::Rect({0, 0}, photoSize), *box);
+        cv::Mat resampled;
+        cv::remap(photo, resampled, warp->mapX, warp->mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        EXPECT_EQ(cv::norm(resampled, photo(*box), cv::NORM_INF), 0.0);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/base/parallel_work.h"
 #include "imaging/engine/book_fold.h"
 #include "imaging/engine/geometry_util.h"
 #include "imaging/engine/outline_masks.h"
@@ -106,10 +107,21 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     const double above = brightSum * (brightCount ? 1. / brightCount : 0);
     const double below = (allSum - brightSum) * (restCount ? 1. / restCount : 0);
     if (above - below < 40 || above < 90) return std::nullopt;  // nothing stands out of the desk
-    cv::Mat paperColoured;
-    cv::Mat skin = ignoreSkin ? SkinMask(small, bright, &paperColoured) : cv::Mat::zeros(small.size(), CV_8UC1);
-    if (!ignoreSkin) paperColoured = PaperColouredMask(small, bright);
-    std::vector<cv::Mat> hsvPlanes = SaturationAgainstPaper(small, bright);
+    // Skin (with the paper's own colour) and saturation both only read the photo: side
+    // by side.
+    cv::Mat skin, paperColoured;
+    std::vector<cv::Mat> hsvPlanes;
+    ForEachIndex(2, 0, [&](size_t which) {
+        if (which == 0) {
+            if (ignoreSkin) skin = SkinMask(small, bright, &paperColoured);
+            else {
+                skin = cv::Mat::zeros(small.size(), CV_8UC1);
+                paperColoured = PaperColouredMask(small, bright);
+            }
+        } else {
+            hsvPlanes = SaturationAgainstPaper(small, bright);
+        }
+    });
     // Paper whose colour drifts from the page's mean (a warmer corner, yellowed edges)
     // is still the page's colour there: neutral.
     hsvPlanes[1].setTo(0, paperColoured);
@@ -133,19 +145,14 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     const cv::Point2f centre(small.cols / 2.f, small.rows / 2.f);
     cv::Mat rotate = cv::getRotationMatrix2D(centre, angle, 1.0);
     auto upright = [&](const cv::Mat& m, int interpolation) {
-        // Square already (a page filling the frame): the turn would copy every pixel.
-        if (angle == 0) return m.clone();
+        // Square already (a page filling the frame): the turn would copy every pixel, and
+        // nothing writes into the turned pictures.
+        if (angle == 0) return m;
         cv::Mat out;
         cv::warpAffine(m, out, rotate, m.size(), interpolation, cv::BORDER_CONSTANT, 0);
         return out;
     };
     cv::Mat uprightGrey = upright(grey, cv::INTER_LINEAR);
-    // Not desk: shaded paper near a fold may fall below the Otsu cut, never this low.
-    // The masks are turned together, as the planes of one picture: the same pixels.
-    cv::Mat masks, upright3[3];
-    cv::merge(std::vector<cv::Mat>{grey > below + 0.15 * (above - below), hsvPlanes[1], skin}, masks);
-    cv::split(upright(masks, cv::INTER_NEAREST), upright3);
-    const cv::Mat &uprightBright = upright3[0], &uprightSat = upright3[1], &uprightSkin = upright3[2];
     // source -> work: scale (pixel centres at integer coordinates in both), then rotate.
     const double pixelShift = 0.5 * frame.scale - 0.5;
     cv::Mat scaleM = (cv::Mat_<double>(3, 3) << frame.scale, 0, pixelShift, 0, frame.scale, pixelShift, 0, 0, 1);
@@ -159,11 +166,31 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
     // skin. The paper level comes two ways: the light estimate (which follows the
     // fall-off of the light) and the brightest paper of each column (which follows the
     // gutter's shading across the book). The page-stack edges and the cover stay below.
-    cv::Mat smoothGrey;
-    cv::GaussianBlur(uprightGrey, smoothGrey, {0, 0}, 1.2);
-    cv::Mat even = NormaliseToPaper(smoothGrey, EstimatePaperLight(uprightGrey));
+    // The light estimate reads the upright photo alone: it is made beside the masks.
+    cv::Mat light, smoothGrey, upright3[3], byColumn;
     std::vector<float> level;
-    const cv::Mat byColumn = BrightForColumn(smoothGrey, uprightBright, kColumnPaperLevel, level);
+    ForEachIndex(2, 0, [&](size_t which) {
+        if (which == 0) {
+            light = EstimatePaperLight(uprightGrey);
+            return;
+        }
+        // Not desk: shaded paper near a fold may fall below the Otsu cut, never this low.
+        // The masks are turned together, as the planes of one picture: the same pixels.
+        const cv::Mat notDesk = grey > below + 0.15 * (above - below);
+        if (angle == 0) {
+            upright3[0] = notDesk;
+            upright3[1] = hsvPlanes[1];
+            upright3[2] = skin;
+        } else {
+            cv::Mat masks;
+            cv::merge(std::vector<cv::Mat>{notDesk, hsvPlanes[1], skin}, masks);
+            cv::split(upright(masks, cv::INTER_NEAREST), upright3);
+        }
+        cv::GaussianBlur(uprightGrey, smoothGrey, {0, 0}, 1.2);
+        byColumn = BrightForColumn(smoothGrey, upright3[0], kColumnPaperLevel, level);
+    });
+    const cv::Mat &uprightBright = upright3[0], &uprightSat = upright3[1], &uprightSkin = upright3[2];
+    cv::Mat even = NormaliseToPaper(smoothGrey, light);
     cv::Mat paper = ((even > 255 * kPaperLevel) | byColumn) & uprightBright & (uprightSat < 70) & ~uprightSkin;
     cv::morphologyEx(paper, paper, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
     paper = BigComponents(paper, 0.2, largest);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include <opencv2/imgproc.hpp>
 
@@ -109,6 +110,9 @@ std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* 
         page.model = choice->name;
         if (choice->field && choice->field->roomAbove + choice->field->roomBelow > 0)
             page.image = RemapOntoPaper(bgr, warp.mapX, warp.mapY);
+        else if (const auto box = choice->name == "crop" && scale == 1 ? CropBox(outline, part, bgr.size()) : std::nullopt;
+                 box && box->size() == warp.size)
+            page.image = bgr(*box).clone();  // the floor at the photo's size: its pixels, which a resampling copies
         else
             cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         page.warp = std::move(warp);
@@ -155,11 +159,13 @@ std::vector<FlattenedPage> FlattenBookPhoto(const cv::Mat& bgr, const VistrelFla
         outline = OutlineFromDots(dots);
         if (outline) small = JudgeCopy(bgr);
     } else {
-        // The outline and the judgement's copy both only read the photo: side by side.
-        ForEachIndex(2, 0, [&](size_t which) {
-            if (which == 0) outline = DetectBookOutline(bgr, options.split, true);
-            else small = JudgeCopy(bgr);
-        });
+        // The outline and the judgement's copy both only read the photo: the copy is made
+        // on a thread beside the outline, whose search spreads its own steps over the
+        // cores (work already spread over the cores makes it here, as there, in turn).
+        std::future<SmallPhoto> judged =
+            std::async(InParallelWork() ? std::launch::deferred : std::launch::async, [&] { return JudgeCopy(bgr); });
+        outline = DetectBookOutline(bgr, options.split, true);
+        small = judged.get();
     }
     // No outline: a page filling the frame, flattened from its print alone. Operator's
     // dots that describe no page are refused.

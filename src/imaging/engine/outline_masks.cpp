@@ -1,6 +1,7 @@
 #include "imaging/engine/outline_masks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -68,17 +69,20 @@ void TrimStackEdges(cv::Mat& paper, const cv::Mat& grey) {
 
 cv::Mat BrightForColumn(const cv::Mat& grey, const cv::Mat& bright, float share, std::vector<float>& level) {
     // One pass over the rows into a histogram per column: the columns of an image are
-    // far apart in memory, and a percentile of 8-bit values is a count.
+    // far apart in memory, and a percentile of 8-bit values is a count. The counts of one
+    // grey level lie side by side for all columns: neighbouring pixels are mostly of
+    // nearly one level, so a row's counts stay within a few lines of the cache.
     const int w = grey.cols, h = grey.rows;
     std::vector<int> histograms(size_t(w) * 256, 0), counts(w, 0);
     for (int y = 0; y < h; ++y) {
         const uchar* g = grey.ptr<uchar>(y);
         const uchar* b = bright.ptr<uchar>(y);
-        for (int x = 0; x < w; ++x)
-            if (b[x]) {
-                ++histograms[size_t(x) * 256 + g[x]];
-                ++counts[x];
-            }
+        // Counted without a branch: bright and dark pixels alternate unpredictably.
+        for (int x = 0; x < w; ++x) {
+            const int set = b[x] != 0;
+            histograms[size_t(g[x]) * w + x] += set;
+            counts[x] += set;
+        }
     }
     level.assign(w, 0.f);
     std::vector<float> cut(w, 256.f);  // above every value: no paper
@@ -86,17 +90,20 @@ cv::Mat BrightForColumn(const cv::Mat& grey, const cv::Mat& bright, float share,
         if (counts[x] < 10) continue;
         // The k-th smallest value (from 0): the first whose running count passes k.
         const int k = counts[x] * 85 / 100;
-        const int* hist = &histograms[size_t(x) * 256];
         int seen = 0, value = 0;
-        while ((seen += hist[value]) <= k) ++value;
+        while ((seen += histograms[size_t(value) * w + x]) <= k) ++value;
         level[x] = float(value);
         if (value > 0) cut[x] = share * level[x];
     }
+    // A grey level is above the cut when it is at least the next whole level above it:
+    // the rows are compared in whole numbers.
+    std::vector<short> least(w);
+    for (int x = 0; x < w; ++x) least[x] = static_cast<short>(std::floor(cut[x]) + 1);
     cv::Mat column(grey.size(), CV_8U);
     for (int y = 0; y < h; ++y) {
         const uchar* g = grey.ptr<uchar>(y);
         uchar* c = column.ptr<uchar>(y);
-        for (int x = 0; x < w; ++x) c[x] = g[x] > cut[x] ? 255 : 0;
+        for (int x = 0; x < w; ++x) c[x] = g[x] >= least[x] ? 255 : 0;
     }
     return column;
 }

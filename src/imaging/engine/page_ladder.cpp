@@ -117,6 +117,21 @@ cv::Mat Footprint(const cv::Mat& mx, const cv::Mat& my, cv::Size photo) {
     return mask;
 }
 
+// The box of the photo whose pixels the maps show unmoved, one for one; nothing when
+// they show anything else.
+std::optional<cv::Rect> WholePixelBox(const cv::Mat& mx, const cv::Mat& my) {
+    if (mx.empty()) return std::nullopt;
+    const float x0 = mx.at<float>(0, 0), y0 = my.at<float>(0, 0);
+    if (x0 != std::floor(x0) || y0 != std::floor(y0)) return std::nullopt;
+    for (int r = 0; r < mx.rows; ++r) {
+        const float* x = mx.ptr<float>(r);
+        const float* y = my.ptr<float>(r);
+        for (int c = 0; c < mx.cols; ++c)
+            if (x[c] != x0 + float(c) || y[c] != y0 + float(r)) return std::nullopt;
+    }
+    return cv::Rect(int(x0), int(y0), mx.cols, mx.rows);
+}
+
 // One model's page on the small copy of the photo, and the photo's own lines over the
 // part of it the page shows.
 struct Measured {
@@ -148,9 +163,19 @@ public:
         const double area = double(warp.size.width) * warp.size.height * toSmall * toSmall;
         LineMeasureOptions region = Options(false);
         region.mask = Footprint(m.mx, m.my, photo_.grey.size());
-        m.stretched = area > kMaxStretch * cv::countNonZero(region.mask);
+        const int inside = cv::countNonZero(region.mask);
+        m.stretched = area > kMaxStretch * inside;
         m.swings = ScaleSwings(m.mx, m.my);
         if (m.stretched) return m;
+        // A page that is the photo's pixels unmoved (the floor judged on the photo itself)
+        // over all of its region's box is that region: its lines are the photo's there.
+        if (const auto box = WholePixelBox(m.mx, m.my);
+            box && inside == box->area() && cv::boundingRect(region.mask) == *box) {
+            m.measure = Remeasure(m);
+            m.photo = m.measure;
+            m.photo.detail.clear();
+            return m;
+        }
         // The photo's region and the page are measured side by side: neither reads the
         // other's result.
         ForEachIndex(2, 0, [&](size_t which) {
@@ -174,10 +199,17 @@ public:
         const double f = full * std::min(1.0, side / (full * std::max(warp.size.width, warp.size.height)));
         m.size = cv::Size(std::max(16, int(std::lround(warp.size.width * f))),
                           std::max(16, int(std::lround(warp.size.height * f))));
+        // A page judged at its own size on the photo itself is judged on its own maps
+        // (nothing reads them to change them): copying them is a copy of the page's size.
+        const double s = photo_.scale;
+        if (m.size == warp.size && s == 1) {
+            m.mx = warp.mapX;
+            m.my = warp.mapY;
+            return m;
+        }
         cv::resize(warp.mapX, m.mx, m.size, 0, 0, cv::INTER_LINEAR);
         cv::resize(warp.mapY, m.my, m.size, 0, 0, cv::INTER_LINEAR);
         // Pixel centres: x_small = (x + 0.5) * s - 0.5.
-        const double s = photo_.scale;
         m.mx.convertTo(m.mx, CV_32F, s, 0.5 * s - 0.5);
         m.my.convertTo(m.my, CV_32F, s, 0.5 * s - 0.5);
         return m;
@@ -257,7 +289,7 @@ std::optional<Bent> WithField(const Judge& judge, const Measured& m, bool roomBe
     auto field = FitLineField(m.measure, m.size);
     if (!field) return std::nullopt;
     if (roomBeyondEdges) MakeRoomForMovedPrint(*field);
-    PageWarp small{m.size, m.mx.clone(), m.my.clone()};
+    PageWarp small{m.size, m.mx, m.my};  // the bend makes new maps and leaves these as they are
     ApplyLineField(*field, small);
     Measured bent = m;
     bent.size = small.size;
@@ -266,6 +298,13 @@ std::optional<Bent> WithField(const Judge& judge, const Measured& m, bool roomBe
     LineMeasure measure = judge.Remeasure(bent, small.size != m.size);
     return Bent{std::move(*field), std::move(small), std::move(measure)};
 }
+
+// A model built at the judged size, and its page measured (nothing when it does not
+// apply to the page).
+struct Evaluated {
+    std::optional<PageWarp> warp;
+    std::optional<Measured> measured;
+};
 
 // The same smooth warp with `factor` times as many output pixels each way.
 PageWarp Resized(const PageWarp& warp, double factor) {
@@ -346,13 +385,24 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         chosen = std::move(warp);
         return choice;
     };
+    // Each model built at the judged size and its page measured.
+    const size_t floorIndex = names.size() - 1;
+    std::vector<std::optional<Evaluated>> evaluated(names.size());
+    auto evaluate = [&](size_t index) {
+        Evaluated e;
+        e.warp = build(index, judgeScale);
+        if (e.warp && (e.warp->size.width < 16 || e.warp->size.height < 16)) e.warp.reset();
+        if (e.warp) e.measured = judge.Measure(*e.warp);
+        evaluated[index] = std::move(e);
+    };
     // The floor first: its page is the photo's region itself, measured as the models'
     // pages are, so it tells how the measure sees this photo's print at the pages' size.
-    const size_t floorIndex = names.size() - 1;
-    std::optional<PageWarp> floorWarp = build(floorIndex, judgeScale);
-    if (floorWarp && (floorWarp->size.width < 16 || floorWarp->size.height < 16)) floorWarp.reset();
-    std::optional<Measured> floorMeasured;
-    if (floorWarp) floorMeasured = judge.Measure(*floorWarp);
+    // The walk starts at the strongest model whatever the floor measures: the two are
+    // built and measured side by side.
+    if (floorIndex == 0) evaluate(0);
+    else ForEachIndex(2, 0, [&](size_t which) { evaluate(which == 0 ? floorIndex : 0); });
+    std::optional<PageWarp> floorWarp = std::move(evaluated[floorIndex]->warp);
+    const std::optional<Measured>& floorMeasured = evaluated[floorIndex]->measured;
     const bool floorMeasures = floorMeasured && !floorMeasured->stretched;
     const LineMeasure* floorPhoto = floorMeasures ? &floorMeasured->photo : nullptr;
     const LineMeasure* floorPage = floorMeasures ? &floorMeasured->measure : nullptr;
@@ -385,9 +435,10 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     for (size_t i = 0; i < names.size(); ++i) {
         const bool floor = i == floorIndex;
         if (doubtfulOutline && !floor) continue;
-        std::optional<PageWarp> warp = floor ? std::move(floorWarp) : build(i, judgeScale);
-        if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
-        const Measured m = floor ? *floorMeasured : judge.Measure(*warp);
+        if (!evaluated[i]) evaluate(i);
+        std::optional<PageWarp> warp = floor ? std::move(floorWarp) : std::move(evaluated[i]->warp);
+        if (!warp) continue;
+        const Measured& m = *evaluated[i]->measured;
         const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
         // A photo whose print is too bent to be measured can still give a page whose
         // lines are: that page's own lines judge the bend on top.

@@ -68,7 +68,8 @@ constexpr int kProbeSide = 800;
 SmallPhoto JudgeCopy(const cv::Mat& bgr);
 
 // Builds the ladder's model `index` at `scale` output pixels per photo pixel (maps in
-// photo pixels), or nothing when that model does not apply to the page.
+// photo pixels), or nothing when that model does not apply to the page. The floor and
+// the strongest model are built at once, on two threads.
 using ModelBuilder = std::function<std::optional<PageWarp>(size_t index, double scale)>;
 
 // Walks the ladder of `names` (strongest first; the last is the floor, kept whatever it

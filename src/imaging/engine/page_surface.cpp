@@ -222,12 +222,16 @@ PageWarp FrameWarp(cv::Size imageSize, double scale) {
 
 namespace {
 
-// The page's points cut out along `axis` (a unit vector; rows run along it), cropped to
-// what they cover and to the photo.
-std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2f axis, cv::Size imageSize,
-                                 double scale) {
-    const cv::Point2f down(-axis.y, axis.x);
+// The part of the photo the page's points cover along `axis` (a unit vector) and across
+// it: from u0 to u1 along, v0 to v1 across.
+struct CutBox {
     float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+};
+
+std::optional<CutBox> BoxAlong(const std::vector<cv::Point2f>& all, cv::Point2f axis, cv::Size imageSize) {
+    const cv::Point2f down(-axis.y, axis.x);
+    CutBox box;
+    auto& [u0, u1, v0, v1] = box;
     for (const cv::Point2f& p : all) {
         u0 = std::min(u0, Dot(p, axis));
         u1 = std::max(u1, Dot(p, axis));
@@ -242,20 +246,53 @@ std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2
         v1 = std::min(std::ceil(v1), float(imageSize.height));
     }
     if (u1 - u0 < 8 || v1 - v0 < 8) return std::nullopt;
+    return box;
+}
+
+// The page's points cut out along `axis` (a unit vector; rows run along it), cropped to
+// what they cover and to the photo.
+std::optional<PageWarp> CutAlong(const std::vector<cv::Point2f>& all, cv::Point2f axis, cv::Size imageSize,
+                                 double scale) {
+    const auto box = BoxAlong(all, axis, imageSize);
+    if (!box) return std::nullopt;
+    const auto [u0, u1, v0, v1] = *box;
+    const cv::Point2f down(-axis.y, axis.x);
     PageWarp warp;
     warp.size = cv::Size(std::max(1, static_cast<int>(std::lround((u1 - u0) * scale))),
                          std::max(1, static_cast<int>(std::lround((v1 - v0) * scale))));
     warp.mapX.create(warp.size, CV_32F);
     warp.mapY.create(warp.size, CV_32F);
     const double su = (u1 - u0) / warp.size.width, sv = (v1 - v0) / warp.size.height;
+    // The maps are as large as the page: what a column adds is worked out once, and a
+    // row only adds its own part to it.
+    std::vector<double> alongX(warp.size.width), alongY(warp.size.width);
+    for (int c = 0; c < warp.size.width; ++c) {
+        const double u = u0 + (c + 0.5) * su;
+        alongX[c] = u * axis.x;
+        alongY[c] = u * axis.y;
+    }
+    const double maxX = imageSize.width - 0.5, maxY = imageSize.height - 0.5;
+    if (axis == cv::Point2f(1, 0)) {
+        // Cut along the photo's own rows: every row of the map across is the same, and the
+        // map down holds one value a row.
+        float* first = warp.mapX.ptr<float>(0);
+        for (int c = 0; c < warp.size.width; ++c) first[c] = static_cast<float>(std::min(std::max(alongX[c] - 0.5, -0.5), maxX));
+        for (int r = 1; r < warp.size.height; ++r) std::copy(first, first + warp.size.width, warp.mapX.ptr<float>(r));
+        for (int r = 0; r < warp.size.height; ++r) {
+            const double v = v0 + (r + 0.5) * sv;
+            float* my = warp.mapY.ptr<float>(r);
+            std::fill(my, my + warp.size.width, static_cast<float>(std::min(std::max(v - 0.5, -0.5), maxY)));
+        }
+        return warp;
+    }
     for (int r = 0; r < warp.size.height; ++r) {
         float* mx = warp.mapX.ptr<float>(r);
         float* my = warp.mapY.ptr<float>(r);
         const double v = v0 + (r + 0.5) * sv;
+        const double acrossX = v * down.x, acrossY = v * down.y;
         for (int c = 0; c < warp.size.width; ++c) {
-            const double u = u0 + (c + 0.5) * su;
-            mx[c] = static_cast<float>(std::clamp(u * axis.x + v * down.x - 0.5, -0.5, imageSize.width - 0.5));
-            my[c] = static_cast<float>(std::clamp(u * axis.y + v * down.y - 0.5, -0.5, imageSize.height - 0.5));
+            mx[c] = static_cast<float>(std::min(std::max(alongX[c] + acrossX - 0.5, -0.5), maxX));
+            my[c] = static_cast<float>(std::min(std::max(alongY[c] + acrossY - 0.5, -0.5), maxY));
         }
     }
     return warp;
@@ -280,6 +317,13 @@ std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, 
 std::optional<PageWarp> BuildCropWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale) {
     const auto all = OutlinePoints(outline, part);
     return all ? CutAlong(*all, cv::Point2f(1, 0), imageSize, scale) : std::nullopt;
+}
+
+std::optional<cv::Rect> CropBox(const BookOutline& outline, PagePart part, cv::Size imageSize) {
+    const auto all = OutlinePoints(outline, part);
+    const auto box = all ? BoxAlong(*all, cv::Point2f(1, 0), imageSize) : std::nullopt;
+    if (!box) return std::nullopt;
+    return cv::Rect(int(box->u0), int(box->v0), int(box->u1 - box->u0), int(box->v1 - box->v0));
 }
 
 }  // namespace qm::engine
