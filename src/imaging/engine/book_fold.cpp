@@ -55,26 +55,43 @@ float FoldSearch::ValleyAt(int x, float paperLevel) const {
 
 double FoldSearch::Follow(int best, double& ga, double& gb) const {
     const float yTop = top_[best], yBottom = bottom_[best];
-    std::vector<cv::Point2f> fold;
     const int bands = 16;
-    for (int i = 0; i < bands; ++i) {
-        const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
-        const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
-        const int xa = std::max(x0_, best - reach_), xb = std::min(x1_, best + reach_);
-        if (yb <= ya || xb - xa < 3) continue;
-        cv::Mat profile;
-        cv::reduce(grey_(cv::Range(ya, yb), cv::Range(xa, xb + 1)), profile, 0, cv::REDUCE_AVG, CV_32F);
-        std::vector<float> pv(profile.begin<float>(), profile.end<float>());
-        pv = Smooth(pv, 0.8);
-        const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
-        fold.emplace_back(static_cast<float>(xa + RefineMinimum(pv, m)), 0.5f * (ya + yb - 1));
-    }
     ga = best;
     gb = 0;
-    if (!FitVerticalLine(fold, ga, gb)) gb = 0;
+    // Each band's darkest column near the line found so far. A fold may lean across
+    // the bands (a page filling the photo is turned upright by the frame, not by the
+    // book), so the first line, straight down from `best`, is followed once more down
+    // its own lean. A band whose darkest column lies on its window's rim holds no
+    // valley: it is left out of the line and counts its distance from it.
+    std::vector<cv::Point2f> fold, rims;
+    for (int pass = 0; pass < 2; ++pass) {
+        fold.clear();
+        rims.clear();
+        for (int i = 0; i < bands; ++i) {
+            const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
+            const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
+            const float y = 0.5f * (ya + yb - 1);
+            const int centre = static_cast<int>(std::lround(ga + gb * y));
+            const int xa = std::max(x0_, centre - reach_), xb = std::min(x1_, centre + reach_);
+            if (yb <= ya || xb - xa < 3) continue;
+            cv::Mat profile;
+            cv::reduce(grey_(cv::Range(ya, yb), cv::Range(xa, xb + 1)), profile, 0, cv::REDUCE_AVG, CV_32F);
+            std::vector<float> pv(profile.begin<float>(), profile.end<float>());
+            pv = Smooth(pv, 0.8);
+            const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
+            const cv::Point2f darkest(static_cast<float>(xa + RefineMinimum(pv, m)), y);
+            (m == 0 || m + 1 == static_cast<int>(pv.size()) ? rims : fold).push_back(darkest);
+        }
+        double a = ga, b = gb;
+        if (!FitVerticalLine(fold, a, b)) break;
+        ga = a;
+        gb = b;
+    }
+    if (fold.empty()) return double(reach_);
     double off = 0;
     for (const cv::Point2f& f : fold) off += std::abs(f.x - (ga + gb * f.y));
-    return fold.empty() ? double(reach_) : off / fold.size();
+    for (const cv::Point2f& f : rims) off += std::abs(f.x - (ga + gb * f.y));
+    return off / double(fold.size() + rims.size());
 }
 
 int FoldSearch::FindSliverFold(double& ga, double& gb) const {

@@ -11,6 +11,7 @@
 #include "imaging/engine/outline_masks.h"
 #include "imaging/engine/outline_profiles.h"
 #include "imaging/engine/paper_light.h"
+#include "imaging/engine/shaded_edges.h"
 #include "imaging/engine/skin_mask.h"
 
 namespace qm::engine {
@@ -338,8 +339,12 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     const cv::Mat& paper = view->paper;
     const std::vector<float>& level = view->level;
     // 4. Column by column: the head and foot of the paper.
-    const std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
+    std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
     if (!edges) return std::nullopt;
+    // Where shade took the paper near the head or foot, the edge's step in the photo.
+    const int rimReach = (edges->x1 - edges->x0) / 8;
+    LiftShadedEdge(uprightGrey, edges->top, 1, edges->x0, edges->x1, rimReach);
+    LiftShadedEdge(uprightGrey, edges->bottom, -1, edges->x0, edges->x1, rimReach);
     const std::vector<float>& top = edges->top;
     const std::vector<float>& bottom = edges->bottom;
     const int x0 = edges->x0, x1 = edges->x1, W = paper.cols;

@@ -1,0 +1,21 @@
+#pragma once
+
+// Heads and feet the paper cut loses to shade. The fold's shadow at a thick book's head,
+// or any shade across an edge, takes the paper near the edge below the brightness the
+// paper is cut at, and the edge found from the paper sinks into the page there. The
+// edge itself still shows: a step from the darker stack, cover or desk to the paper.
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace qm::engine {
+
+// `edge`: the head (`inward` +1, inward is down) or the foot (`inward` -1) of the paper
+// per column of `grey`, as the paper cut found it (edges between pixel centres). Over
+// the columns x0..x1, where the edge lies further inward than the edge nearby, it is
+// followed outward from the paper it found to the nearest clear step from darker to
+// brighter paper, at most to the outermost edge within `reach` columns.
+void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach);
+
+}  // namespace qm::engine
