@@ -9,6 +9,8 @@ namespace {
 // A clear step: the three rows inside it at least this share brighter than the three
 // rows outside it. The paper's own shading changes by a few percent over as many rows.
 constexpr float kEdgeStep = 0.15f;
+// The search outward stops at the first step of at least this share.
+constexpr float kFaintStep = 0.075f;
 // Columns whose edge lies at most this many pixels inward of the edge nearby are left
 // as they are, and so is a step found this close to the edge the paper cut gave.
 constexpr float kSunkBy = 3.f;
@@ -34,12 +36,28 @@ void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, i
         return sum / 9.f;
     };
     const std::vector<float> found = edge;
+    // The edge beside column x on one side (`side` -1 or +1) within `reach`: the
+    // outward fifth of the columns there, so that a stray column of stack taken for
+    // paper does not count; -1 without enough columns.
+    std::vector<float> near;
+    auto rimBeside = [&](int x, int side) {
+        near.clear();
+        for (int k = 1; k <= reach; ++k) {
+            const int c = x + side * k;
+            if (c < x0 || c > x1) break;
+            if (found[c] >= 0) near.push_back(found[c] * inward);
+        }
+        if (near.size() < static_cast<size_t>(std::max(3, reach / 4))) return -1.f;
+        std::nth_element(near.begin(), near.begin() + near.size() / 5, near.end());
+        return near[near.size() / 5] * inward;
+    };
     for (int x = x0; x <= x1; ++x) {
         if (found[x] < 0) continue;
-        // The outermost edge nearby, in the same columns' terms.
-        float rim = found[x];
-        for (int k = std::max(x0, x - reach); k <= std::min(x1, x + reach); ++k)
-            if (found[k] >= 0 && (found[k] - rim) * outward > 0) rim = found[k];
+        // A sunk stretch has the edge on both sides of it; at the book's ends the columns
+        // turn down the side edges, which are no head or foot.
+        const float left = rimBeside(x, -1), right = rimBeside(x, 1);
+        if (left < 0 || right < 0) continue;
+        const float rim = inward * std::max(left * inward, right * inward);  // the nearer to the page
         if ((found[x] - rim) * inward <= kSunkBy) continue;
         // From a little inside the paper the cut found, outward to the nearest step: the
         // rows inside it (row y towards the page) brighter than the rows outside it.
@@ -50,11 +68,13 @@ void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, i
             return in < 0 || out < 0 ? -1.f : (in - out) / std::max(1.f, in);
         };
         for (int y = first + 2 * inward; (last - y) * outward >= 0; y += outward) {
-            if (stepAt(y) < kEdgeStep) continue;
-            // The step's steepest row: a blurred edge climbs over a few rows.
+            if (stepAt(y) < kFaintStep) continue;
+            // The step's steepest row: a blurred edge climbs over a few rows. A faint
+            // step ends the search too: where the cut's edge is one, on a low page stack
+            // or in a thick book's shaded fold, it is the edge.
             while ((last - (y + outward)) * outward >= 0 && stepAt(y + outward) > stepAt(y)) y += outward;
             const float lifted = y + 0.5f * outward;
-            if ((lifted - found[x]) * outward > kSunkBy) edge[x] = lifted;
+            if (stepAt(y) >= kEdgeStep && (lifted - found[x]) * outward > kSunkBy) edge[x] = lifted;
             break;
         }
     }
