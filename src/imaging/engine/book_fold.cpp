@@ -19,9 +19,9 @@ constexpr double kSliverShare = 0.35;
 constexpr float kSliverValley = 0.15f;
 // ... and the book's height there at least this share below its typical height.
 constexpr float kSliverDip = 0.03f;
-// ... and its darkest columns, band by band down the page, lie on average within this
+// A fold's darkest columns, band by band down the page, lie on average within this
 // share of the valley's half-width of one straight line.
-constexpr double kSliverFoldStraightness = 0.25;
+constexpr double kFoldStraightness = 0.25;
 
 }  // namespace
 
@@ -56,22 +56,15 @@ float FoldSearch::ValleyAt(int x, float paperLevel) const {
 double FoldSearch::Follow(int best, double& ga, double& gb) const {
     const float yTop = top_[best], yBottom = bottom_[best];
     const int bands = 16;
-    ga = best;
-    gb = 0;
-    // Each band's darkest column near the line found so far. A fold may lean across
-    // the bands (a page filling the photo is turned upright by the frame, not by the
-    // book), so the first line, straight down from `best`, is followed once more down
-    // its own lean. A band whose darkest column lies on its window's rim holds no
-    // valley: it is left out of the line and counts its distance from it.
-    std::vector<cv::Point2f> fold, rims;
-    for (int pass = 0; pass < 2; ++pass) {
-        fold.clear();
-        rims.clear();
+    // One pass: each band's darkest column within reach of the line x = a + b * y, and
+    // the line refitted through them. Returns how far they lie from it on average.
+    auto follow = [&](double& a, double& b) {
+        std::vector<cv::Point2f> fold;
         for (int i = 0; i < bands; ++i) {
             const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
             const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
             const float y = 0.5f * (ya + yb - 1);
-            const int centre = static_cast<int>(std::lround(ga + gb * y));
+            const int centre = static_cast<int>(std::lround(a + b * y));
             const int xa = std::max(x0_, centre - reach_), xb = std::min(x1_, centre + reach_);
             if (yb <= ya || xb - xa < 3) continue;
             cv::Mat profile;
@@ -79,19 +72,30 @@ double FoldSearch::Follow(int best, double& ga, double& gb) const {
             std::vector<float> pv(profile.begin<float>(), profile.end<float>());
             pv = Smooth(pv, 0.8);
             const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
-            const cv::Point2f darkest(static_cast<float>(xa + RefineMinimum(pv, m)), y);
-            (m == 0 || m + 1 == static_cast<int>(pv.size()) ? rims : fold).push_back(darkest);
+            fold.emplace_back(static_cast<float>(xa + RefineMinimum(pv, m)), y);
         }
-        double a = ga, b = gb;
-        if (!FitVerticalLine(fold, a, b)) break;
-        ga = a;
-        gb = b;
-    }
-    if (fold.empty()) return double(reach_);
-    double off = 0;
-    for (const cv::Point2f& f : fold) off += std::abs(f.x - (ga + gb * f.y));
-    for (const cv::Point2f& f : rims) off += std::abs(f.x - (ga + gb * f.y));
-    return off / double(fold.size() + rims.size());
+        double fa = a, fb = b;
+        if (FitVerticalLine(fold, fa, fb)) {
+            a = fa;
+            b = fb;
+        }
+        double off = 0;
+        for (const cv::Point2f& f : fold) off += std::abs(f.x - (a + b * f.y));
+        return fold.empty() ? double(reach_) : off / fold.size();
+    };
+    ga = best;
+    gb = 0;
+    const double off = follow(ga, gb);
+    // A fold may lean across the bands (a page filling the photo is turned upright by
+    // the frame, not by the book) and leave the windows straight down from `best`: it is
+    // followed once more down the lean found, and that is kept where it runs straight
+    // down the book and follows the darkest columns more closely.
+    double la = ga, lb = gb;
+    const double leaning = follow(la, lb);
+    if (leaning >= off || leaning > kFoldStraightness * reach_) return off;
+    ga = la;
+    gb = lb;
+    return leaning;
 }
 
 int FoldSearch::FindSliverFold(double& ga, double& gb) const {
@@ -119,7 +123,7 @@ int FoldSearch::FindSliverFold(double& ga, double& gb) const {
     gb = 0;
     // A fold runs straight down the book; the darkest columns of print or of a
     // picture jump about from band to band.
-    if (best < 0 || Follow(best, ga, gb) > kSliverFoldStraightness * reach_) return -1;
+    if (best < 0 || Follow(best, ga, gb) > kFoldStraightness * reach_) return -1;
     return best;
 }
 
