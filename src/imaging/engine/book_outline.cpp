@@ -371,11 +371,12 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     // Deeper than a head's or foot's dip into a thick book's fold.
     const float notchDepth = 0.02f * static_cast<float>(midBottom - midTop);
     // Where shade took the paper near the head or foot, the edge's step in the photo;
-    // only in the columns that hold the paper's edge (the side lines keep to the cut).
+    // only in the columns that hold the paper's edge (the side lines keep to the cut),
+    // and where the cut sank as deep as a notch.
     std::vector<float> topBridged = edges->measuredTop, bottomBridged = edges->measuredBottom;
     const int rimReach = (x1 - x0) / 8;
-    LiftShadedEdge(uprightGrey, topBridged, 1, x0, x1, rimReach);
-    LiftShadedEdge(uprightGrey, bottomBridged, -1, x0, x1, rimReach);
+    LiftShadedEdge(uprightGrey, topBridged, 1, x0, x1, rimReach, notchDepth);
+    LiftShadedEdge(uprightGrey, bottomBridged, -1, x0, x1, rimReach, notchDepth);
     BridgeGaps(topBridged, 0, W - 1);
     BridgeGaps(bottomBridged, 0, W - 1);
     BridgeSheerNotches(topBridged, 1.f, notchDepth, 2 * half + 1, W / 6);

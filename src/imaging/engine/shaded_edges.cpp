@@ -20,7 +20,7 @@ constexpr int kBeyondRim = 2;
 
 }  // namespace
 
-void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach) {
+void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach, float depth) {
     const int W = grey.cols, H = grey.rows, outward = -inward;
     x0 = std::max(x0, 1);
     x1 = std::min(x1, W - 2);
@@ -51,14 +51,34 @@ void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, i
         std::nth_element(near.begin(), near.begin() + near.size() / 5, near.end());
         return near[near.size() / 5] * inward;
     };
+    // How far each column's edge lies inward of the nearer of the edges on both sides
+    // of it, and that edge; a sunk stretch has the edge on both sides of it (at the
+    // book's ends the columns turn down the side edges, which are no head or foot).
+    std::vector<float> sunk(W, 0.f), rims(W, -1.f);
     for (int x = x0; x <= x1; ++x) {
         if (found[x] < 0) continue;
-        // A sunk stretch has the edge on both sides of it; at the book's ends the columns
-        // turn down the side edges, which are no head or foot.
         const float left = rimBeside(x, -1), right = rimBeside(x, 1);
         if (left < 0 || right < 0) continue;
-        const float rim = inward * std::max(left * inward, right * inward);  // the nearer to the page
-        if ((found[x] - rim) * inward <= kSunkBy) continue;
+        rims[x] = inward * std::max(left * inward, right * inward);
+        sunk[x] = (found[x] - rims[x]) * inward;
+    }
+    // Only stretches sunk somewhere deeper than `depth` are lifted, all their columns:
+    // a shallower wave is the edge's own, or the stack's, and left to the smoothing.
+    std::vector<bool> lift(W, false);
+    for (int x = x0; x <= x1;) {
+        if (sunk[x] <= kSunkBy) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        float deepest = 0.f;
+        while (end <= x1 && sunk[end] > kSunkBy) deepest = std::max(deepest, sunk[end++]);
+        if (deepest >= depth) std::fill(lift.begin() + x, lift.begin() + end, true);
+        x = end;
+    }
+    for (int x = x0; x <= x1; ++x) {
+        if (!lift[x]) continue;
+        const float rim = rims[x];
         // From a little inside the paper the cut found, outward to the nearest step: the
         // rows inside it (row y towards the page) brighter than the rows outside it.
         const int first = static_cast<int>(std::lround(found[x] - 0.5f * outward));

@@ -14,9 +14,10 @@ namespace qm::engine {
 // `edge`: the head (`inward` +1, inward is down) or the foot (`inward` -1) of the paper
 // per column of `grey`, as the paper cut found it (edges between pixel centres; -1
 // where it found none). Over the columns x0..x1, where the edge lies further inward
-// than the edge on both sides of it within `reach` columns, it is followed outward from
-// the paper it found to the nearest clear step from darker to brighter, at most to the
-// nearer of those two edges.
-void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach);
+// than the edge on both sides of it within `reach` columns, somewhere by at least
+// `depth` pixels, it is followed outward from the paper it found to the nearest clear
+// step from darker to brighter, at most to the nearer of those two edges.
+void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach,
+                    float depth);
 
 }  // namespace qm::engine
