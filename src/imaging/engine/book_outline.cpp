@@ -375,8 +375,8 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     // and where the cut sank as deep as a notch.
     std::vector<float> topBridged = edges->measuredTop, bottomBridged = edges->measuredBottom;
     const int rimReach = (x1 - x0) / 8;
-    LiftShadedEdge(uprightGrey, topBridged, 1, x0, x1, rimReach, notchDepth);
-    LiftShadedEdge(uprightGrey, bottomBridged, -1, x0, x1, rimReach, notchDepth);
+    LiftShadedEdge(uprightGrey, topBridged, 1, x0, x1, rimReach, notchDepth, 2 * half + 1);
+    LiftShadedEdge(uprightGrey, bottomBridged, -1, x0, x1, rimReach, notchDepth, 2 * half + 1);
     BridgeGaps(topBridged, 0, W - 1);
     BridgeGaps(bottomBridged, 0, W - 1);
     BridgeSheerNotches(topBridged, 1.f, notchDepth, 2 * half + 1, W / 6);

@@ -20,7 +20,8 @@ constexpr int kBeyondRim = 2;
 
 }  // namespace
 
-void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach, float depth) {
+void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach, float depth,
+                    int minWidth) {
     const int W = grey.cols, H = grey.rows, outward = -inward;
     x0 = std::max(x0, 1);
     x1 = std::min(x1, W - 2);
@@ -97,6 +98,18 @@ void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, i
             if (stepAt(y) >= kEdgeStep && (lifted - found[x]) * outward > kSunkBy) edge[x] = lifted;
             break;
         }
+    }
+    // A narrower stretch lifted is a spike (the fold's dark line, a speck of shade): the
+    // running median that follows takes it out, and a lift would only move its columns.
+    for (int x = x0; x <= x1;) {
+        if (edge[x] == found[x]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end <= x1 && edge[end] != found[end]) ++end;
+        if (end - x < minWidth) std::copy(found.begin() + x, found.begin() + end, edge.begin() + x);
+        x = end;
     }
 }
 

@@ -16,8 +16,9 @@ namespace qm::engine {
 // where it found none). Over the columns x0..x1, where the edge lies further inward
 // than the edge on both sides of it within `reach` columns, somewhere by at least
 // `depth` pixels, it is followed outward from the paper it found to the nearest clear
-// step from darker to brighter, at most to the nearer of those two edges.
+// step from darker to brighter, at most to the nearer of those two edges. Stretches
+// lifted over fewer than `minWidth` columns are left as the cut found them.
 void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach,
-                    float depth);
+                    float depth, int minWidth);
 
 }  // namespace qm::engine
