@@ -18,28 +18,20 @@ constexpr float kSunkBy = 3.f;
 // stripes and the cover lie further out.
 constexpr int kBeyondRim = 2;
 
-}  // namespace
+// Per column, the edge beside it that a sunk stretch is measured against (-1 where it
+// has none), and whether the column lies in a stretch to lift.
+struct SunkStretches {
+    std::vector<float> rims;
+    std::vector<bool> lift;
+};
 
-void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach, float depth,
-                    int minWidth) {
-    const int W = grey.cols, H = grey.rows, outward = -inward;
-    x0 = std::max(x0, 1);
-    x1 = std::min(x1, W - 2);
-    // The mean of rows y..y+3*dir (exclusive) over three columns around x; -1 outside the image.
-    auto rowsMean = [&](int x, int y, int dir) {
-        float sum = 0.f;
-        for (int k = 0; k < 3; ++k) {
-            const int r = y + k * dir;
-            if (r < 0 || r >= H) return -1.f;
-            const uchar* row = grey.ptr<uchar>(r);
-            sum += row[x - 1] + row[x] + row[x + 1];
-        }
-        return sum / 9.f;
-    };
-    const std::vector<float> found = edge;
-    // The edge beside column x on one side (`side` -1 or +1) within `reach`: the
-    // outward fifth of the columns there, so that a stray column of stack taken for
-    // paper does not count; -1 without enough columns.
+// The stretches of `found` (the head, `inward` +1, or the foot, -1) sunk below the edge
+// on both sides of them within `reach` columns, somewhere by at least `depth`.
+SunkStretches FindSunkStretches(const std::vector<float>& found, int inward, int x0, int x1, int reach, float depth) {
+    const int W = static_cast<int>(found.size());
+    // The edge beside column x on one side (`side` -1 or +1): the outward fifth of the
+    // columns there, so that a stray column of stack taken for paper does not count;
+    // -1 without enough columns.
     std::vector<float> near;
     auto rimBeside = [&](int x, int side) {
         near.clear();
@@ -53,19 +45,19 @@ void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, i
         return near[near.size() / 5] * inward;
     };
     // How far each column's edge lies inward of the nearer of the edges on both sides
-    // of it, and that edge; a sunk stretch has the edge on both sides of it (at the
-    // book's ends the columns turn down the side edges, which are no head or foot).
-    std::vector<float> sunk(W, 0.f), rims(W, -1.f);
+    // of it; a sunk stretch has the edge on both sides of it (at the book's ends the
+    // columns turn down the side edges, which are no head or foot).
+    SunkStretches stretches{std::vector<float>(W, -1.f), std::vector<bool>(W, false)};
+    std::vector<float> sunk(W, 0.f);
     for (int x = x0; x <= x1; ++x) {
         if (found[x] < 0) continue;
         const float left = rimBeside(x, -1), right = rimBeside(x, 1);
         if (left < 0 || right < 0) continue;
-        rims[x] = inward * std::max(left * inward, right * inward);
-        sunk[x] = (found[x] - rims[x]) * inward;
+        stretches.rims[x] = inward * std::max(left * inward, right * inward);
+        sunk[x] = (found[x] - stretches.rims[x]) * inward;
     }
-    // Only stretches sunk somewhere deeper than `depth` are lifted, all their columns:
-    // a shallower wave is the edge's own, or the stack's, and left to the smoothing.
-    std::vector<bool> lift(W, false);
+    // Only stretches sunk somewhere as deep as `depth` are lifted, all their columns: a
+    // shallower wave is the edge's own, or the stack's, and left to the smoothing.
     for (int x = x0; x <= x1;) {
         if (sunk[x] <= kSunkBy) {
             ++x;
@@ -74,20 +66,45 @@ void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, i
         int end = x;
         float deepest = 0.f;
         while (end <= x1 && sunk[end] > kSunkBy) deepest = std::max(deepest, sunk[end++]);
-        if (deepest >= depth) std::fill(lift.begin() + x, lift.begin() + end, true);
+        if (deepest >= depth) std::fill(stretches.lift.begin() + x, stretches.lift.begin() + end, true);
         x = end;
     }
+    return stretches;
+}
+
+// How much brighter the three rows from y inward are than the three rows outward of
+// it, over three columns around x, as a share of the inner ones; -1 at the border.
+float StepAt(const cv::Mat& grey, int x, int y, int inward) {
+    auto rowsMean = [&](int from, int dir) {
+        float sum = 0.f;
+        for (int k = 0; k < 3; ++k) {
+            const int r = from + k * dir;
+            if (r < 0 || r >= grey.rows) return -1.f;
+            const uchar* row = grey.ptr<uchar>(r);
+            sum += row[x - 1] + row[x] + row[x + 1];
+        }
+        return sum / 9.f;
+    };
+    const float in = rowsMean(y, inward), out = rowsMean(y - inward, -inward);
+    return in < 0 || out < 0 ? -1.f : (in - out) / std::max(1.f, in);
+}
+
+}  // namespace
+
+void LiftShadedEdge(const cv::Mat& grey, std::vector<float>& edge, int inward, int x0, int x1, int reach, float depth,
+                    int minWidth) {
+    const int outward = -inward;
+    x0 = std::max(x0, 1);
+    x1 = std::min(x1, grey.cols - 2);
+    const std::vector<float> found = edge;
+    const SunkStretches stretches = FindSunkStretches(found, inward, x0, x1, reach, depth);
     for (int x = x0; x <= x1; ++x) {
-        if (!lift[x]) continue;
-        const float rim = rims[x];
+        if (!stretches.lift[x]) continue;
         // From a little inside the paper the cut found, outward to the nearest step: the
         // rows inside it (row y towards the page) brighter than the rows outside it.
         const int first = static_cast<int>(std::lround(found[x] - 0.5f * outward));
-        const int last = static_cast<int>(std::lround(rim + (0.5f + kBeyondRim) * outward));
-        auto stepAt = [&](int y) {
-            const float in = rowsMean(x, y, inward), out = rowsMean(x, y + outward, outward);
-            return in < 0 || out < 0 ? -1.f : (in - out) / std::max(1.f, in);
-        };
+        const int last = static_cast<int>(std::lround(stretches.rims[x] + (0.5f + kBeyondRim) * outward));
+        auto stepAt = [&](int y) { return StepAt(grey, x, y, inward); };
         for (int y = first + 2 * inward; (last - y) * outward >= 0; y += outward) {
             if (stepAt(y) < kFaintStep) continue;
             // The step's steepest row: a blurred edge climbs over a few rows. A faint
