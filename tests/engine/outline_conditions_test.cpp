@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/book_fold.h"
 #include "imaging/engine/book_outline.h"
 #include "imaging/engine/page_cleanup.h"
 #include "imaging/scene/book_scene.h"
@@ -29,6 +30,13 @@ cv::Mat PhotoOf(const cv::Mat& page) {
 float HeadAt(const BookOutline& outline, float x) {
     for (std::size_t k = 1; k < outline.top.size(); ++k)
         if ((outline.top[k - 1].x - x) * (outline.top[k].x - x) <= 0) return outline.top[k].y;
+    return -1;
+}
+
+// Where the outline's foot runs at image column x.
+float FootAt(const BookOutline& outline, float x) {
+    for (std::size_t k = 1; k < outline.bottom.size(); ++k)
+        if ((outline.bottom[k - 1].x - x) * (outline.bottom[k].x - x) <= 0) return outline.bottom[k].y;
     return -1;
 }
 
@@ -147,5 +155,66 @@ TEST(BookOutline, GutterOfASpreadRunningOutOfThePhotoIsAtTheFold) {
     for (const cv::Point2f& g : outline->gutter) {
         const cv::Point2f r = g - a;
         EXPECT_LT(std::abs(r.x * d.y - r.y * d.x), 0.03 * p.outputSize.width) << g;
+    }
+}
+
+// Shade falling softly across a page's head or foot (the fold's shadow at the head of a
+// thick book, a lamp's shadow at the foot) takes the shaded paper below the paper cut;
+// the edge still shows as the step from the desk to the shaded paper, and the outline
+// keeps to it instead of sinking into the page.
+TEST(BookOutline, ShadedHeadOrFootKeepsToTheEdge) {
+    struct Case {
+        const char* name;
+        bool head;  // the shade lies along the head, else along the foot
+    };
+    const int shadeX = 600;
+    for (const Case c : {Case{"head", true}, Case{"foot", false}}) {
+        cv::Mat photo = PhotoOf(LetterPage(kPage.size(), {220, 232, 238}));
+        const int edgeRow = c.head ? kPage.y : kPage.y + kPage.height - 1;
+        for (int y = kPage.y; y < kPage.y + kPage.height; ++y)
+            for (int x = kPage.x; x < kPage.x + kPage.width; ++x) {
+                // Deepest at the edge, gone 140 rows into the page, over some 200 columns.
+                const double along = std::exp(-std::pow((x - shadeX) / 90.0, 2));
+                const double into = std::max(0.0, 1.0 - std::abs(y - edgeRow) / 140.0);
+                photo.at<cv::Vec3b>(y, x) *= 1.0 - 0.6 * along * into;
+            }
+        cv::GaussianBlur(photo, photo, {3, 3}, 0);
+        const auto outline = DetectBookOutline(photo, false);
+        ASSERT_TRUE(outline.has_value()) << c.name;
+        for (float x : {shadeX - 60.f, float(shadeX), shadeX + 60.f}) {
+            if (c.head) EXPECT_NEAR(HeadAt(*outline, x), kPage.y, 5) << c.name << " at x " << x;
+            else EXPECT_NEAR(FootAt(*outline, x), kPage.y + kPage.height, 5) << c.name << " at x " << x;
+        }
+    }
+}
+
+// A fold leaning across the bands it is followed in (a page filling the photo is turned
+// upright by the frame, not by the book), found near its upper end: the lower bands'
+// windows around that column miss it and hold only the paper's grain. The line still
+// runs down the fold.
+TEST(BookFold, FoldLeaningOutOfItsFirstWindowsIsFollowedDownItsLean) {
+    struct Case {
+        const char* name;
+        float lean;  // columns per row
+    };
+    const cv::Size size(600, 500);
+    const float top = 10.f, bottom = 490.f, foldX = 330.f, foldY = 150.f;
+    for (const Case c : {Case{"leaning left", -0.1f}, Case{"leaning right", 0.1f}}) {
+        cv::Mat grain(size, CV_32F);
+        cv::RNG rng(7);
+        rng.fill(grain, cv::RNG::NORMAL, 0, 4);
+        cv::Mat grey(size, CV_8UC1);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const float d = x - (foldX + c.lean * (y - foldY));
+                grey.at<uchar>(y, x) = cv::saturate_cast<uchar>(200.f * (1.f - 0.25f * std::exp(-d * d / 32.f)) +
+                                                                 grain.at<float>(y, x));
+            }
+        const std::vector<float> tops(size.width, top), bottoms(size.width, bottom);
+        const FoldSearch folds(grey, tops, bottoms, 0, size.width - 1);
+        double a = 0, b = 0;
+        folds.Follow(static_cast<int>(foldX), a, b);
+        for (float y : {top, foldY, 0.5f * (top + bottom), bottom})
+            EXPECT_NEAR(a + b * y, foldX + c.lean * (y - foldY), 2.0) << c.name << " at row " << y;
     }
 }

@@ -19,9 +19,9 @@ constexpr double kSliverShare = 0.35;
 constexpr float kSliverValley = 0.15f;
 // ... and the book's height there at least this share below its typical height.
 constexpr float kSliverDip = 0.03f;
-// ... and its darkest columns, band by band down the page, lie on average within this
+// A fold's darkest columns, band by band down the page, lie on average within this
 // share of the valley's half-width of one straight line.
-constexpr double kSliverFoldStraightness = 0.25;
+constexpr double kFoldStraightness = 0.25;
 
 }  // namespace
 
@@ -55,26 +55,47 @@ float FoldSearch::ValleyAt(int x, float paperLevel) const {
 
 double FoldSearch::Follow(int best, double& ga, double& gb) const {
     const float yTop = top_[best], yBottom = bottom_[best];
-    std::vector<cv::Point2f> fold;
     const int bands = 16;
-    for (int i = 0; i < bands; ++i) {
-        const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
-        const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
-        const int xa = std::max(x0_, best - reach_), xb = std::min(x1_, best + reach_);
-        if (yb <= ya || xb - xa < 3) continue;
-        cv::Mat profile;
-        cv::reduce(grey_(cv::Range(ya, yb), cv::Range(xa, xb + 1)), profile, 0, cv::REDUCE_AVG, CV_32F);
-        std::vector<float> pv(profile.begin<float>(), profile.end<float>());
-        pv = Smooth(pv, 0.8);
-        const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
-        fold.emplace_back(static_cast<float>(xa + RefineMinimum(pv, m)), 0.5f * (ya + yb - 1));
-    }
+    // One pass: each band's darkest column within reach of the line x = a + b * y, and
+    // the line refitted through them. Returns how far they lie from it on average.
+    auto follow = [&](double& a, double& b) {
+        std::vector<cv::Point2f> fold;
+        for (int i = 0; i < bands; ++i) {
+            const int ya = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * i / bands));
+            const int yb = static_cast<int>(yTop + (yBottom - yTop) * (0.04 + 0.92 * (i + 1) / bands));
+            const float y = 0.5f * (ya + yb - 1);
+            const int centre = static_cast<int>(std::lround(a + b * y));
+            const int xa = std::max(x0_, centre - reach_), xb = std::min(x1_, centre + reach_);
+            if (yb <= ya || xb - xa < 3) continue;
+            cv::Mat profile;
+            cv::reduce(grey_(cv::Range(ya, yb), cv::Range(xa, xb + 1)), profile, 0, cv::REDUCE_AVG, CV_32F);
+            std::vector<float> pv(profile.begin<float>(), profile.end<float>());
+            pv = Smooth(pv, 0.8);
+            const int m = static_cast<int>(std::min_element(pv.begin(), pv.end()) - pv.begin());
+            fold.emplace_back(static_cast<float>(xa + RefineMinimum(pv, m)), y);
+        }
+        double fa = a, fb = b;
+        if (FitVerticalLine(fold, fa, fb)) {
+            a = fa;
+            b = fb;
+        }
+        double off = 0;
+        for (const cv::Point2f& f : fold) off += std::abs(f.x - (a + b * f.y));
+        return fold.empty() ? double(reach_) : off / fold.size();
+    };
     ga = best;
     gb = 0;
-    if (!FitVerticalLine(fold, ga, gb)) gb = 0;
-    double off = 0;
-    for (const cv::Point2f& f : fold) off += std::abs(f.x - (ga + gb * f.y));
-    return fold.empty() ? double(reach_) : off / fold.size();
+    const double off = follow(ga, gb);
+    // A fold may lean across the bands (a page filling the photo is turned upright by
+    // the frame, not by the book) and leave the windows straight down from `best`: it is
+    // followed once more down the lean found, and that is kept where it runs straight
+    // down the book and follows the darkest columns more closely.
+    double la = ga, lb = gb;
+    const double leaning = follow(la, lb);
+    if (leaning >= off || leaning > kFoldStraightness * reach_) return off;
+    ga = la;
+    gb = lb;
+    return leaning;
 }
 
 int FoldSearch::FindSliverFold(double& ga, double& gb) const {
@@ -102,7 +123,7 @@ int FoldSearch::FindSliverFold(double& ga, double& gb) const {
     gb = 0;
     // A fold runs straight down the book; the darkest columns of print or of a
     // picture jump about from band to band.
-    if (best < 0 || Follow(best, ga, gb) > kSliverFoldStraightness * reach_) return -1;
+    if (best < 0 || Follow(best, ga, gb) > kFoldStraightness * reach_) return -1;
     return best;
 }
 

@@ -29,8 +29,9 @@ public:
     int FindGutter(const std::vector<float>& level) const;
 
     // The fold through column `best` followed down the page in bands (it may lean and
-    // bend): the straight line x = ga + gb * y through it. Returns how far the bands'
-    // darkest columns lie from that line on average (pixels).
+    // bend), then once more along the lean found: the straight line x = ga + gb * y
+    // through it. Returns how far the bands' darkest columns lie from that line on
+    // average (pixels).
     double Follow(int best, double& ga, double& gb) const;
 
 private:

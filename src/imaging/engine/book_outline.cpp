@@ -12,6 +12,7 @@
 #include "imaging/engine/outline_masks.h"
 #include "imaging/engine/outline_profiles.h"
 #include "imaging/engine/paper_light.h"
+#include "imaging/engine/shaded_edges.h"
 #include "imaging/engine/skin_mask.h"
 
 namespace qm::engine {
@@ -211,6 +212,8 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
 // columns x0..x1 that hold the book; columns with little paper bridged from beside them.
 struct HeadAndFoot {
     std::vector<float> top, bottom;
+    // The same before the bridging: -1 in the columns bridged.
+    std::vector<float> measuredTop, measuredBottom;
     int x0 = 0, x1 = 0;
 };
 
@@ -250,6 +253,8 @@ std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     const float typical = inside[inside.size() / 2];
     for (int x = 0; x < W; ++x)
         if (x < x0 || x > x1 || count[x] < 0.6f * typical) top[x] = bottom[x] = -1.f;
+    edges.measuredTop = top;
+    edges.measuredBottom = bottom;
     BridgeGaps(top, 0, W - 1);
     BridgeGaps(bottom, 0, W - 1);
     edges.x0 = x0;
@@ -397,7 +402,15 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     };
     // Deeper than a head's or foot's dip into a thick book's fold.
     const float notchDepth = 0.02f * static_cast<float>(midBottom - midTop);
-    std::vector<float> topBridged = top, bottomBridged = bottom;
+    // Where shade took the paper near the head or foot, the edge's step in the photo;
+    // only in the columns that hold the paper's edge (the side lines keep to the cut),
+    // and where the cut sank as deep as a notch.
+    std::vector<float> topBridged = edges->measuredTop, bottomBridged = edges->measuredBottom;
+    const int rimReach = (x1 - x0) / 8;
+    LiftShadedEdge(uprightGrey, topBridged, 1, x0, x1, rimReach, notchDepth, 2 * half + 1);
+    LiftShadedEdge(uprightGrey, bottomBridged, -1, x0, x1, rimReach, notchDepth, 2 * half + 1);
+    BridgeGaps(topBridged, 0, W - 1);
+    BridgeGaps(bottomBridged, 0, W - 1);
     BridgeSheerNotches(topBridged, 1.f, notchDepth, 2 * half + 1, W / 6);
     BridgeSheerNotches(bottomBridged, -1.f, notchDepth, 2 * half + 1, W / 6);
     std::vector<float> topS = robust(topBridged);
