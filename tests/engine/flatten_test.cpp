@@ -312,3 +312,72 @@ TEST(PageSurface, TheFloorAtThePhotosSizeIsItsBoxPixelForPixel) {
         EXPECT_EQ(cv::norm(resampled, photo(*box), cv::NORM_INF), 0.0);
     }
 }
+
+namespace {
+
+// How far the surface model, on the page's true edges, puts the middle row's print from
+// where it belongs: the largest miss along the row, as a share of the page's width in
+// the photo. The book lies under a camera `heightMm` above the desk that fills `fill` of
+// the frame with it (the focal length follows). The model assumes the default camera,
+// or with `sceneFocal` the camera's own focal length.
+struct RowMiss {
+    double assumed = 1, sceneFocal = 1;  // shares of the page width
+    double focalWidths = 0;              // the camera's focal length, photo widths
+};
+
+RowMiss MiddleRowMiss(double heightMm, double fill) {
+    using qm::scene::PageSide;
+    qm::scene::BookShape shape;  // a curved page: low at the fold, a raised crown
+    qm::scene::CameraPose pose;
+    pose.heightMm = heightMm;
+    pose.fill = fill;
+    const cv::Size photo(1600, 1200);
+    const qm::scene::BookGeometry geometry(shape, pose, photo, false, PageSide::Right);
+    const double w = geometry.pageWidthMm(), h = geometry.pageHeightMm(PageSide::Right);
+    auto at = [&](double x, double y) {
+        const cv::Point2d p = geometry.project(geometry.pageToBook(PageSide::Right, {x, y}));
+        return cv::Point2f(float(p.x), float(p.y));
+    };
+    qm::engine::BookOutline outline;
+    for (int k = 0; k <= 200; ++k) {
+        outline.top.push_back(at(w * k / 200, 0));
+        outline.bottom.push_back(at(w * k / 200, h));
+    }
+    const double pageWidth = cv::norm(at(w, h / 2) - at(0, h / 2));
+    auto miss = [&](const qm::engine::PageCamera& camera) {
+        const auto warp = qm::engine::BuildPageWarp(outline, qm::engine::PagePart::Whole, camera);
+        if (!warp) return 1.0;
+        const int row = warp->size.height / 2;
+        double worst = 0;
+        for (int c = 0; c < warp->size.width; c += 4) {
+            const cv::Point2f truth = at(w * (c + 0.5) / warp->size.width, h / 2);
+            const cv::Point2f ours(warp->mapX.at<float>(row, c), warp->mapY.at<float>(row, c));
+            worst = std::max(worst, cv::norm(ours - truth) / pageWidth);
+        }
+        return worst;
+    };
+    const qm::engine::PageCamera assumed = qm::engine::DefaultCamera(photo);
+    return {miss(assumed), miss({assumed.principal, geometry.focalPx()}), geometry.focalPx() / photo.width};
+}
+
+}  // namespace
+
+// The focal length is not known: a phone held close has a short one (about 0.75 photo
+// widths), a stand's camera a longer one, one zoomed in on the page longer still. The
+// camera assumed must put the print of a curved page near where it belongs under all of
+// them (within 1.5 % of the page's width), not only under one.
+TEST(PageSurface, CurvedPageHoldsUnderTheLensesBooksArePhotographedWith) {
+    struct Lens {
+        const char* name;
+        double heightMm, fill;
+    };
+    for (const Lens& lens : {Lens{"phone held close", 300, 0.85}, Lens{"stand", 480, 0.86},
+                             Lens{"stand zoomed in", 520, 1.05}}) {
+        const RowMiss miss = MiddleRowMiss(lens.heightMm, lens.fill);
+        SCOPED_TRACE(std::string(lens.name) + ", focal length " + std::to_string(miss.focalWidths) + " photo widths");
+        // With the camera's own focal length the model is exact: what is left is the
+        // assumed camera's.
+        EXPECT_LT(miss.sceneFocal, 0.002);
+        EXPECT_LT(miss.assumed, 0.015);
+    }
+}

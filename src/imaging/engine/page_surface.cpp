@@ -40,7 +40,7 @@ std::vector<double> SmoothKeepingEnds(const std::vector<double>& v, double sigma
 }  // namespace
 
 PageCamera DefaultCamera(cv::Size imageSize) {
-    return {cv::Point2f(imageSize.width / 2.f, imageSize.height / 2.f), 1.35 * imageSize.width};
+    return {cv::Point2f(imageSize.width / 2.f, imageSize.height / 2.f), 1.0 * imageSize.width};
 }
 
 std::optional<PageEdges> EdgesOf(const BookOutline& outline, PagePart part) {

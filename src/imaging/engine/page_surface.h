@@ -22,8 +22,11 @@ struct PageCamera {
     double focal = 0;        // focal length, source pixels
 };
 
-// The camera a document stand has: the lens above the image centre, the focal length
-// about 1.35 image widths (the book fills most of the frame from about half a metre).
+// The camera assumed: the lens above the image centre, the focal length one image
+// width. The sheet's depth read from the page's height scales with the focal length, so
+// a wrong one deepens or flattens every slope of the sheet by as much. A phone held
+// close has about 0.75 widths, a stand's camera filling the frame with a spread 0.9 to
+// 1.3, one zoomed in on a page up to 1.6: one width errs least over all of them.
 PageCamera DefaultCamera(cv::Size imageSize);
 
 struct LaserProfile;
