@@ -17,13 +17,17 @@ constexpr int kWorkWidth = 400;
 // print, pictures and stains may cover up to this much of it.
 constexpr double kPaperRank = 0.9;
 
-// Light below this share of the best-lit paper is no shaded paper: it is left alone.
-// From kFullGainLight up, shaded paper is brought to the full paper level.
+// Light below kNoGainLight of the best-lit paper is no shaded paper (desk, cover, a
+// stack's edge): it is left alone. From kFullGainLight up shaded paper is brought to the
+// best-lit level; between the two the gain fades.
 constexpr float kNoGainLight = 0.25f;
 constexpr float kFullGainLight = 1.0f / kMaxShadingGain;
 
-// Gains closer to 1 than this everywhere: the page is evenly lit.
-constexpr float kEvenGain = 1.03f;
+// A page is evened only where some of its paper lies this deep in shade: there a
+// reader's threshold for the whole page turns paper black or print white. A page lit
+// evenly within that is left as the photo shows it; evening its mild unevenness would
+// only strengthen stains and show-through.
+constexpr float kDeepShade = 0.5f;
 
 // The gain for light at `share` of the best-lit paper.
 float GainForShare(float share) {
@@ -48,14 +52,25 @@ std::vector<float> PaperOfLines(const cv::Mat& grey, bool byColumn) {
     return levels;
 }
 
-// `profile` smoothed over about 1/50 of its length, then stretched to `size` entries.
-std::vector<float> SmoothedTo(const std::vector<float>& profile, int size) {
+// `profile` closed over 1/25 of its length (a dip that narrow is a line of dense print,
+// a rule or a stain, not light, and a closing keeps a steady fall-off where it is),
+// then smoothed over 1/50 of it.
+std::vector<float> Smoothed(const std::vector<float>& profile) {
     cv::Mat line(1, static_cast<int>(profile.size()), CV_32F, const_cast<float*>(profile.data()));
-    cv::Mat smooth;
+    cv::Mat closed, smooth;
+    const int width = std::max(3, static_cast<int>(profile.size()) / 25) | 1;
+    cv::morphologyEx(line, closed, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {width, 1}), {-1, -1}, 1,
+                     cv::BORDER_REPLICATE);
     const double sigma = std::max(1.0, profile.size() / 50.0);
-    cv::GaussianBlur(line, smooth, {0, 0}, sigma, 0, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(closed, smooth, {0, 0}, sigma, 0, cv::BORDER_REPLICATE);
+    return std::vector<float>(smooth.begin<float>(), smooth.end<float>());
+}
+
+// `profile` stretched to `size` entries.
+std::vector<float> StretchedTo(const std::vector<float>& profile, int size) {
+    cv::Mat line(1, static_cast<int>(profile.size()), CV_32F, const_cast<float*>(profile.data()));
     cv::Mat full;
-    cv::resize(smooth, full, {size, 1}, 0, 0, cv::INTER_LINEAR);
+    cv::resize(line, full, {size, 1}, 0, 0, cv::INTER_LINEAR);
     return std::vector<float>(full.begin<float>(), full.end<float>());
 }
 
@@ -68,10 +83,11 @@ float RankOf(std::vector<float> values, double rank) {
 
 }  // namespace
 
-float PageShading::GainAt(int x, int y) const {
-    if (paper <= 0 || across.empty() || down.empty()) return 1.0f;
-    return GainForShare(across[x] * down[y] / paper);
+float PageShading::ShareAt(int x, int y) const {
+    return paper > 0 && !across.empty() && !down.empty() ? across[x] * down[y] / paper : 1.0f;
 }
+
+float PageShading::GainAt(int x, int y) const { return GainForShare(ShareAt(x, y)); }
 
 PageShading MeasurePageShading(const cv::Mat& page) {
     CV_Assert(!page.empty() && page.depth() == CV_8U && (page.channels() == 1 || page.channels() == 3));
@@ -83,7 +99,7 @@ PageShading MeasurePageShading(const cv::Mat& page) {
 
     // Across: the bright paper of every column. Down: what is left of each row once the
     // columns' light is divided out, as a share of its best-lit part.
-    const std::vector<float> across = SmoothedTo(PaperOfLines(grey, true), grey.cols);
+    const std::vector<float> across = Smoothed(PaperOfLines(grey, true));
     cv::Mat relative(grey.size(), CV_8U);
     constexpr float kUnit = 200.0f;  // relative light 1 as a byte, with room above it
     for (int y = 0; y < grey.rows; ++y) {
@@ -91,24 +107,27 @@ PageShading MeasurePageShading(const cv::Mat& page) {
         uchar* out = relative.ptr<uchar>(y);
         for (int x = 0; x < grey.cols; ++x) out[x] = cv::saturate_cast<uchar>(kUnit * in[x] / across[x]);
     }
-    std::vector<float> down = SmoothedTo(PaperOfLines(relative, false), grey.rows);
+    std::vector<float> down = Smoothed(PaperOfLines(relative, false));
     const float downTop = RankOf(down, kPaperRank);
     for (float& d : down) d /= downTop;
 
     PageShading shading;
     shading.paper = RankOf(across, kPaperRank);
-    shading.across = SmoothedTo(across, page.cols);
-    shading.down = SmoothedTo(down, page.rows);
+    shading.across = StretchedTo(across, page.cols);
+    shading.down = StretchedTo(down, page.rows);
     return shading;
 }
 
 bool EvenOutShading(cv::Mat& page) {
     if (page.empty() || page.depth() != CV_8U || (page.channels() != 1 && page.channels() != 3)) return false;
     const PageShading shading = MeasurePageShading(page);
-    float strongest = 1.0f;
+    float deepest = 1.0f;
     for (int y = 0; y < page.rows; y += std::max(1, page.rows / 64))
-        for (int x = 0; x < page.cols; x += std::max(1, page.cols / 64)) strongest = std::max(strongest, shading.GainAt(x, y));
-    if (strongest < kEvenGain) return false;
+        for (int x = 0; x < page.cols; x += std::max(1, page.cols / 64)) {
+            const float share = shading.ShareAt(x, y);
+            if (share > kNoGainLight) deepest = std::min(deepest, share);
+        }
+    if (deepest >= kDeepShade) return false;
 
     const int channels = page.channels();
     cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {

@@ -20,9 +20,11 @@ struct PageShading {
     std::vector<float> across;  // one per column: the light over that column's best-lit paper
     std::vector<float> down;    // one per row: that row's light relative to its best-lit
     float paper = 0;            // the level of the page's best-lit paper
+    // The light at (x, y) as a share of `paper`.
+    float ShareAt(int x, int y) const;
     // The gain that brings the paper at (x, y) to `paper`: at least 1, at most
     // kMaxShadingGain, and 1 where the light is so low it is no shaded paper (desk,
-    // cover, a page edge's stack) which brightening would only wash out.
+    // cover, a stack's edge), which brightening would only wash out.
     float GainAt(int x, int y) const;
 };
 
@@ -35,7 +37,8 @@ PageShading MeasurePageShading(const cv::Mat& page);
 
 // Brightens every pixel of `page` (8-bit grey or BGR, in place) by the gain of its
 // place, all channels alike, so the paper keeps its colour and the print its contrast
-// against it. Returns false (and leaves the page) where the page is evenly lit already.
+// against it. Returns false (and leaves the page) where no paper of the page lies in
+// shade deeper than half the best-lit paper's light: milder unevenness is the photo's.
 bool EvenOutShading(cv::Mat& page);
 
 }  // namespace qm::engine
