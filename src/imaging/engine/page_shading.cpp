@@ -29,6 +29,10 @@ constexpr float kFullGainLight = 1.0f / kMaxShadingGain;
 // only strengthen stains and show-through.
 constexpr float kDeepShade = 0.5f;
 
+// Shade only within this share of the page's width or height from a border is the page's
+// edge, the stack or the cover showing, no light on the print: it does not count.
+constexpr double kEdgeStrip = 0.02;
+
 // The gain for light at `share` of the best-lit paper.
 float GainForShare(float share) {
     if (share >= 1.0f) return 1.0f;
@@ -52,17 +56,29 @@ std::vector<float> PaperOfLines(const cv::Mat& grey, bool byColumn) {
     return levels;
 }
 
-// `profile` closed over 1/25 of its length (a dip that narrow is a line of dense print,
-// a rule or a stain, not light, and a closing keeps a steady fall-off where it is),
-// then smoothed over 1/50 of it.
+// The median of every `width` entries of `line` (1 x n, float) around each, the ends
+// repeated: noise goes, and a step (the border of a desk or a cover) stays a step.
+cv::Mat RunningMedian(const cv::Mat& line, int width) {
+    const int n = line.cols, half = width / 2;
+    cv::Mat out(1, n, CV_32F);
+    std::vector<float> window(width);
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < width; ++k) window[k] = line.at<float>(0, std::clamp(i + k - half, 0, n - 1));
+        std::nth_element(window.begin(), window.begin() + half, window.end());
+        out.at<float>(0, i) = window[half];
+    }
+    return out;
+}
+
+// `profile` as its running median over 1/25 of its length (a dip that narrow is a line
+// of dense print, a rule or a stain, not light; a steady fall-off, also one running into
+// the page's border, stays where it is), softened over 1/200 of it.
 std::vector<float> Smoothed(const std::vector<float>& profile) {
-    cv::Mat line(1, static_cast<int>(profile.size()), CV_32F, const_cast<float*>(profile.data()));
-    cv::Mat closed, smooth;
+    const cv::Mat line(1, static_cast<int>(profile.size()), CV_32F, const_cast<float*>(profile.data()));
     const int width = std::max(3, static_cast<int>(profile.size()) / 25) | 1;
-    cv::morphologyEx(line, closed, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {width, 1}), {-1, -1}, 1,
+    cv::Mat smooth;
+    cv::GaussianBlur(RunningMedian(line, width), smooth, {0, 0}, std::max(1.0, profile.size() / 200.0), 0,
                      cv::BORDER_REPLICATE);
-    const double sigma = std::max(1.0, profile.size() / 50.0);
-    cv::GaussianBlur(closed, smooth, {0, 0}, sigma, 0, cv::BORDER_REPLICATE);
     return std::vector<float>(smooth.begin<float>(), smooth.end<float>());
 }
 
@@ -122,8 +138,9 @@ bool EvenOutShading(cv::Mat& page) {
     if (page.empty() || page.depth() != CV_8U || (page.channels() != 1 && page.channels() != 3)) return false;
     const PageShading shading = MeasurePageShading(page);
     float deepest = 1.0f;
-    for (int y = 0; y < page.rows; y += std::max(1, page.rows / 64))
-        for (int x = 0; x < page.cols; x += std::max(1, page.cols / 64)) {
+    const int x0 = static_cast<int>(kEdgeStrip * page.cols), y0 = static_cast<int>(kEdgeStrip * page.rows);
+    for (int y = y0; y < page.rows - y0; y += std::max(1, page.rows / 64))
+        for (int x = x0; x < page.cols - x0; x += std::max(1, page.cols / 64)) {
             const float share = shading.ShareAt(x, y);
             if (share > kNoGainLight) deepest = std::min(deepest, share);
         }

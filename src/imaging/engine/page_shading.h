@@ -37,8 +37,9 @@ PageShading MeasurePageShading(const cv::Mat& page);
 
 // Brightens every pixel of `page` (8-bit grey or BGR, in place) by the gain of its
 // place, all channels alike, so the paper keeps its colour and the print its contrast
-// against it. Returns false (and leaves the page) where no paper of the page lies in
-// shade deeper than half the best-lit paper's light: milder unevenness is the photo's.
+// against it. Returns false (and leaves the page) where no paper of the page, away from
+// its outermost strips, lies in shade deeper than half the best-lit paper's light:
+// milder unevenness is the photo's.
 bool EvenOutShading(cv::Mat& page);
 
 }  // namespace qm::engine
