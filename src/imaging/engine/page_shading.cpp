@@ -5,7 +5,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "imaging/engine/byte_rank.h"
 
 namespace qm::engine {
 namespace {
@@ -16,6 +15,9 @@ constexpr int kWorkWidth = 400;
 // The share of a column's (or row's) pixels darker than the level taken as its paper:
 // print, pictures and stains may cover up to this much of it.
 constexpr double kPaperRank = 0.9;
+
+// The gain is worked out for every kGainStep-th pixel across and down.
+constexpr int kGainStep = 4;
 
 // Light below kNoGainLight of the best-lit paper is no shaded paper (desk, cover, a
 // stack's edge): it is left alone. From kFullGainLight up shaded paper is brought to the
@@ -44,15 +46,16 @@ float GainForShare(float share) {
 
 // The level at kPaperRank of each column (byColumn) or row of `grey`.
 std::vector<float> PaperOfLines(const cv::Mat& grey, bool byColumn) {
-    const int count = byColumn ? grey.cols : grey.rows;
-    std::vector<ByteCounts> counts(count);
-    for (int y = 0; y < grey.rows; ++y) {
-        const uchar* row = grey.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x) counts[byColumn ? x : y].Add(row[x]);
+    const cv::Mat lines = byColumn ? cv::Mat(grey.t()) : grey;
+    std::vector<float> levels(lines.rows);
+    std::vector<uchar> values(lines.cols);
+    const auto nth = values.begin() + static_cast<long>(kPaperRank * (values.size() - 1));
+    for (int i = 0; i < lines.rows; ++i) {
+        const uchar* line = lines.ptr<uchar>(i);
+        values.assign(line, line + lines.cols);
+        std::nth_element(values.begin(), nth, values.end());
+        levels[i] = std::max<float>(1.0f, *nth);
     }
-    std::vector<float> levels(count);
-    for (int i = 0; i < count; ++i)
-        levels[i] = std::max<float>(1.0f, counts[i].Nth(static_cast<size_t>(kPaperRank * (counts[i].Total() - 1))));
     return levels;
 }
 
@@ -107,9 +110,11 @@ float PageShading::GainAt(int x, int y) const { return GainForShare(ShareAt(x, y
 
 PageShading MeasurePageShading(const cv::Mat& page) {
     CV_Assert(!page.empty() && page.depth() == CV_8U && (page.channels() == 1 || page.channels() == 3));
-    const double scale = std::min(1.0, kWorkWidth / static_cast<double>(page.cols));
+    // A power of two as the factor: OpenCV's area shrink by one is several times faster.
+    int factor = 1;
+    while (page.cols / (2 * factor) >= kWorkWidth) factor *= 2;
     cv::Mat small, grey;
-    cv::resize(page, small, {}, scale, scale, cv::INTER_AREA);
+    cv::resize(page, small, {page.cols / factor, page.rows / factor}, 0, 0, cv::INTER_AREA);
     if (small.channels() == 3) cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
     else grey = small;
 
@@ -146,14 +151,34 @@ bool EvenOutShading(cv::Mat& page) {
         }
     if (deepest >= kDeepShade) return false;
 
-    const int channels = page.channels();
+    // The gain on a grid of every kGainStep-th pixel (the light varies slowly), drawn
+    // out linearly between the grid's points row by row: working it out for every pixel,
+    // or holding it for the whole page, cost more than the rest of the evening.
+    const int step = kGainStep;
+    cv::Mat coarse((page.rows + step - 1) / step + 1, (page.cols + step - 1) / step + 1, CV_32F);
+    for (int gy = 0; gy < coarse.rows; ++gy)
+        for (int gx = 0; gx < coarse.cols; ++gx)
+            coarse.at<float>(gy, gx) = shading.GainAt(std::min(gx * step, page.cols - 1), std::min(gy * step, page.rows - 1));
+
+    const int channels = page.channels(), bytes = page.cols * channels;
     cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
-        std::vector<float> gain(page.cols);
+        std::vector<float> gainRow(coarse.cols);
+        cv::Mat gain(1, bytes, CV_32F);  // per byte of the row
         for (int y = rows.start; y < rows.end; ++y) {
-            for (int x = 0; x < page.cols; ++x) gain[x] = shading.GainAt(x, y);
-            uchar* p = page.ptr<uchar>(y);
-            for (int x = 0; x < page.cols; ++x)
-                for (int c = 0; c < channels; ++c, ++p) *p = cv::saturate_cast<uchar>(*p * gain[x]);
+            const int gy = y / step;
+            const float t = static_cast<float>(y - gy * step) / step;
+            const float* above = coarse.ptr<float>(gy);
+            const float* below = coarse.ptr<float>(gy + 1);
+            for (int gx = 0; gx < coarse.cols; ++gx) gainRow[gx] = above[gx] + t * (below[gx] - above[gx]);
+            float* g = gain.ptr<float>();
+            for (int x = 0; x < page.cols; ++x) {
+                const int gx = x / step;
+                const float u = static_cast<float>(x - gx * step) / step;
+                const float value = gainRow[gx] + u * (gainRow[gx + 1] - gainRow[gx]);
+                for (int c = 0; c < channels; ++c) *g++ = value;
+            }
+            cv::Mat row(1, bytes, CV_8U, page.ptr<uchar>(y));
+            cv::multiply(row, gain, row, 1.0, CV_8U);
         }
     });
     return true;
