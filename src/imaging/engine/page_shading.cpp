@@ -1,10 +1,8 @@
 #include "imaging/engine/page_shading.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <opencv2/imgproc.hpp>
-
 
 namespace qm::engine {
 namespace {
