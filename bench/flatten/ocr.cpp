@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 namespace qm::bench {
 namespace {
@@ -39,9 +40,30 @@ std::string Recognise(const cv::Mat& image, const std::string& language) {
     if (!grey.isContinuous()) grey = grey.clone();
     api.SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
     api.SetSourceResolution(300);
-    std::unique_ptr<char[]> text(api.GetUTF8Text());
+    if (api.Recognize(nullptr) != 0) return {};
+    // The page's blocks from the top down: every page here is one column, and the order
+    // in which Tesseract lists its blocks swings with small changes of the picture (a
+    // paragraph listed last costs twice its characters), which is no misread character.
+    struct Block {
+        int top, left;
+        std::string text;
+    };
+    std::vector<Block> blocks;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_BLOCK));
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!text || !it->BoundingBox(tesseract::RIL_BLOCK, &left, &top, &right, &bottom)) continue;
+            blocks.push_back({top, left, text.get()});
+        } while (it->Next(tesseract::RIL_BLOCK));
+    }
     api.End();
-    return text ? std::string(text.get()) : std::string();
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Block& a, const Block& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    std::string joined;
+    for (const Block& block : blocks) joined += block.text;
+    return joined;
 }
 
 double CharacterErrorPct(const std::string& recognised, const std::string& truth) {

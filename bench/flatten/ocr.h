@@ -8,7 +8,7 @@
 
 namespace qm::bench {
 
-// "eng" or "chi_sim". Returns the recognised text (UTF-8).
+// "eng" or "chi_sim". Returns the recognised text (UTF-8), its blocks from the top down.
 std::string Recognise(const cv::Mat& image, const std::string& language);
 
 // Edit distance between the recognised and the printed text over Unicode characters,

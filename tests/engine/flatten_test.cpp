@@ -203,6 +203,39 @@ TEST_F(FlattenFiles, RemoveFingerPaintsFingersOverTheEdgeWithPaper) {
     EXPECT_TRUE(IsRedMarker(MarkerColour(removed)));
 }
 
+// A spread whose light falls off deep into the fold: each flattened page comes out with
+// its paper beside the gutter about as bright as in its middle.
+TEST_F(FlattenFiles, GutterShadowIsEvenedOutOfTheFlattenedPages) {
+    auto book = MakeSyntheticBook(2, 0.0);
+    const int fold = book.image.cols / 2, pageWidth = book.pageSize.width;
+    for (int x = fold - pageWidth; x < fold + pageWidth; ++x) {
+        const double k = 1.0 - 0.8 * std::exp(-std::abs(x - fold) / (0.1 * pageWidth));
+        cv::Mat column = book.image.col(x);
+        column.convertTo(column, -1, k, 0);
+    }
+    const std::string source = Write("book.png", book.image);
+    ASSERT_GE(Vistrel_AutoFlat(source, Path("l.png"), Path("r.png"), VistrelFlatOptions{}), 0);
+    // The bright paper of a band of columns: its grey level at nine tenths.
+    auto paperOf = [](const cv::Mat& page, int x0, int x1) {
+        cv::Mat grey;
+        cv::cvtColor(page(cv::Rect(x0, page.rows / 6, x1 - x0, page.rows * 2 / 3)), grey, cv::COLOR_BGR2GRAY);
+        std::vector<uchar> v(grey.begin<uchar>(), grey.end<uchar>());
+        std::nth_element(v.begin(), v.begin() + v.size() * 9 / 10, v.end());
+        return double(v[v.size() * 9 / 10]);
+    };
+    const cv::Mat left = cv::imread(Path("l.png")), right = cv::imread(Path("r.png"));
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    const int w = left.cols;
+    // The band a sixteenth to an eighth of the page from the fold, against the middle.
+    EXPECT_GT(paperOf(left, w - w / 8, w - w / 16) / paperOf(left, w * 2 / 5, w * 3 / 5), 0.9);
+    EXPECT_GT(paperOf(right, right.cols / 16, right.cols / 8) / paperOf(right, right.cols * 2 / 5, right.cols * 3 / 5), 0.9);
+    // In the photo the same band of the left page lay in deep shade.
+    EXPECT_LT(paperOf(book.image, fold - pageWidth / 8, fold - pageWidth / 16) /
+                  paperOf(book.image, fold - pageWidth * 3 / 5, fold - pageWidth * 2 / 5),
+              0.8);
+}
+
 TEST_F(FlattenFiles, PreviewIsTheSameFlatteningAtAReducedSize) {
     const std::string source = Write("book.jpg", MakeSyntheticBook(2, 2.0).image);
     VistrelFlatOptions options;

@@ -136,6 +136,24 @@ TEST(BookOutline, PaperDriftingWarmerTowardACornerIsStillThePage) {
     EXPECT_GT(RemoveFingers(page), 90 * 28);
 }
 
+// A finger over the print at a page's edge, with the soft darker rim and shadow that
+// skin colours do not catch: the paint over it is the page's paper, neither the grey of
+// print mixed into paper nor the finger's colour, and the rim goes with the finger.
+TEST(PageCleanup, FingerOverPrintIsPaintedWithThePaper) {
+    const cv::Scalar paper(205, 225, 235);
+    cv::Mat page = LetterPage({600, 800}, paper);
+    const cv::Point tip(110, 400);
+    cv::ellipse(page, {0, tip.y}, {tip.x + 6, 34}, 0, 0, 360, cv::Scalar(95, 110, 130), cv::FILLED);
+    cv::ellipse(page, {0, tip.y}, {tip.x, 28}, 0, 0, 360, cv::Scalar(140, 165, 215), cv::FILLED);
+    cv::GaussianBlur(page, page, {5, 5}, 0);
+    ASSERT_GT(RemoveFingers(page), 0);
+    // Over the finger and its rim: paper, neither darker (print, rim) nor coloured.
+    cv::Mat finger = cv::Mat::zeros(page.size(), CV_8U);
+    cv::ellipse(finger, {0, tip.y}, {tip.x + 6, 34}, 0, 0, 360, 255, cv::FILLED);
+    const cv::Scalar fill = cv::mean(page, finger);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(fill[c], paper[c], 8.0) << "channel " << c;
+}
+
 // A flat spread photographed by hand, turned, tilted and zoomed in so that it runs out
 // of the photo on two sides: the book grows taller towards one side, which is no fold.
 // The gutter is found at the fold.

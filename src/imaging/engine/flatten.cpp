@@ -17,6 +17,7 @@
 #include "imaging/engine/page_cleanup.h"
 #include "imaging/engine/line_measure.h"
 #include "imaging/engine/page_ladder.h"
+#include "imaging/engine/page_shading.h"
 
 namespace qm::engine {
 
@@ -124,6 +125,8 @@ std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* 
                                                                 : GutterSide::None;
             page.kept = RemoveEdges(page.image, gutter);
         }
+        // The shading of the curve and the gutter goes with the curve itself.
+        EvenOutShading(page.image);
         done[partIndex] = std::move(page);
     };
     // A single page keeps the cores for the work inside its flattening.

@@ -64,14 +64,20 @@ int RemoveFingers(cv::Mat& page) {
     }
     if (cv::countNonZero(fingers) == 0) return 0;
     // Take the finger's shadow and rim with it.
-    cv::dilate(fingers, fingers, cv::getStructuringElement(cv::MORPH_ELLIPSE, {7, 7}));
+    cv::Mat painted;
+    cv::dilate(fingers, painted, cv::getStructuringElement(cv::MORPH_ELLIPSE, {15, 15}));
     cv::Mat big;
-    cv::resize(fingers, big, page.size(), 0, 0, cv::INTER_LINEAR);
+    cv::resize(painted, big, page.size(), 0, 0, cv::INTER_LINEAR);
     big = big > 0;
-    // The paper level there, from the paper around the finger.
-    cv::Mat smallPaper = small.clone();
-    cv::inpaint(small, fingers, smallPaper, 5, cv::INPAINT_TELEA);
-    cv::Mat paper = EstimatePaperLight(smallPaper);
+    // The paper level there, from the paper around the finger: the finger, with the soft
+    // rim and shadow the skin colours do not catch, blacked out of the page's light,
+    // which takes the paper level around a dark area for it (filling the finger from
+    // the page itself mixed print and skin into a grey).
+    cv::Mat beyond;
+    cv::dilate(fingers, beyond, cv::getStructuringElement(cv::MORPH_ELLIPSE, {21, 21}));
+    cv::Mat withoutFinger = small.clone();
+    withoutFinger.setTo(cv::Scalar::all(0), beyond);
+    const cv::Mat paper = EstimatePaperLight(withoutFinger);
     cv::Mat paperFull;
     cv::resize(paper, paperFull, page.size(), 0, 0, cv::INTER_LINEAR);
     paperFull.copyTo(page, big);
