@@ -107,10 +107,7 @@ std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* 
         FlattenedPage page;
         page.part = part;
         page.model = choice->name;
-        if (choice->field && choice->field->roomAbove + choice->field->roomBelow > 0)
-            page.image = RemapOntoPaper(bgr, warp.mapX, warp.mapY);
-        else
-            cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        page.image = ResamplePage(bgr, warp, choice->field && choice->field->roomAbove + choice->field->roomBelow > 0);
         page.warp = std::move(warp);
         page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
         if (options.removeFinger) RemoveFingers(page.image);

@@ -222,6 +222,23 @@ PageWarp Resized(const PageWarp& warp, double factor) {
     return resized;
 }
 
+// The page as it is written, at the size asked for, against the part of the photo it
+// shows (`photo.whole`, the photo itself), both measured as the line measure measures a
+// page: it keeps the region's lines and is at least as straight within the measure's
+// noise. A photo too bent to measure holds a page to its lines alone.
+bool WrittenPageHolds(const SmallPhoto& photo, const PageWarp& warp, bool roomGiven) {
+    if (photo.whole.empty()) return true;
+    LineMeasureOptions inPhoto;
+    inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
+    LineMeasure region, page;
+    ForEachIndex(2, 0, [&](size_t which) {
+        if (which == 0) region = MeasureTextLines(photo.whole, inPhoto);
+        else page = MeasureTextLines(ResamplePage(photo.whole, warp, roomGiven));
+    });
+    if (!KeepsLines(page, region)) return false;
+    return region.lines < kMinJudgedLines || WithinNoise(page, region, kNoiseResidual);
+}
+
 }  // namespace
 
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
@@ -232,6 +249,7 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
     small.scale = std::min(1.0, double(longSide) / std::max(grey.cols, grey.rows));
     if (small.scale < 1) cv::resize(grey, small.grey, {}, small.scale, small.scale, cv::INTER_AREA);
     else small.grey = grey;
+    small.whole = grey;
     return small;
 }
 
@@ -247,10 +265,18 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr) {
     if (charPx <= kJudgeCharPx) return copy;
     const double shrink = kJudgeCharPx / charPx;
     SmallPhoto smaller;
+    smaller.whole = copy.whole;
     smaller.probedLines = print.lines;
     cv::resize(copy.grey, smaller.grey, {}, shrink, shrink, cv::INTER_AREA);
     smaller.scale = copy.scale * double(smaller.grey.cols) / copy.grey.cols;
     return smaller;
+}
+
+cv::Mat ResamplePage(const cv::Mat& photo, const PageWarp& warp, bool roomGiven) {
+    cv::Mat page;
+    if (roomGiven) page = RemapOntoPaper(photo, warp.mapX, warp.mapY);
+    else cv::remap(photo, page, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return page;
 }
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
@@ -260,115 +286,175 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     // gives a full-size page: a preview chooses as the full page does.
     const double judgeScale = photo.scale;
     const Judge judge(photo, judgeScale, 1.0);
-    // The judged maps with the bend applied, of the model whose bend is being taken.
-    const PageWarp* judgedBent = nullptr;
-    auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
-                    const LineMeasure& reference, PageWarp&& warp) {
-        // The chosen model is built again at the size asked for: a surface's map built
-        // small and enlarged bends less truly near the gutter, and the floor copies the
-        // photo's pixels only at full size. The bend of the lines follows the map's size.
-        if (judgeScale != warpScale) {
-            if (std::optional<PageWarp> full = build(index, warpScale)) warp = std::move(*full);
-            else warp = Resized(warp, warpScale / judgeScale);
-        }
-        if (field) {
-            // Judged at the size asked for, on the photo itself, the judged maps are the
-            // model's own (resampled 1:1): bent already.
-            if (judgedBent && judgeScale == warpScale && photo.scale == 1 && judgedBent->size == warp.size)
-                warp = *judgedBent;
-            else ApplyLineField(*field, warp);
-        }
-        ModelChoice choice;
-        choice.model = index;
-        choice.name = names[index] + (field ? "+lines" : "");
-        choice.field = std::move(field);
-        choice.photoLines = m.photo.lines;
-        choice.pageLines = page.lines;
-        choice.pageResidual = page.residual;
-        choice.pageSlopeDeg = page.slopeSpreadDeg;
-        choice.passed = !m.stretched && Passes(page, reference);
-        chosen = std::move(warp);
-        return choice;
+    const size_t floorIndex = names.size() - 1;
+
+    // Each model is built small and judged once, when first reached, and the bend of its
+    // lines fitted once, when first tried: a climb begun again below a model whose
+    // written page was refused reads them from here.
+    struct Rung {
+        bool reached = false;
+        std::optional<PageWarp> warp;  // nothing where the model does not apply
+        Measured m;
+        bool bendTried = false;
+        std::optional<Bent> bent;
+    };
+    std::vector<Rung> rungs(names.size());
+    auto reach = [&](size_t i) -> const Rung& {
+        Rung& r = rungs[i];
+        if (r.reached) return r;
+        r.reached = true;
+        r.warp = build(i, judgeScale);
+        if (r.warp && (r.warp->size.width < 16 || r.warp->size.height < 16)) r.warp.reset();
+        if (r.warp) r.m = judge.Measure(*r.warp);
+        return r;
+    };
+    auto bentOf = [&](size_t i) -> const std::optional<Bent>& {
+        Rung& r = rungs[i];
+        if (!r.bendTried) r.bent = WithField(judge, r.m, roomBeyondEdges);
+        r.bendTried = true;
+        return r.bent;
     };
     // The floor first: its page is the photo's region itself, measured as the models'
     // pages are, so it tells how the measure sees this photo's print at the pages' size.
-    const size_t floorIndex = names.size() - 1;
-    std::optional<PageWarp> floorWarp = build(floorIndex, judgeScale);
-    if (floorWarp && (floorWarp->size.width < 16 || floorWarp->size.height < 16)) floorWarp.reset();
-    std::optional<Measured> floorMeasured;
-    if (floorWarp) floorMeasured = judge.Measure(*floorWarp);
-    const bool floorMeasures = floorMeasured && !floorMeasured->stretched;
-    const LineMeasure* floorPhoto = floorMeasures ? &floorMeasured->photo : nullptr;
-    const LineMeasure* floorPage = floorMeasures ? &floorMeasured->measure : nullptr;
+    const Rung& floorRung = reach(floorIndex);
+    const bool floorMeasures = floorRung.warp && !floorRung.m.stretched;
+    const LineMeasure* floorPhoto = floorMeasures ? &floorRung.m.photo : nullptr;
+    const LineMeasure* floorPage = floorMeasures ? &floorRung.m.measure : nullptr;
+    auto referenceOf = [&](size_t i) { return Reference(rungs[i].m.photo, floorPhoto, floorPage); };
 
-    // Models found wanting, with their pages measured.
-    struct Wanting {
+    // Models whose written page was refused (`refusedWhole`), or whose page with the
+    // bend of its lines on top was (`refusedBent`): a climb begun again passes them by.
+    std::vector<char> refusedWhole(names.size(), 0), refusedBent(names.size(), 0);
+    struct Pick {
         size_t index;
-        PageWarp warp;
-        Measured m;
-        LineMeasure reference;
+        bool bent;  // with the bend of its lines on top
+        LineMeasure page;
+        bool lastResort = false;  // the floor, or the mildest model where it does not apply
     };
-    std::vector<Wanting> wanting;
-    // The mildest model built so far, kept when the floor itself does not apply.
-    std::optional<std::pair<size_t, PageWarp>> mildest;
-    std::optional<Measured> mildestMeasured;
-    // The strongest model that passes against the photo (or the floor), then the
-    // strongest wanting model above it whose own page is not measurably less straight
-    // than that one's: page against page the measure's noise is that of one measure,
-    // not that of the photo's print measured two ways. Only whole models are weighed so:
-    // the bend of the lines on top is taken only where it passes against the photo.
-    auto settle = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
-                      const LineMeasure& reference, PageWarp&& warp) {
-        if (!m.stretched)
-            for (Wanting& w : wanting)
-                if (NotWorse(w.m.measure, page, w.reference))
-                    return take(w.index, std::nullopt, w.m, w.m.measure, w.reference, std::move(w.warp));
-        return take(index, std::move(field), m, page, reference, std::move(warp));
-    };
-    for (size_t i = 0; i < names.size(); ++i) {
-        const bool floor = i == floorIndex;
-        std::optional<PageWarp> warp = floor ? std::move(floorWarp) : build(i, judgeScale);
-        if (!warp || warp->size.width < 16 || warp->size.height < 16) continue;
-        const Measured m = floor ? *floorMeasured : judge.Measure(*warp);
-        if (!m.stretched) {
-            mildest.emplace(i, *warp);
-            mildestMeasured = m;
-        }
-        if (m.stretched && !floor) continue;
-        const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
-        // A photo whose print is too bent to be measured can still give a page whose
-        // lines are: that page's own lines judge the bend on top.
-        const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
-        if (!m.stretched && Passes(m.measure, reference)) {
-            // Kept. Where its lines still run clearly bent, the bend they show is tried on
-            // top, and taken only where it straightens them by far (the measure cannot
-            // see a page squeezed sideways, and seals or pictures can mislead it).
-            const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
-            if (bent && judgeable) {
-                auto withField = WithField(judge, m, roomBeyondEdges);
-                if (withField && Passes(withField->measure, reference) &&
-                    StraightensByFar(withField->measure, m.measure, floor)) {
-                    judgedBent = &withField->maps;
-                    return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
+    // One climb down the models not refused.
+    auto climb = [&]() -> std::optional<Pick> {
+        // Models found wanting.
+        std::vector<size_t> wanting;
+        // The mildest model built so far, kept when the floor itself does not apply.
+        std::optional<size_t> mildest;
+        // The strongest model that passes against the photo (or the floor), then the
+        // strongest wanting model above it whose own page is not measurably less straight
+        // than that one's: page against page the measure's noise is that of one measure,
+        // not that of the photo's print measured two ways. Only whole models are weighed
+        // so: the bend of the lines on top is taken only where it passes against the photo.
+        auto settle = [&](Pick pick) {
+            if (!rungs[pick.index].m.stretched)
+                for (size_t w : wanting)
+                    if (NotWorse(rungs[w].m.measure, pick.page, referenceOf(w)))
+                        return Pick{w, false, rungs[w].m.measure};
+            return pick;
+        };
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (refusedWhole[i]) continue;
+            const bool floor = i == floorIndex;
+            const Rung& rung = reach(i);
+            if (!rung.warp) continue;
+            const Measured& m = rung.m;
+            if (!m.stretched) mildest = i;
+            if (m.stretched && !floor) continue;
+            const LineMeasure reference = referenceOf(i);
+            const bool mayBend = !m.stretched && !refusedBent[i];
+            // A photo whose print is too bent to be measured can still give a page whose
+            // lines are: that page's own lines judge the bend on top.
+            const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
+            if (!m.stretched && Passes(m.measure, reference)) {
+                // Kept. Where its lines still run clearly bent, the bend they show is tried
+                // on top, and taken only where it straightens them by far (the measure
+                // cannot see a page squeezed sideways, and seals or pictures can mislead it).
+                const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
+                if (mayBend && bent && judgeable) {
+                    const std::optional<Bent>& withField = bentOf(i);
+                    if (withField && Passes(withField->measure, reference) &&
+                        StraightensByFar(withField->measure, m.measure, floor))
+                        return settle({i, true, withField->measure});
                 }
+                return settle({i, false, m.measure});
             }
-            return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
+            // Not clearly as straight as the photo: the same model straightened by its
+            // lines, else the next milder model; the mildest (the photo's region itself)
+            // is the floor, kept when nothing does better.
+            if (mayBend) {
+                const std::optional<Bent>& withField = bentOf(i);
+                if (withField && Passes(withField->measure, reference)) return settle({i, true, withField->measure});
+            }
+            if (floor) return settle({i, false, m.measure, true});
+            if (!m.stretched) wanting.push_back(i);
         }
-        // Not clearly as straight as the photo: the same model straightened by its lines,
-        // else the next milder model; the mildest (the photo's region itself) is the
-        // floor, kept when nothing does better.
-        std::optional<Bent> withField;
-        if (!m.stretched) withField = WithField(judge, m, roomBeyondEdges);
-        if (withField && Passes(withField->measure, reference)) {
-            judgedBent = &withField->maps;
-            return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
+        if (!mildest) return std::nullopt;
+        return Pick{*mildest, false, rungs[*mildest].m.measure, true};
+    };
+
+    // The pick's maps at `scale` output pixels per photo pixel, the bend applied.
+    auto mapsOf = [&](const Pick& pick, double scale) {
+        const Rung& rung = rungs[pick.index];
+        // The chosen model is built again at the size asked for: a surface's map built
+        // small and enlarged bends less truly near the gutter, and the floor copies the
+        // photo's pixels only at full size. The bend of the lines follows the map's size.
+        PageWarp warp = *rung.warp;
+        if (judgeScale != scale) {
+            if (std::optional<PageWarp> full = build(pick.index, scale)) warp = std::move(*full);
+            else warp = Resized(warp, scale / judgeScale);
         }
-        if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
-        if (!m.stretched) wanting.push_back({i, std::move(*warp), m, reference});
+        if (pick.bent) {
+            // Judged at the size asked for, on the photo itself, the judged maps are the
+            // model's own (resampled 1:1): bent already.
+            const Bent& bent = *rung.bent;
+            if (judgeScale == scale && photo.scale == 1 && bent.maps.size == warp.size) warp = bent.maps;
+            else ApplyLineField(bent.field, warp);
+        }
+        return warp;
+    };
+    auto choiceOf = [&](const Pick& pick) {
+        const Rung& rung = rungs[pick.index];
+        ModelChoice choice;
+        choice.model = pick.index;
+        choice.name = names[pick.index] + (pick.bent ? "+lines" : "");
+        if (pick.bent) choice.field = rung.bent->field;
+        choice.photoLines = rung.m.photo.lines;
+        choice.pageLines = pick.page.lines;
+        choice.pageResidual = pick.page.residual;
+        choice.pageSlopeDeg = pick.page.slopeSpreadDeg;
+        choice.passed = !rung.m.stretched && Passes(pick.page, referenceOf(pick.index));
+        return choice;
+    };
+    // The written page holds against the photo. A page written smaller than the line
+    // measure's working size (a preview) is measured as built at the size where the
+    // full page would reach it, so that the preview chooses as the full page does.
+    auto holds = [&](const Pick& pick, const PageWarp& written, bool roomGiven) {
+        const double fullSide = std::max(written.size.width, written.size.height) / warpScale;
+        const double measureScale = std::min(1.0, LineMeasureOptions{}.maxSide / fullSide);
+        if (warpScale >= measureScale) return WrittenPageHolds(photo, written, roomGiven);
+        return WrittenPageHolds(photo, mapsOf(pick, measureScale), roomGiven);
+    };
+
+    // The page is judged on a copy of the photo and written at another size, where its
+    // lines can come out less straight than judged: each chosen page is measured as it is
+    // written, against the photo's region it shows, before it is kept; one that is less
+    // straight than that region is refused and the climb begun again below it. The floor
+    // (the photo's region itself) is kept.
+    std::optional<ModelChoice> refused;
+    PageWarp refusedWarp;
+    for (std::optional<Pick> pick = climb(); pick; pick = climb()) {
+        PageWarp warp = mapsOf(*pick, warpScale);
+        ModelChoice choice = choiceOf(*pick);
+        const bool roomGiven = choice.field && choice.field->roomAbove + choice.field->roomBelow > 0;
+        if (pick->lastResort || holds(*pick, warp, roomGiven)) {
+            chosen = std::move(warp);
+            return choice;
+        }
+        (pick->bent ? refusedBent : refusedWhole)[pick->index] = 1;
+        refused = std::move(choice);
+        refusedWarp = std::move(warp);
     }
-    if (!mildest) return std::nullopt;
-    return take(mildest->first, std::nullopt, *mildestMeasured, mildestMeasured->measure,
-                Reference(mildestMeasured->photo, floorPhoto, floorPage), std::move(mildest->second));
+    // Every model that applies refused, the floor among them not: the last one refused is
+    // the mildest there is.
+    if (refused) chosen = std::move(refusedWarp);
+    return refused;
 }
 
 ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models, bool roomBeyondEdges) {

@@ -10,7 +10,10 @@
 // the page; else the bend its remaining lines show is tried on top of it, and then the
 // milder models in turn, down to the mildest, which is kept whatever it measures. Of
 // the models above the one that passes, the strongest whose page is not measurably
-// less straight than that one's is kept. Models are built only when reached.
+// less straight than that one's is kept. Models are built only when reached. The page
+// chosen so is measured once more as it is written, at its own size, against the
+// photo's region at the photo's; where it is less straight there the ladder steps down
+// past it.
 
 #include <functional>
 #include <optional>
@@ -49,6 +52,9 @@ struct SmallPhoto {
     // Lines of print a quick look at the photo found (at most kProbeSide long); 0 when
     // not looked at.
     int probedLines = 0;
+    // The photo itself, grey (the same pixels as `grey` where that is not shrunk): the
+    // chosen page is measured as it is written, on it.
+    cv::Mat whole;
 };
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 
@@ -76,13 +82,19 @@ using ModelBuilder = std::function<std::optional<PageWarp>(size_t index, double 
 // field applied) at `warpScale` output pixels per photo pixel. The models are built and
 // judged at about the small copy's resolution; only the chosen one is brought to
 // `warpScale`: the floor built again (pixel for pixel), the others' smooth maps
-// enlarged. Nothing when no model applies. `roomBeyondEdges`: the pages' edges are the
+// enlarged. A chosen page that, written at `warpScale` on `photo.whole`, is less straight
+// than the photo's region it shows is refused and the climb goes on below it (the
+// floor is kept). Nothing when no model applies. `roomBeyondEdges`: the pages' edges are the
 // photo's own (a page filling the frame), and the bend of the lines on top gives them
 // room for the print it moves beyond those edges (MakeRoomForMovedPrint), so that a
 // correction is not refused for lines the frame cuts.
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen,
                                            bool roomBeyondEdges = false);
+
+// The photo (or its grey copy) resampled by the page's maps as a page is written:
+// `roomGiven`, the page reaches beyond the photo, and that room is its paper.
+cv::Mat ResamplePage(const cv::Mat& photo, const PageWarp& warp, bool roomGiven);
 
 // The same over models already built, strongest first, not empty; the last one is the
 // floor.
