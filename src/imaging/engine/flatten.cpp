@@ -100,23 +100,31 @@ std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* 
             if (name == "crop") return BuildCropWarp(outline, part, bgr.size(), s);
             return std::nullopt;
         };
+        // The page as it is kept: resampled from the photo, then cleaned up. The ladder
+        // measures the page written so; the last one written is the chosen one.
+        std::optional<FlattenedPage> written;
+        auto write = [&](const PageWarp& maps, bool roomGiven) {
+            FlattenedPage page;
+            page.part = part;
+            page.image = ResamplePage(bgr, maps, roomGiven);
+            page.warp = maps;
+            page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
+            if (options.removeFinger) RemoveFingers(page.image);
+            if (options.removeEdge) {
+                const GutterSide gutter = part == PagePart::Left ? GutterSide::Right
+                                          : part == PagePart::Right ? GutterSide::Left
+                                                                    : GutterSide::None;
+                page.kept = RemoveEdges(page.image, gutter);
+            }
+            written = std::move(page);
+            return written->image;
+        };
         PageWarp warp;
         // A page without a found outline fills the frame: its edges are the photo's.
-        const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp, !found);
-        if (!choice) return;
-        FlattenedPage page;
-        page.part = part;
+        const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp, !found, write);
+        if (!choice || !written) return;
+        FlattenedPage page = std::move(*written);
         page.model = choice->name;
-        page.image = ResamplePage(bgr, warp, choice->field && choice->field->roomAbove + choice->field->roomBelow > 0);
-        page.warp = std::move(warp);
-        page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
-        if (options.removeFinger) RemoveFingers(page.image);
-        if (options.removeEdge) {
-            const GutterSide gutter = part == PagePart::Left ? GutterSide::Right
-                                      : part == PagePart::Right ? GutterSide::Left
-                                                                : GutterSide::None;
-            page.kept = RemoveEdges(page.image, gutter);
-        }
         done[partIndex] = std::move(page);
     };
     // A single page keeps the cores for the work inside its flattening.

@@ -222,21 +222,20 @@ PageWarp Resized(const PageWarp& warp, double factor) {
     return resized;
 }
 
-// The page as it is written, at the size asked for, against the part of the photo it
-// shows (`photo.whole`, the photo itself), both measured as the line measure measures a
-// page: it keeps the region's lines and is at least as straight within the measure's
+// The page as it is written (`page`, of the maps `warp`) against the part of the photo
+// it shows (`photo.whole`, the photo itself), both measured as the line measure measures
+// a page: it keeps the region's lines and is at least as straight within the measure's
 // noise. A photo too bent to measure holds a page to its lines alone.
-bool WrittenPageHolds(const SmallPhoto& photo, const PageWarp& warp, bool roomGiven) {
-    if (photo.whole.empty()) return true;
+bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp) {
     LineMeasureOptions inPhoto;
     inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
-    LineMeasure region, page;
+    LineMeasure region, written;
     ForEachIndex(2, 0, [&](size_t which) {
         if (which == 0) region = MeasureTextLines(photo.whole, inPhoto);
-        else page = MeasureTextLines(ResamplePage(photo.whole, warp, roomGiven));
+        else written = MeasureTextLines(page);
     });
-    if (!KeepsLines(page, region)) return false;
-    return region.lines < kMinJudgedLines || WithinNoise(page, region, kNoiseResidual);
+    if (!KeepsLines(written, region)) return false;
+    return region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual);
 }
 
 }  // namespace
@@ -281,7 +280,7 @@ cv::Mat ResamplePage(const cv::Mat& photo, const PageWarp& warp, bool roomGiven)
 
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen,
-                                           bool roomBeyondEdges) {
+                                           bool roomBeyondEdges, const PageWriter& write) {
     // Judged at the small copy's resolution, and measured at the size the line measure
     // gives a full-size page: a preview chooses as the full page does.
     const double judgeScale = photo.scale;
@@ -422,38 +421,51 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         choice.passed = !rung.m.stretched && Passes(pick.page, referenceOf(pick.index));
         return choice;
     };
-    // The written page holds against the photo. A page written smaller than the line
-    // measure's working size (a preview) is measured as built at the size where the
-    // full page would reach it, so that the preview chooses as the full page does.
-    auto holds = [&](const Pick& pick, const PageWarp& written, bool roomGiven) {
-        const double fullSide = std::max(written.size.width, written.size.height) / warpScale;
-        const double measureScale = std::min(1.0, LineMeasureOptions{}.maxSide / fullSide);
-        if (warpScale >= measureScale) return WrittenPageHolds(photo, written, roomGiven);
-        return WrittenPageHolds(photo, mapsOf(pick, measureScale), roomGiven);
-    };
-
     // The page is judged on a copy of the photo and written at another size, where its
-    // lines can come out less straight than judged: each chosen page is measured as it is
-    // written, against the photo's region it shows, before it is kept; one that is less
+    // lines can come out less straight than judged: each chosen page is written and
+    // measured, against the photo's region it shows, before it is kept; one that is less
     // straight than that region is refused and the climb begun again below it. The floor
-    // (the photo's region itself) is kept.
+    // (the photo's region itself) is kept. A page written smaller than the line measure's
+    // working size (a preview) is measured as written at the size where the full page
+    // reaches it, so that the preview chooses as the full page does.
+    const PageWriter writeOrResample =
+        write ? write : PageWriter([&](const PageWarp& warp, bool roomGiven) { return ResamplePage(photo.whole, warp, roomGiven); });
+    const bool checked = !photo.whole.empty();
     std::optional<ModelChoice> refused;
     PageWarp refusedWarp;
+    bool refusedRoom = false;
     for (std::optional<Pick> pick = climb(); pick; pick = climb()) {
         PageWarp warp = mapsOf(*pick, warpScale);
         ModelChoice choice = choiceOf(*pick);
         const bool roomGiven = choice.field && choice.field->roomAbove + choice.field->roomBelow > 0;
-        if (pick->lastResort || holds(*pick, warp, roomGiven)) {
+        const double fullSide = std::max(warp.size.width, warp.size.height) / warpScale;
+        const double measureScale = std::min(1.0, LineMeasureOptions{}.maxSide / fullSide);
+        bool holds = true;
+        if (!pick->lastResort && checked) {
+            if (warpScale >= measureScale) {
+                holds = WrittenPageHolds(photo, writeOrResample(warp, roomGiven), warp);
+            } else {
+                const PageWarp measured = mapsOf(*pick, measureScale);
+                holds = WrittenPageHolds(photo, writeOrResample(measured, roomGiven), measured);
+                if (holds && write) write(warp, roomGiven);
+            }
+        } else if (write) {
+            write(warp, roomGiven);
+        }
+        if (holds) {
             chosen = std::move(warp);
             return choice;
         }
         (pick->bent ? refusedBent : refusedWhole)[pick->index] = 1;
         refused = std::move(choice);
         refusedWarp = std::move(warp);
+        refusedRoom = roomGiven;
     }
     // Every model that applies refused, the floor among them not: the last one refused is
     // the mildest there is.
-    if (refused) chosen = std::move(refusedWarp);
+    if (!refused) return std::nullopt;
+    if (write) write(refusedWarp, refusedRoom);
+    chosen = std::move(refusedWarp);
     return refused;
 }
 

@@ -77,20 +77,26 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr);
 // photo pixels), or nothing when that model does not apply to the page.
 using ModelBuilder = std::function<std::optional<PageWarp>(size_t index, double scale)>;
 
+// Writes the page of `warp` as its caller keeps it (the photo resampled, `roomGiven`: the
+// page reaches beyond the photo, and that room is its paper; then cleaned up) and returns
+// its image.
+using PageWriter = std::function<cv::Mat(const PageWarp& warp, bool roomGiven)>;
+
 // Walks the ladder of `names` (strongest first; the last is the floor, kept whatever it
 // measures) and returns the choice; `chosen` receives the chosen model's warp (with the
 // field applied) at `warpScale` output pixels per photo pixel. The models are built and
 // judged at about the small copy's resolution; only the chosen one is brought to
 // `warpScale`: the floor built again (pixel for pixel), the others' smooth maps
-// enlarged. A chosen page that, written at `warpScale` on `photo.whole`, is less straight
-// than the photo's region it shows is refused and the climb goes on below it (the
-// floor is kept). Nothing when no model applies. `roomBeyondEdges`: the pages' edges are the
-// photo's own (a page filling the frame), and the bend of the lines on top gives them
-// room for the print it moves beyond those edges (MakeRoomForMovedPrint), so that a
-// correction is not refused for lines the frame cuts.
+// enlarged. A chosen page is written by `write` (without one: `photo.whole` resampled)
+// and measured; where it is less straight than the photo's region it shows, it is
+// refused and the climb goes on below it (the floor is kept). The last page `write`
+// wrote is the chosen one. Nothing when no model applies. `roomBeyondEdges`: the pages'
+// edges are the photo's own (a page filling the frame), and the bend of the lines on
+// top gives them room for the print it moves beyond those edges
+// (MakeRoomForMovedPrint), so that a correction is not refused for lines the frame cuts.
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen,
-                                           bool roomBeyondEdges = false);
+                                           bool roomBeyondEdges = false, const PageWriter& write = {});
 
 // The photo (or its grey copy) resampled by the page's maps as a page is written:
 // `roomGiven`, the page reaches beyond the photo, and that room is its paper.
