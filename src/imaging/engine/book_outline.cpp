@@ -180,6 +180,10 @@ std::optional<PaperView> FindPaper(const cv::Mat& bgr, bool ignoreSkin) {
 struct HeadAndFoot {
     std::vector<float> top, bottom;
     int x0 = 0, x1 = 0;
+    // The outermost columns that hold any of the book's paper. Seen in perspective, a
+    // side edge leans, and the columns it crosses hold less paper the nearer they are
+    // to its far corner: they lie outside x0..x1 and still hold the edge.
+    int paperX0 = 0, paperX1 = 0;
 };
 
 std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
@@ -211,6 +215,10 @@ std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     while (x0 < W && count[x0] < 0.3f * maxCount) ++x0;
     while (x1 > x0 && count[x1] < 0.3f * maxCount) --x1;
     if (x1 - x0 < 0.1 * W) return std::nullopt;
+    edges.paperX0 = x0;
+    edges.paperX1 = x1;
+    while (edges.paperX0 > 0 && count[edges.paperX0 - 1] > 0) --edges.paperX0;
+    while (edges.paperX1 + 1 < W && count[edges.paperX1 + 1] > 0) ++edges.paperX1;
     // Columns with little paper (the dark fold, a finger across the page) say nothing
     // about the edges: bridge them from the columns beside them.
     std::vector<float> inside(count.begin() + x0, count.begin() + x1 + 1);
@@ -231,13 +239,14 @@ void FitSideEdges(const cv::Mat& paper, const HeadAndFoot& edges, double& la, do
     const std::vector<float>& top = edges.top;
     const std::vector<float>& bottom = edges.bottom;
     const int x0 = edges.x0, x1 = edges.x1, H = paper.rows;
+    const int xFirst = edges.paperX0, xLast = edges.paperX1;
     const double midTop = top[(x0 + x1) / 2], midBottom = bottom[(x0 + x1) / 2];
     std::vector<cv::Point2f> leftPts, rightPts;
     const float bookHeight = static_cast<float>(midBottom - midTop);
     for (int y = 0; y < H; ++y) {
         const uchar* row = paper.ptr<uchar>(y);
         int first = -1, last = -1;
-        for (int x = x0; x <= x1; ++x)
+        for (int x = xFirst; x <= xLast; ++x)
             if (row[x]) {
                 if (first < 0) first = x;
                 last = x;
@@ -372,10 +381,11 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     std::vector<float> bottomS = robust(bottomBridged);
 
     // Outer corners: where the side lines meet the head and foot curves.
+    const int xFirst = edges->paperX0, xLast = edges->paperX1;
     auto cornerX = [&](double a, double b, const std::vector<float>& curve) {
         double x = a + b * curve[std::clamp<int>(std::lround(a), x0, x1)];
         for (int i = 0; i < 4; ++i) x = a + b * curve[std::clamp<int>(std::lround(x), x0, x1)];
-        return std::clamp(x, static_cast<double>(x0), static_cast<double>(x1 + 1));
+        return std::clamp(x, static_cast<double>(xFirst), static_cast<double>(xLast + 1));
     };
     double xTL = cornerX(la, lb, topS), xBL = cornerX(la, lb, bottomS);
     double xTR = cornerX(ra, rb, topS), xBR = cornerX(ra, rb, bottomS);
