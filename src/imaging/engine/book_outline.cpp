@@ -387,8 +387,19 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
         for (int i = 0; i < 4; ++i) x = a + b * curve[std::clamp<int>(std::lround(x), x0, x1)];
         return std::clamp(x, static_cast<double>(xFirst), static_cast<double>(xLast + 1));
     };
-    double xTL = cornerX(la, lb, topS), xBL = cornerX(la, lb, bottomS);
-    double xTR = cornerX(ra, rb, topS), xBR = cornerX(ra, rb, bottomS);
+    // Where a side leans inward towards the head or foot, the columns it crosses end on
+    // the side, not on the head or foot: the curve runs along the side line there, and
+    // every column of that stretch meets it. The corner is where the curve leaves the
+    // side. A corner's own rounding keeps the curve on the side for a few columns only.
+    const int runAlongSide = std::max(4, (x1 - x0) / 25);
+    auto sideCorner = [&](double a, double b, const std::vector<float>& curve, int inward) {
+        const double x = cornerX(a, b, curve);
+        int run = 0, c = std::clamp<int>(std::lround(x), xFirst, xLast);
+        for (; c >= xFirst && c <= xLast && std::abs(c - (a + b * curve[c])) <= 1.5; c += inward) ++run;
+        return run >= runAlongSide ? static_cast<double>(c - inward) : x;
+    };
+    double xTL = sideCorner(la, lb, topS, 1), xBL = sideCorner(la, lb, bottomS, 1);
+    double xTR = sideCorner(ra, rb, topS, -1), xBR = sideCorner(ra, rb, bottomS, -1);
 
     BookOutline outline;
 
