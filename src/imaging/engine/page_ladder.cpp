@@ -225,15 +225,23 @@ PageWarp Resized(const PageWarp& warp, double factor) {
 // The page as it is written (`page`, of the maps `warp`) against the part of the photo
 // it shows (`photo.whole`, the photo itself), both measured as the line measure measures
 // a page: it keeps the region's lines and is at least as straight within the measure's
-// noise. A photo too bent to measure holds a page to its lines alone.
-bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp) {
-    LineMeasureOptions inPhoto;
-    inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
+// noise. A photo too bent to measure holds a page to its lines alone. `judgedRegion`:
+// the region as the ladder measured it already, where that was on the photo itself
+// under these same maps.
+bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp,
+                      const LineMeasure* judgedRegion) {
     LineMeasure region, written;
-    ForEachIndex(2, 0, [&](size_t which) {
-        if (which == 0) region = MeasureTextLines(photo.whole, inPhoto);
-        else written = MeasureTextLines(page);
-    });
+    if (judgedRegion) {
+        region = *judgedRegion;
+        written = MeasureTextLines(page);
+    } else {
+        LineMeasureOptions inPhoto;
+        inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
+        ForEachIndex(2, 0, [&](size_t which) {
+            if (which == 0) region = MeasureTextLines(photo.whole, inPhoto);
+            else written = MeasureTextLines(page);
+        });
+    }
     if (!KeepsLines(written, region)) return false;
     return region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual);
 }
@@ -442,11 +450,17 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
         const double measureScale = std::min(1.0, LineMeasureOptions{}.maxSide / fullSide);
         bool holds = true;
         if (!pick->lastResort && checked) {
+            // A model judged on the photo itself at the size written had the region under
+            // its page measured as the check measures it (the page was not: it is
+            // cleaned up); with the bend of its lines on top, its outline moved.
+            const bool judgedAsWritten = photo.scale == 1 && warpScale == judgeScale && !pick->bent &&
+                                         rungs[pick->index].m.size == warp.size;
+            const LineMeasure* judgedRegion = judgedAsWritten ? &rungs[pick->index].m.photo : nullptr;
             if (warpScale >= measureScale) {
-                holds = WrittenPageHolds(photo, writeOrResample(warp, roomGiven), warp);
+                holds = WrittenPageHolds(photo, writeOrResample(warp, roomGiven), warp, judgedRegion);
             } else {
                 const PageWarp measured = mapsOf(*pick, measureScale);
-                holds = WrittenPageHolds(photo, writeOrResample(measured, roomGiven), measured);
+                holds = WrittenPageHolds(photo, writeOrResample(measured, roomGiven), measured, nullptr);
                 if (holds && write) write(warp, roomGiven);
             }
         } else if (write) {
