@@ -194,6 +194,39 @@ TEST(PageLadder, PageStraightOnlyOnTheJudgedCopyKeepsTheMilderResult) {
     }
 }
 
+// Lines of print broken at a wide gap (as Chinese print breaks at its commas) are
+// measured as two pieces each; the pieces side by side make up one row of print, also
+// where the lines are bent or turned, and rows a line apart stay apart.
+TEST(PageLadder, PiecesOfABrokenLineAreOneRowOfPrint) {
+    const cv::Size size(900, 1200);
+    cv::Mat broken(size, CV_8UC3, cv::Scalar(220, 232, 238));
+    int rows = 0;
+    for (int y = 60; y < size.height - 40; y += kPitch, ++rows)
+        for (int x = 50, i = 0; x < size.width - 60; x += 16, ++i)
+            if (i % 6 != 5 && (x < 400 || x > 480)) cv::rectangle(broken, cv::Rect(x, y - 18, 11, 18), cv::Scalar(40, 40, 50), 3);
+    struct Case {
+        const char* name;
+        cv::Mat photo;
+        bool brokenLines;
+    };
+    const Case cases[] = {
+        {"broken lines", broken, true},
+        {"broken lines, bent", Apply(broken, Warp(size, [&](int x, int) { return -0.5 * Bend(x, size.width); })), true},
+        {"broken lines, turned", Apply(broken, Warp(size, [&](int x, int) { return std::tan(1.5 * CV_PI / 180) * x; })), true},
+        {"whole lines", BoxPage(size), false},
+    };
+    LineMeasureOptions detail;
+    detail.keepDetail = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LineMeasure m = MeasureTextLines(c.photo, detail);
+        if (c.brokenLines) {
+            ASSERT_GE(m.lines, rows + rows / 2) << "the measure follows the pieces";
+        }
+        EXPECT_NEAR(RowsOfPrint(m), rows, 1);
+    }
+}
+
 // Maps that turn the top quarter of the lines of a half-size BoxPage by `deg`, every
 // other one the other way, and leave the others: the slopes' spread grows with the turn
 // while the lines stay as straight, and no smooth bend brings them together.

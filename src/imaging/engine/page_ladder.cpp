@@ -224,25 +224,37 @@ PageWarp Resized(const PageWarp& warp, double factor) {
 
 // The page as it is written (`page`, of the maps `warp`) against the part of the photo
 // it shows (`photo.whole`, the photo itself), both measured as the line measure measures
-// a page: it keeps the region's lines and is at least as straight within the measure's
-// noise. A photo too bent to measure holds a page to its lines alone. `judgedRegion`:
-// the region as the ladder measured it already, where that was on the photo itself
-// under these same maps.
+// a page: it keeps the region's lines, or at least its rows of print (RowsOfPrint), and
+// is at least as straight within the measure's noise. A photo too bent to measure holds
+// a page to its lines alone. `judgedRegion`: the region as the ladder measured it
+// already, where that was on the photo itself under these same maps.
 bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp,
                       const LineMeasure* judgedRegion) {
+    LineMeasureOptions inPhoto;
+    inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
+    inPhoto.keepDetail = true;
+    LineMeasureOptions pageDetail;
+    pageDetail.keepDetail = true;
     LineMeasure region, written;
     if (judgedRegion) {
         region = *judgedRegion;
-        written = MeasureTextLines(page);
+        written = MeasureTextLines(page, pageDetail);
     } else {
-        LineMeasureOptions inPhoto;
-        inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
         ForEachIndex(2, 0, [&](size_t which) {
             if (which == 0) region = MeasureTextLines(photo.whole, inPhoto);
-            else written = MeasureTextLines(page);
+            else written = MeasureTextLines(page, pageDetail);
         });
     }
-    if (!KeepsLines(written, region)) return false;
+    if (!KeepsLines(written, region)) {
+        // Fewer pieces of lines than the photo shows: the page keeps the photo's rows of
+        // print where its own pieces make up as many rows. The judged region has no
+        // detail: it is measured again with it where it matters.
+        if (judgedRegion) region = MeasureTextLines(photo.whole, inPhoto);
+        LineMeasure regionRows = region, pageRows = written;
+        regionRows.lines = RowsOfPrint(region);
+        pageRows.lines = RowsOfPrint(written);
+        if (!KeepsLines(pageRows, regionRows)) return false;
+    }
     return region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual);
 }
 
@@ -277,6 +289,31 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr) {
     cv::resize(copy.grey, smaller.grey, {}, shrink, shrink, cv::INTER_AREA);
     smaller.scale = copy.scale * double(smaller.grey.cols) / copy.grey.cols;
     return smaller;
+}
+
+int RowsOfPrint(const LineMeasure& measure) {
+    const std::vector<MeasuredLine>& lines = measure.detail;
+    std::vector<int> row(lines.size());
+    for (size_t i = 0; i < row.size(); ++i) row[i] = int(i);
+    auto rowOf = [&](int i) {
+        while (row[i] != i) i = row[i] = row[row[i]];
+        return i;
+    };
+    const double near = 0.5 * measure.charHeight;
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const MeasuredLine& left = lines[i];
+            const MeasuredLine& right = lines[j];
+            if (i == j || left.centres.empty() || right.centres.empty()) continue;
+            const cv::Point2f end = left.centres.back(), start = right.centres.front();
+            if (start.x < end.x - near) continue;  // not side by side
+            const double xMeet = 0.5 * (end.x + start.x);
+            const double yLeft = left.intercept + left.slope * xMeet, yRight = right.intercept + right.slope * xMeet;
+            if (std::abs(yLeft - yRight) <= near) row[rowOf(int(i))] = rowOf(int(j));
+        }
+    int rows = 0;
+    for (size_t i = 0; i < row.size(); ++i) rows += rowOf(int(i)) == int(i);
+    return rows;
 }
 
 cv::Mat ResamplePage(const cv::Mat& photo, const PageWarp& warp, bool roomGiven) {

@@ -98,6 +98,13 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen,
                                            bool roomBeyondEdges = false, const PageWriter& write = {});
 
+// The rows of print among lines measured with their detail. The measure follows a line
+// of print as far as it runs unbroken: a line broken at a wide gap (a comma in Chinese
+// print, a gap between words) counts as two pieces, and a page and the photo it was
+// taken from can break the same line differently. Pieces side by side whose straight
+// lines meet across the gap within half a character height are one row.
+int RowsOfPrint(const LineMeasure& measure);
+
 // The photo (or its grey copy) resampled by the page's maps as a page is written:
 // `roomGiven`, the page reaches beyond the photo, and that room is its paper.
 cv::Mat ResamplePage(const cv::Mat& photo, const PageWarp& warp, bool roomGiven);
