@@ -184,7 +184,14 @@ struct HeadAndFoot {
     // side edge leans, and the columns it crosses hold less paper the nearer they are
     // to its far corner: they lie outside x0..x1 and still hold the edge.
     int paperX0 = 0, paperX1 = 0;
+    // The sides are followed beyond x0..x1 (they lean in perspective).
+    bool leaning = true;
 };
+
+// The most a side edge leans seen in perspective, in columns per row (about 11°). A
+// side leaning further is a page turned or curled in the photo, whose surface the
+// page model does not follow: its outline keeps to the columns full of paper.
+constexpr double kMaxPerspectiveLean = 0.2;
 
 std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     const int W = paper.cols, H = paper.rows;
@@ -215,10 +222,6 @@ std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     while (x0 < W && count[x0] < 0.3f * maxCount) ++x0;
     while (x1 > x0 && count[x1] < 0.3f * maxCount) --x1;
     if (x1 - x0 < 0.1 * W) return std::nullopt;
-    edges.paperX0 = x0;
-    edges.paperX1 = x1;
-    while (edges.paperX0 > 0 && count[edges.paperX0 - 1] > 0) --edges.paperX0;
-    while (edges.paperX1 + 1 < W && count[edges.paperX1 + 1] > 0) ++edges.paperX1;
     // Columns with little paper (the dark fold, a finger across the page) say nothing
     // about the edges: bridge them from the columns beside them.
     std::vector<float> inside(count.begin() + x0, count.begin() + x1 + 1);
@@ -230,6 +233,10 @@ std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     BridgeGaps(bottom, 0, W - 1);
     edges.x0 = x0;
     edges.x1 = x1;
+    edges.paperX0 = x0;
+    edges.paperX1 = x1;
+    while (edges.paperX0 > 0 && count[edges.paperX0 - 1] > 0) --edges.paperX0;
+    while (edges.paperX1 + 1 < W && count[edges.paperX1 + 1] > 0) ++edges.paperX1;
     return edges;
 }
 
@@ -347,7 +354,7 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     const cv::Mat& paper = view->paper;
     const std::vector<float>& level = view->level;
     // 4. Column by column: the head and foot of the paper.
-    const std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
+    std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
     if (!edges) return std::nullopt;
     const std::vector<float>& top = edges->top;
     const std::vector<float>& bottom = edges->bottom;
@@ -358,6 +365,12 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     // to fingers holding the pages.
     double la = x0, lb = 0, ra = x1 + 1, rb = 0;
     FitSideEdges(paper, *edges, la, lb, ra, rb);
+    if (std::max(std::abs(lb), std::abs(rb)) > kMaxPerspectiveLean) {
+        edges->paperX0 = x0;
+        edges->paperX1 = x1;
+        edges->leaning = false;
+        FitSideEdges(paper, *edges, la, lb, ra, rb);
+    }
 
     // 6. Smooth head and foot curves; notches (fingers over an edge) removed by a median.
     const int half = std::max(2, W / 150);
@@ -394,6 +407,7 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     const int runAlongSide = std::max(4, (x1 - x0) / 25);
     auto sideCorner = [&](double a, double b, const std::vector<float>& curve, int inward) {
         const double x = cornerX(a, b, curve);
+        if (!edges->leaning) return x;
         int run = 0, c = std::clamp<int>(std::lround(x), xFirst, xLast);
         for (; c >= xFirst && c <= xLast && std::abs(c - (a + b * curve[c])) <= 1.5; c += inward) ++run;
         return run >= runAlongSide ? static_cast<double>(c - inward) : x;
