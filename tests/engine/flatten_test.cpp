@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/engine/book_outline.h"
+#include "imaging/engine/page_ladder.h"
 #include "imaging/engine/page_surface.h"
 #include "imaging/engine/vistrel.h"
 #include "imaging/scene/scene.h"
@@ -310,8 +311,8 @@ TEST(PageSurface, PixelStepsInTheEdgesDoNotBendAFlatPage) {
     EXPECT_LT(worst, 0.002 * n) << "uneven by " << worst << " px over " << n;
 }
 
-// The floor at the photo's own size is written as a copy of the photo's box (CropBox)
-// rather than resampled: the two must be the same pixels, wherever the outline lies.
+// The floor at the photo's own size is written as a copy of the photo's box rather than
+// resampled: the two must be the same pixels, wherever the outline lies.
 TEST(PageSurface, TheFloorAtThePhotosSizeIsItsBoxPixelForPixel) {
     using qm::engine::PagePart;
     const cv::Size photoSize(640, 480);
@@ -335,14 +336,12 @@ TEST(PageSurface, TheFloorAtThePhotosSizeIsItsBoxPixelForPixel) {
         outline.bottom = c.bottom;
         outline.gutter = c.gutter;
         const auto warp = qm::engine::BuildCropWarp(outline, c.part, photoSize, 1.0);
-        const auto box = qm::engine::CropBox(outline, c.part, photoSize);
         ASSERT_TRUE(warp.has_value());
-        ASSERT_TRUE(box.has_value());
-        ASSERT_EQ(box->size(), warp->size);
-        EXPECT_EQ(*box & cv::Rect({0, 0}, photoSize), *box);
         cv::Mat resampled;
         cv::remap(photo, resampled, warp->mapX, warp->mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        EXPECT_EQ(cv::norm(resampled, photo(*box), cv::NORM_INF), 0.0);
+        const cv::Mat written = qm::engine::ResamplePage(photo, *warp, false);
+        ASSERT_EQ(written.size(), resampled.size());
+        EXPECT_EQ(cv::norm(written, resampled, cv::NORM_INF), 0.0);
     }
 }
 

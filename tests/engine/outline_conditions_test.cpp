@@ -236,3 +236,37 @@ TEST(BookFold, FoldLeaningOutOfItsFirstWindowsIsFollowedDownItsLean) {
             EXPECT_NEAR(a + b * y, foldX + c.lean * (y - foldY), 2.0) << c.name << " at row " << y;
     }
 }
+
+// A page seen in strong perspective (a phone held near and tilted): its sides lean, and
+// the columns near a leaning side's far corner hold only a sliver of paper. The outline's
+// corners are the page's corners, not where a side drawn upright would meet the head
+// and foot.
+TEST(BookOutline, LeaningSidesOfAPageInPerspectiveMeetHeadAndFootAtTheCorners) {
+    struct Case {
+        const char* name;
+        cv::Point2f corners[4];  // top left, top right, bottom right, bottom left
+    };
+    const Case cases[] = {
+        {"far head", {{330, 120}, {970, 120}, {1100, 880}, {200, 880}}},
+        {"far foot", {{200, 120}, {1100, 120}, {970, 880}, {330, 880}}},
+        {"one side leaning", {{200, 120}, {990, 120}, {1100, 880}, {200, 880}}},
+    };
+    const cv::Mat page = LetterPage(kPage.size(), {220, 232, 238});
+    const std::vector<cv::Point2f> flat{{0, 0},
+                                        {float(page.cols), 0},
+                                        {float(page.cols), float(page.rows)},
+                                        {0, float(page.rows)}};
+    for (const Case& c : cases) {
+        const std::vector<cv::Point2f> seen(std::begin(c.corners), std::end(c.corners));
+        cv::Mat photo(1000, 1300, CV_8UC3, cv::Scalar(30, 32, 36));
+        cv::warpPerspective(page, photo, cv::getPerspectiveTransform(flat, seen), photo.size(), cv::INTER_LINEAR,
+                            cv::BORDER_TRANSPARENT);
+        cv::GaussianBlur(photo, photo, {3, 3}, 0);
+        const auto outline = DetectBookOutline(photo, false);
+        ASSERT_TRUE(outline.has_value()) << c.name;
+        const cv::Point2f found[4] = {outline->top.front(), outline->top.back(), outline->bottom.back(),
+                                      outline->bottom.front()};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_LT(cv::norm(found[k] - c.corners[k]), 8.0) << c.name << ", corner " << k << " found at " << found[k];
+    }
+}

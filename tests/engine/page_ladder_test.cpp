@@ -137,38 +137,93 @@ PageWarp Alternate(cv::Size size, double deg) {
     });
 }
 
-// A stronger model is held to the milder one that passed, not to the photo: where its
-// page is less parallel than the photo by a little more than the measure's noise but
-// no more than that beyond the milder page, it is kept (measure noise must not push a
-// true surface down the ladder); where it is clearly worse, the milder one is.
-TEST(PageLadder, StrongerModelWithinTheNoiseOfTheMilderOneIsKept) {
+// The ladder judges a photo with large print on a shrunk copy, where a turn of the lines
+// by a tenth of a degree or two all but vanishes; the page is written at full size, where
+// it shows. A stronger model whose page as written is within the measure's noise of the
+// photo is kept; one that looks straight on the judged copy but as written is less
+// parallel than the photo is not: the milder result below it is (the next model, or the
+// photo's own region), also where the judged copy took it with the bend of its lines on
+// top.
+TEST(PageLadder, PageStraightOnlyOnTheJudgedCopyKeepsTheMilderResult) {
     const cv::Size size(900, 1200);
     const cv::Mat photo = BoxPage(size);
     const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
-    // Turns whose slope spreads lie inside the measure's noise above the photo's (mild),
-    // just beyond it but within it above the mild page (near), and far beyond (far).
-    const PageWarp mild = Alternate(size, 0.085), near = Alternate(size, 0.15), far = Alternate(size, 0.5);
-    const LineMeasure in = MeasureTextLines(photo), mildPage = MeasureTextLines(Apply(photo, mild)),
-                      nearPage = MeasureTextLines(Apply(photo, near));
+    const PageWarp mild = Alternate(size, 0.085);
+    const SmallPhoto copy = JudgeCopy(photo);
+    ASSERT_LT(copy.scale, 0.7) << "the photo is judged on a shrunk copy";
+    // The same copy without the photo itself: the ladder as it judges on the copy alone.
+    SmallPhoto copyAlone = copy;
+    copyAlone.whole.release();
+    const LineMeasure in = MeasureTextLines(photo), mildPage = MeasureTextLines(Apply(photo, mild));
     ASSERT_GE(in.lines, 20);
-    ASSERT_LE(mildPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the mild page passes against the photo";
-    ASSERT_LE(mildPage.residual, in.residual + 0.005) << "the mild page passes against the photo";
-    ASSERT_GT(nearPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the near page fails against the photo";
-    ASSERT_LE(nearPage.slopeSpreadDeg, mildPage.slopeSpreadDeg + 0.1) << "the near page is within the noise of the mild";
+    ASSERT_LE(mildPage.slopeSpreadDeg, in.slopeSpreadDeg + 0.1) << "the mild page is as parallel as the photo";
+    ASSERT_LE(mildPage.residual, in.residual + 0.01) << "the mild page is as straight as the photo";
+    auto asWritten = [&](const PageWarp& strong) {
+        const LineMeasure page = MeasureTextLines(Apply(photo, strong));
+        return page.lines >= in.lines - 1 && page.residual <= in.residual + 0.01 &&
+               page.slopeSpreadDeg <= in.slopeSpreadDeg + 0.1;
+    };
 
     struct Case {
         const char* name;
-        const PageWarp& strong;
-        const char* expected;
+        double turnDeg;        // of the strong model's lines, every other one the other way
+        bool withMild;         // the mild model between the strong one and the floor
+        const char* onCopy;    // chosen judging on the copy alone
+        const char* expected;  // chosen with the page held as written
     };
     const Case cases[] = {
-        {"within the noise of the milder page", near, "strong"},
-        {"clearly less parallel than the milder page", far, "mild"},
+        {"as straight when written", 0.1, true, "strong", "strong"},
+        {"straight on the copy only", 0.15, true, "strong", "mild"},
+        {"straight on the copy only, no milder model", 0.15, false, "strong", "crop"},
+        {"straight with its bend on top on the copy only", 0.17, true, "strong+lines", "mild"},
+        {"clearly less parallel on the copy too", 0.5, true, "mild", "mild"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageWarp strong = Alternate(size, c.turnDeg);
+        std::vector<PageModel> models{{"strong", strong}, {"mild", mild}, {"crop", identity}};
+        if (!c.withMild) models.erase(models.begin() + 1);
+        EXPECT_EQ(asWritten(strong), std::string(c.expected) == "strong") << "the strong page as written";
+        EXPECT_EQ(ChoosePageModel(copyAlone, models).name, c.onCopy);
         ModelChoice choice;
-        Chosen(photo, {{"strong", c.strong}, {"mild", mild}, {"crop", identity}}, choice);
-        EXPECT_EQ(choice.name, c.expected) << c.name;
+        const LineMeasure out = MeasureTextLines(Chosen(photo, models, choice));
+        EXPECT_EQ(choice.name, c.expected);
+        EXPECT_GE(out.lines, in.lines - 1);
+        EXPECT_LE(out.residual, in.residual + 0.01);
+        EXPECT_LE(out.slopeSpreadDeg, in.slopeSpreadDeg + 0.1);
+    }
+}
+
+// Lines of print broken at a wide gap (as Chinese print breaks at its commas) are
+// measured as two pieces each; the pieces side by side make up one row of print, also
+// where the lines are bent or turned, and rows a line apart stay apart.
+TEST(PageLadder, PiecesOfABrokenLineAreOneRowOfPrint) {
+    const cv::Size size(900, 1200);
+    cv::Mat broken(size, CV_8UC3, cv::Scalar(220, 232, 238));
+    int rows = 0;
+    for (int y = 60; y < size.height - 40; y += kPitch, ++rows)
+        for (int x = 50, i = 0; x < size.width - 60; x += 16, ++i)
+            if (i % 6 != 5 && (x < 400 || x > 480)) cv::rectangle(broken, cv::Rect(x, y - 18, 11, 18), cv::Scalar(40, 40, 50), 3);
+    struct Case {
+        const char* name;
+        cv::Mat photo;
+        bool brokenLines;
+    };
+    const Case cases[] = {
+        {"broken lines", broken, true},
+        {"broken lines, bent", Apply(broken, Warp(size, [&](int x, int) { return -0.5 * Bend(x, size.width); })), true},
+        {"broken lines, turned", Apply(broken, Warp(size, [&](int x, int) { return std::tan(1.5 * CV_PI / 180) * x; })), true},
+        {"whole lines", BoxPage(size), false},
+    };
+    LineMeasureOptions detail;
+    detail.keepDetail = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LineMeasure m = MeasureTextLines(c.photo, detail);
+        if (c.brokenLines) {
+            ASSERT_GE(m.lines, rows + rows / 2) << "the measure follows the pieces";
+        }
+        EXPECT_NEAR(RowsOfPrint(m), rows, 1);
     }
 }
 

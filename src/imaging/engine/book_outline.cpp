@@ -215,7 +215,18 @@ struct HeadAndFoot {
     // The same before the bridging: -1 in the columns bridged.
     std::vector<float> measuredTop, measuredBottom;
     int x0 = 0, x1 = 0;
+    // The outermost columns that hold any of the book's paper. Seen in perspective, a
+    // side edge leans, and the columns it crosses hold less paper the nearer they are
+    // to its far corner: they lie outside x0..x1 and still hold the edge.
+    int paperX0 = 0, paperX1 = 0;
+    // The sides are followed beyond x0..x1 (they lean in perspective).
+    bool leaning = true;
 };
+
+// The most a side edge leans seen in perspective, in columns per row (about 11°). A
+// side leaning further is a page turned or curled in the photo, whose surface the
+// page model does not follow: its outline keeps to the columns full of paper.
+constexpr double kMaxPerspectiveLean = 0.2;
 
 std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     const int W = paper.cols, H = paper.rows;
@@ -259,6 +270,10 @@ std::optional<HeadAndFoot> FindHeadAndFoot(const cv::Mat& paper) {
     BridgeGaps(bottom, 0, W - 1);
     edges.x0 = x0;
     edges.x1 = x1;
+    edges.paperX0 = x0;
+    edges.paperX1 = x1;
+    while (edges.paperX0 > 0 && count[edges.paperX0 - 1] > 0) --edges.paperX0;
+    while (edges.paperX1 + 1 < W && count[edges.paperX1 + 1] > 0) ++edges.paperX1;
     return edges;
 }
 
@@ -268,13 +283,14 @@ void FitSideEdges(const cv::Mat& paper, const HeadAndFoot& edges, double& la, do
     const std::vector<float>& top = edges.top;
     const std::vector<float>& bottom = edges.bottom;
     const int x0 = edges.x0, x1 = edges.x1, H = paper.rows;
+    const int xFirst = edges.paperX0, xLast = edges.paperX1;
     const double midTop = top[(x0 + x1) / 2], midBottom = bottom[(x0 + x1) / 2];
     std::vector<cv::Point2f> leftPts, rightPts;
     const float bookHeight = static_cast<float>(midBottom - midTop);
     for (int y = 0; y < H; ++y) {
         const uchar* row = paper.ptr<uchar>(y);
         int first = -1, last = -1;
-        for (int x = x0; x <= x1; ++x)
+        for (int x = xFirst; x <= xLast; ++x)
             if (row[x]) {
                 if (first < 0) first = x;
                 last = x;
@@ -375,7 +391,7 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     const cv::Mat& paper = view->paper;
     const std::vector<float>& level = view->level;
     // 4. Column by column: the head and foot of the paper.
-    const std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
+    std::optional<HeadAndFoot> edges = FindHeadAndFoot(paper);
     if (!edges) return std::nullopt;
     const std::vector<float>& top = edges->top;
     const std::vector<float>& bottom = edges->bottom;
@@ -386,6 +402,12 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     // to fingers holding the pages.
     double la = x0, lb = 0, ra = x1 + 1, rb = 0;
     FitSideEdges(paper, *edges, la, lb, ra, rb);
+    if (std::max(std::abs(lb), std::abs(rb)) > kMaxPerspectiveLean) {
+        edges->paperX0 = x0;
+        edges->paperX1 = x1;
+        edges->leaning = false;
+        FitSideEdges(paper, *edges, la, lb, ra, rb);
+    }
 
     // 6. Smooth head and foot curves; notches (fingers over an edge) removed by a median.
     const int half = std::max(2, W / 150);
@@ -417,13 +439,26 @@ std::optional<BookOutline> DetectBookOutline(const cv::Mat& source, bool split, 
     std::vector<float> bottomS = robust(bottomBridged);
 
     // Outer corners: where the side lines meet the head and foot curves.
+    const int xFirst = edges->paperX0, xLast = edges->paperX1;
     auto cornerX = [&](double a, double b, const std::vector<float>& curve) {
         double x = a + b * curve[std::clamp<int>(std::lround(a), x0, x1)];
         for (int i = 0; i < 4; ++i) x = a + b * curve[std::clamp<int>(std::lround(x), x0, x1)];
-        return std::clamp(x, static_cast<double>(x0), static_cast<double>(x1 + 1));
+        return std::clamp(x, static_cast<double>(xFirst), static_cast<double>(xLast + 1));
     };
-    double xTL = cornerX(la, lb, topS), xBL = cornerX(la, lb, bottomS);
-    double xTR = cornerX(ra, rb, topS), xBR = cornerX(ra, rb, bottomS);
+    // Where a side leans inward towards the head or foot, the columns it crosses end on
+    // the side, not on the head or foot: the curve runs along the side line there, and
+    // every column of that stretch meets it. The corner is where the curve leaves the
+    // side. A corner's own rounding keeps the curve on the side for a few columns only.
+    const int runAlongSide = std::max(4, (x1 - x0) / 25);
+    auto sideCorner = [&](double a, double b, const std::vector<float>& curve, int inward) {
+        const double x = cornerX(a, b, curve);
+        if (!edges->leaning) return x;
+        int run = 0, c = std::clamp<int>(std::lround(x), xFirst, xLast);
+        for (; c >= xFirst && c <= xLast && std::abs(c - (a + b * curve[c])) <= 1.5; c += inward) ++run;
+        return run >= runAlongSide ? static_cast<double>(c - inward) : x;
+    };
+    double xTL = sideCorner(la, lb, topS, 1), xBL = sideCorner(la, lb, bottomS, 1);
+    double xTR = sideCorner(ra, rb, topS, -1), xBR = sideCorner(ra, rb, bottomS, -1);
 
     BookOutline outline;
 

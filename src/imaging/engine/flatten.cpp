@@ -102,31 +102,33 @@ std::vector<FlattenedPage> FlattenJudged(const cv::Mat& bgr, const BookOutline* 
             if (name == "crop") return BuildCropWarp(outline, part, bgr.size(), s);
             return std::nullopt;
         };
+        // The page as it is kept: resampled from the photo, then cleaned up. The ladder
+        // measures the page written so; the last one written is the chosen one.
+        std::optional<FlattenedPage> written;
+        auto write = [&](const PageWarp& maps, bool roomGiven) {
+            FlattenedPage page;
+            page.part = part;
+            page.image = ResamplePage(bgr, maps, roomGiven);
+            page.warp = maps;
+            page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
+            if (options.removeFinger) RemoveFingers(page.image);
+            if (options.removeEdge) {
+                const GutterSide gutter = part == PagePart::Left ? GutterSide::Right
+                                          : part == PagePart::Right ? GutterSide::Left
+                                                                    : GutterSide::None;
+                page.kept = RemoveEdges(page.image, gutter);
+            }
+            // The shading of the curve and the gutter goes with the curve itself.
+            EvenOutShading(page.image);
+            written = std::move(page);
+            return written->image;
+        };
         PageWarp warp;
         // A page without a found outline fills the frame: its edges are the photo's.
-        const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp, !found);
-        if (!choice) return;
-        FlattenedPage page;
-        page.part = part;
+        const std::optional<ModelChoice> choice = ClimbDownLadder(small, names, build, scale, warp, !found, write);
+        if (!choice || !written) return;
+        FlattenedPage page = std::move(*written);
         page.model = choice->name;
-        if (choice->field && choice->field->roomAbove + choice->field->roomBelow > 0)
-            page.image = RemapOntoPaper(bgr, warp.mapX, warp.mapY);
-        else if (const auto box = choice->name == "crop" && scale == 1 ? CropBox(outline, part, bgr.size()) : std::nullopt;
-                 box && box->size() == warp.size)
-            page.image = bgr(*box).clone();  // the floor at the photo's size: its pixels, which a resampling copies
-        else
-            cv::remap(bgr, page.image, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        page.warp = std::move(warp);
-        page.kept = cv::Rect(0, 0, page.image.cols, page.image.rows);
-        if (options.removeFinger) RemoveFingers(page.image);
-        if (options.removeEdge) {
-            const GutterSide gutter = part == PagePart::Left ? GutterSide::Right
-                                      : part == PagePart::Right ? GutterSide::Left
-                                                                : GutterSide::None;
-            page.kept = RemoveEdges(page.image, gutter);
-        }
-        // The shading of the curve and the gutter goes with the curve itself.
-        EvenOutShading(page.image);
         done[partIndex] = std::move(page);
     };
     // A single page keeps the cores for the work inside its flattening.

@@ -299,13 +299,6 @@ std::optional<Bent> WithField(const Judge& judge, const Measured& m, bool roomBe
     return Bent{std::move(*field), std::move(small), std::move(measure)};
 }
 
-// A model built at the judged size, and its page measured (nothing when it does not
-// apply to the page).
-struct Evaluated {
-    std::optional<PageWarp> warp;
-    std::optional<Measured> measured;
-};
-
 // The same smooth warp with `factor` times as many output pixels each way.
 PageWarp Resized(const PageWarp& warp, double factor) {
     const cv::Size size(std::max(1, int(std::lround(warp.size.width * factor))),
@@ -315,6 +308,42 @@ PageWarp Resized(const PageWarp& warp, double factor) {
     cv::resize(warp.mapX, resized.mapX, size, 0, 0, cv::INTER_LINEAR);
     cv::resize(warp.mapY, resized.mapY, size, 0, 0, cv::INTER_LINEAR);
     return resized;
+}
+
+// The page as it is written (`page`, of the maps `warp`) against the part of the photo
+// it shows (`photo.whole`, the photo itself), both measured as the line measure measures
+// a page: it keeps the region's lines, or at least its rows of print (RowsOfPrint), and
+// is at least as straight within the measure's noise. A photo too bent to measure holds
+// a page to its lines alone. `judgedRegion`: the region as the ladder measured it
+// already, where that was on the photo itself under these same maps.
+bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp,
+                      const LineMeasure* judgedRegion) {
+    LineMeasureOptions inPhoto;
+    inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
+    inPhoto.keepDetail = true;
+    LineMeasureOptions pageDetail;
+    pageDetail.keepDetail = true;
+    LineMeasure region, written;
+    if (judgedRegion) {
+        region = *judgedRegion;
+        written = MeasureTextLines(page, pageDetail);
+    } else {
+        ForEachIndex(2, 0, [&](size_t which) {
+            if (which == 0) region = MeasureTextLines(photo.whole, inPhoto);
+            else written = MeasureTextLines(page, pageDetail);
+        });
+    }
+    if (!KeepsLines(written, region)) {
+        // Fewer pieces of lines than the photo shows: the page keeps the photo's rows of
+        // print where its own pieces make up as many rows. The judged region has no
+        // detail: it is measured again with it where it matters.
+        if (judgedRegion) region = MeasureTextLines(photo.whole, inPhoto);
+        LineMeasure regionRows = region, pageRows = written;
+        regionRows.lines = RowsOfPrint(region);
+        pageRows.lines = RowsOfPrint(written);
+        if (!KeepsLines(pageRows, regionRows)) return false;
+    }
+    return region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual);
 }
 
 }  // namespace
@@ -327,6 +356,7 @@ SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide) {
     small.scale = std::min(1.0, double(longSide) / std::max(grey.cols, grey.rows));
     if (small.scale < 1) cv::resize(grey, small.grey, {}, small.scale, small.scale, cv::INTER_AREA);
     else small.grey = grey;
+    small.whole = grey;
     return small;
 }
 
@@ -342,148 +372,255 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr) {
     if (charPx <= kJudgeCharPx) return copy;
     const double shrink = kJudgeCharPx / charPx;
     SmallPhoto smaller;
+    smaller.whole = copy.whole;
     smaller.probedLines = print.lines;
     cv::resize(copy.grey, smaller.grey, {}, shrink, shrink, cv::INTER_AREA);
     smaller.scale = copy.scale * double(smaller.grey.cols) / copy.grey.cols;
     return smaller;
 }
 
+int RowsOfPrint(const LineMeasure& measure) {
+    const std::vector<MeasuredLine>& lines = measure.detail;
+    std::vector<int> row(lines.size());
+    for (size_t i = 0; i < row.size(); ++i) row[i] = int(i);
+    auto rowOf = [&](int i) {
+        while (row[i] != i) i = row[i] = row[row[i]];
+        return i;
+    };
+    const double near = 0.5 * measure.charHeight;
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const MeasuredLine& left = lines[i];
+            const MeasuredLine& right = lines[j];
+            if (i == j || left.centres.empty() || right.centres.empty()) continue;
+            const cv::Point2f end = left.centres.back(), start = right.centres.front();
+            if (start.x < end.x - near) continue;  // not side by side
+            const double xMeet = 0.5 * (end.x + start.x);
+            const double yLeft = left.intercept + left.slope * xMeet, yRight = right.intercept + right.slope * xMeet;
+            if (std::abs(yLeft - yRight) <= near) row[rowOf(int(i))] = rowOf(int(j));
+        }
+    int rows = 0;
+    for (size_t i = 0; i < row.size(); ++i) rows += rowOf(int(i)) == int(i);
+    return rows;
+}
+
+cv::Mat ResamplePage(const cv::Mat& photo, const PageWarp& warp, bool roomGiven) {
+    cv::Mat page;
+    if (roomGiven) page = RemapOntoPaper(photo, warp.mapX, warp.mapY);
+    else if (const auto box = WholePixelBox(warp.mapX, warp.mapY); box && (*box & cv::Rect({0, 0}, photo.size())) == *box)
+        page = photo(*box).clone();  // the photo's own pixels, which a resampling copies
+    else cv::remap(photo, page, warp.mapX, warp.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return page;
+}
+
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen,
-                                           bool roomBeyondEdges) {
+                                           bool roomBeyondEdges, const PageWriter& write) {
     // Judged at the small copy's resolution, and measured at the size the line measure
     // gives a full-size page: a preview chooses as the full page does.
     const double judgeScale = photo.scale;
     const Judge judge(photo, judgeScale, 1.0);
-    // The judged maps with the bend applied, of the model whose bend is being taken.
-    const PageWarp* judgedBent = nullptr;
-    auto take = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
-                    const LineMeasure& reference, PageWarp&& warp) {
-        // The chosen model is built again at the size asked for: a surface's map built
-        // small and enlarged bends less truly near the gutter, and the floor copies the
-        // photo's pixels only at full size. The bend of the lines follows the map's size.
-        if (judgeScale != warpScale) {
-            if (std::optional<PageWarp> full = build(index, warpScale)) warp = std::move(*full);
-            else warp = Resized(warp, warpScale / judgeScale);
-        }
-        if (field) {
-            // Judged at the size asked for, on the photo itself, the judged maps are the
-            // model's own (resampled 1:1): bent already.
-            if (judgedBent && judgeScale == warpScale && photo.scale == 1 && judgedBent->size == warp.size)
-                warp = *judgedBent;
-            else ApplyLineField(*field, warp);
-        }
-        ModelChoice choice;
-        choice.model = index;
-        choice.name = names[index] + (field ? "+lines" : "");
-        choice.field = std::move(field);
-        choice.photoLines = m.photo.lines;
-        choice.pageLines = page.lines;
-        choice.pageResidual = page.residual;
-        choice.pageSlopeDeg = page.slopeSpreadDeg;
-        choice.passed = !m.stretched && Passes(page, reference);
-        chosen = std::move(warp);
-        return choice;
-    };
-    // Each model built at the judged size and its page measured.
     const size_t floorIndex = names.size() - 1;
-    std::vector<std::optional<Evaluated>> evaluated(names.size());
-    auto evaluate = [&](size_t index) {
-        Evaluated e;
-        e.warp = build(index, judgeScale);
-        if (e.warp && (e.warp->size.width < 16 || e.warp->size.height < 16)) e.warp.reset();
-        if (e.warp) e.measured = judge.Measure(*e.warp);
-        evaluated[index] = std::move(e);
+
+    // Each model is built small and judged once, when first reached, and the bend of its
+    // lines fitted once, when first tried: a climb begun again below a model whose
+    // written page was refused reads them from here.
+    struct Rung {
+        bool reached = false;
+        std::optional<PageWarp> warp;  // nothing where the model does not apply
+        Measured m;
+        bool bendTried = false;
+        std::optional<Bent> bent;
+    };
+    std::vector<Rung> rungs(names.size());
+    auto reach = [&](size_t i) -> const Rung& {
+        Rung& r = rungs[i];
+        if (r.reached) return r;
+        r.reached = true;
+        r.warp = build(i, judgeScale);
+        if (r.warp && (r.warp->size.width < 16 || r.warp->size.height < 16)) r.warp.reset();
+        if (r.warp) r.m = judge.Measure(*r.warp);
+        return r;
+    };
+    auto bentOf = [&](size_t i) -> const std::optional<Bent>& {
+        Rung& r = rungs[i];
+        if (!r.bendTried) r.bent = WithField(judge, r.m, roomBeyondEdges);
+        r.bendTried = true;
+        return r.bent;
     };
     // The floor first: its page is the photo's region itself, measured as the models'
     // pages are, so it tells how the measure sees this photo's print at the pages' size.
-    // The walk starts at the strongest model whatever the floor measures: the two are
-    // built and measured side by side.
-    if (floorIndex == 0) evaluate(0);
-    else ForEachIndex(2, 0, [&](size_t which) { evaluate(which == 0 ? floorIndex : 0); });
-    std::optional<PageWarp> floorWarp = std::move(evaluated[floorIndex]->warp);
-    const std::optional<Measured>& floorMeasured = evaluated[floorIndex]->measured;
-    const bool floorMeasures = floorMeasured && !floorMeasured->stretched;
-    const LineMeasure* floorPhoto = floorMeasures ? &floorMeasured->photo : nullptr;
-    const LineMeasure* floorPage = floorMeasures ? &floorMeasured->measure : nullptr;
+    // The climb starts at the strongest model whatever the floor measures: the two are
+    // built and measured side by side (each reaches its own rung).
+    if (floorIndex == 0) reach(0);
+    else ForEachIndex(2, 0, [&](size_t which) { reach(which == 0 ? floorIndex : 0); });
+    const Rung& floorRung = reach(floorIndex);
+    const bool floorMeasures = floorRung.warp && !floorRung.m.stretched;
+    const LineMeasure* floorPhoto = floorMeasures ? &floorRung.m.photo : nullptr;
+    const LineMeasure* floorPage = floorMeasures ? &floorRung.m.measure : nullptr;
+    auto referenceOf = [&](size_t i) { return Reference(rungs[i].m.photo, floorPhoto, floorPage); };
 
-    // Models found wanting, with their pages measured.
-    struct Wanting {
+    // Models whose written page was refused (`refusedWhole`), or whose page with the
+    // bend of its lines on top was (`refusedBent`): a climb begun again passes them by.
+    std::vector<char> refusedWhole(names.size(), 0), refusedBent(names.size(), 0);
+    struct Pick {
         size_t index;
-        PageWarp warp;
-        Measured m;
-        LineMeasure reference;
+        bool bent;  // with the bend of its lines on top
+        LineMeasure page;
+        bool lastResort = false;  // the floor, or the mildest model where it does not apply
     };
-    std::vector<Wanting> wanting;
-    // The mildest model built so far, kept when the floor itself does not apply.
-    std::optional<std::pair<size_t, PageWarp>> mildest;
-    std::optional<Measured> mildestMeasured;
-    // The strongest model that passes against the photo (or the floor), then the
-    // strongest wanting model above it whose own page is not measurably less straight
-    // than that one's: page against page the measure's noise is that of one measure,
-    // not that of the photo's print measured two ways. Only whole models are weighed so:
-    // the bend of the lines on top is taken only where it passes against the photo.
-    auto settle = [&](size_t index, std::optional<LineField> field, const Measured& m, const LineMeasure& page,
-                      const LineMeasure& reference, PageWarp&& warp) {
-        if (!m.stretched)
-            for (Wanting& w : wanting)
-                if (NotWorse(w.m.measure, page, w.reference))
-                    return take(w.index, std::nullopt, w.m, w.m.measure, w.reference, std::move(w.warp));
-        return take(index, std::move(field), m, page, reference, std::move(warp));
-    };
+    // A model with too little print to judge it that folds in bands: see kScaleSwing.
     bool doubtfulOutline = false;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const bool floor = i == floorIndex;
-        if (doubtfulOutline && !floor) continue;
-        if (!evaluated[i]) evaluate(i);
-        std::optional<PageWarp> warp = floor ? std::move(floorWarp) : std::move(evaluated[i]->warp);
-        if (!warp) continue;
-        const Measured& m = *evaluated[i]->measured;
-        const LineMeasure reference = Reference(m.photo, floorPhoto, floorPage);
-        // A photo whose print is too bent to be measured can still give a page whose
-        // lines are: that page's own lines judge the bend on top.
-        const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
-        // The outline behind such a model is not to be trusted by the models that
-        // reshape the page either: nothing judges them. The photo's region is kept.
-        if (!floor && !m.stretched && !judgeable && m.swings > kMaxScaleSwings) {
-            doubtfulOutline = true;
-            continue;
-        }
-        if (!m.stretched) {
-            mildest.emplace(i, *warp);
-            mildestMeasured = m;
-        }
-        if (m.stretched && !floor) continue;
-        if (!m.stretched && Passes(m.measure, reference)) {
-            // Kept. Where its lines still run clearly bent, the bend they show is tried on
-            // top, and taken only where it straightens them by far (the measure cannot
-            // see a page squeezed sideways, and seals or pictures can mislead it).
-            const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
-            if (bent && judgeable) {
-                auto withField = WithField(judge, m, roomBeyondEdges);
-                if (withField && Passes(withField->measure, reference) &&
-                    StraightensByFar(withField->measure, m.measure, floor)) {
-                    judgedBent = &withField->maps;
-                    return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
-                }
+    // One climb down the models not refused.
+    auto climb = [&]() -> std::optional<Pick> {
+        // Models found wanting.
+        std::vector<size_t> wanting;
+        // The mildest model built so far, kept when the floor itself does not apply.
+        std::optional<size_t> mildest;
+        // The strongest model that passes against the photo (or the floor), then the
+        // strongest wanting model above it whose own page is not measurably less straight
+        // than that one's: page against page the measure's noise is that of one measure,
+        // not that of the photo's print measured two ways. Only whole models are weighed
+        // so: the bend of the lines on top is taken only where it passes against the photo.
+        auto settle = [&](Pick pick) {
+            if (!rungs[pick.index].m.stretched)
+                for (size_t w : wanting)
+                    if (NotWorse(rungs[w].m.measure, pick.page, referenceOf(w)))
+                        return Pick{w, false, rungs[w].m.measure};
+            return pick;
+        };
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (refusedWhole[i]) continue;
+            const bool floor = i == floorIndex;
+            if (doubtfulOutline && !floor) continue;
+            const Rung& rung = reach(i);
+            if (!rung.warp) continue;
+            const Measured& m = rung.m;
+            const LineMeasure reference = referenceOf(i);
+            // A photo whose print is too bent to be measured can still give a page whose
+            // lines are: that page's own lines judge the bend on top.
+            const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
+            // The outline behind such a model is not to be trusted by the models that
+            // reshape the page either: nothing judges them. The photo's region is kept.
+            if (!floor && !m.stretched && !judgeable && m.swings > kMaxScaleSwings) {
+                doubtfulOutline = true;
+                continue;
             }
-            return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
+            if (!m.stretched) mildest = i;
+            if (m.stretched && !floor) continue;
+            const bool mayBend = !m.stretched && !refusedBent[i];
+            if (!m.stretched && Passes(m.measure, reference)) {
+                // Kept. Where its lines still run clearly bent, the bend they show is tried
+                // on top, and taken only where it straightens them by far (the measure
+                // cannot see a page squeezed sideways, and seals or pictures can mislead it).
+                const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
+                if (mayBend && bent && judgeable) {
+                    const std::optional<Bent>& withField = bentOf(i);
+                    if (withField && Passes(withField->measure, reference) &&
+                        StraightensByFar(withField->measure, m.measure, floor))
+                        return settle({i, true, withField->measure});
+                }
+                return settle({i, false, m.measure});
+            }
+            // Not clearly as straight as the photo: the same model straightened by its
+            // lines, else the next milder model; the mildest (the photo's region itself)
+            // is the floor, kept when nothing does better.
+            if (mayBend) {
+                const std::optional<Bent>& withField = bentOf(i);
+                if (withField && Passes(withField->measure, reference)) return settle({i, true, withField->measure});
+            }
+            if (floor) return settle({i, false, m.measure, true});
+            if (!m.stretched) wanting.push_back(i);
         }
-        // Not clearly as straight as the photo: the same model straightened by its lines,
-        // else the next milder model; the mildest (the photo's region itself) is the
-        // floor, kept when nothing does better.
-        std::optional<Bent> withField;
-        if (!m.stretched) withField = WithField(judge, m, roomBeyondEdges);
-        if (withField && Passes(withField->measure, reference)) {
-            judgedBent = &withField->maps;
-            return settle(i, std::move(withField->field), m, withField->measure, reference, std::move(*warp));
+        if (!mildest) return std::nullopt;
+        return Pick{*mildest, false, rungs[*mildest].m.measure, true};
+    };
+
+    // The pick's maps at `scale` output pixels per photo pixel, the bend applied.
+    auto mapsOf = [&](const Pick& pick, double scale) {
+        const Rung& rung = rungs[pick.index];
+        // The chosen model is built again at the size asked for: a surface's map built
+        // small and enlarged bends less truly near the gutter, and the floor copies the
+        // photo's pixels only at full size. The bend of the lines follows the map's size.
+        PageWarp warp = *rung.warp;
+        if (judgeScale != scale) {
+            if (std::optional<PageWarp> full = build(pick.index, scale)) warp = std::move(*full);
+            else warp = Resized(warp, scale / judgeScale);
         }
-        if (floor) return settle(i, std::nullopt, m, m.measure, reference, std::move(*warp));
-        if (!m.stretched) wanting.push_back({i, std::move(*warp), m, reference});
+        if (pick.bent) {
+            // Judged at the size asked for, on the photo itself, the judged maps are the
+            // model's own (resampled 1:1): bent already.
+            const Bent& bent = *rung.bent;
+            if (judgeScale == scale && photo.scale == 1 && bent.maps.size == warp.size) warp = bent.maps;
+            else ApplyLineField(bent.field, warp);
+        }
+        return warp;
+    };
+    auto choiceOf = [&](const Pick& pick) {
+        const Rung& rung = rungs[pick.index];
+        ModelChoice choice;
+        choice.model = pick.index;
+        choice.name = names[pick.index] + (pick.bent ? "+lines" : "");
+        if (pick.bent) choice.field = rung.bent->field;
+        choice.photoLines = rung.m.photo.lines;
+        choice.pageLines = pick.page.lines;
+        choice.pageResidual = pick.page.residual;
+        choice.pageSlopeDeg = pick.page.slopeSpreadDeg;
+        choice.passed = !rung.m.stretched && Passes(pick.page, referenceOf(pick.index));
+        return choice;
+    };
+    // The page is judged on a copy of the photo and written at another size, where its
+    // lines can come out less straight than judged: each chosen page is written and
+    // measured, against the photo's region it shows, before it is kept; one that is less
+    // straight than that region is refused and the climb begun again below it. The floor
+    // (the photo's region itself) is kept. A page written smaller than the line measure's
+    // working size (a preview) is measured as written at the size where the full page
+    // reaches it, so that the preview chooses as the full page does.
+    const PageWriter writeOrResample =
+        write ? write : PageWriter([&](const PageWarp& warp, bool roomGiven) { return ResamplePage(photo.whole, warp, roomGiven); });
+    const bool checked = !photo.whole.empty();
+    std::optional<ModelChoice> refused;
+    PageWarp refusedWarp;
+    bool refusedRoom = false;
+    for (std::optional<Pick> pick = climb(); pick; pick = climb()) {
+        PageWarp warp = mapsOf(*pick, warpScale);
+        ModelChoice choice = choiceOf(*pick);
+        const bool roomGiven = choice.field && choice.field->roomAbove + choice.field->roomBelow > 0;
+        const double fullSide = std::max(warp.size.width, warp.size.height) / warpScale;
+        const double measureScale = std::min(1.0, LineMeasureOptions{}.maxSide / fullSide);
+        bool holds = true;
+        if (!pick->lastResort && checked) {
+            // A model judged on the photo itself at the size written had the region under
+            // its page measured as the check measures it (the page was not: it is
+            // cleaned up); with the bend of its lines on top, its outline moved.
+            const bool judgedAsWritten = photo.scale == 1 && warpScale == judgeScale && !pick->bent &&
+                                         rungs[pick->index].m.size == warp.size;
+            const LineMeasure* judgedRegion = judgedAsWritten ? &rungs[pick->index].m.photo : nullptr;
+            if (warpScale >= measureScale) {
+                holds = WrittenPageHolds(photo, writeOrResample(warp, roomGiven), warp, judgedRegion);
+            } else {
+                const PageWarp measured = mapsOf(*pick, measureScale);
+                holds = WrittenPageHolds(photo, writeOrResample(measured, roomGiven), measured, nullptr);
+                if (holds && write) write(warp, roomGiven);
+            }
+        } else if (write) {
+            write(warp, roomGiven);
+        }
+        if (holds) {
+            chosen = std::move(warp);
+            return choice;
+        }
+        (pick->bent ? refusedBent : refusedWhole)[pick->index] = 1;
+        refused = std::move(choice);
+        refusedWarp = std::move(warp);
+        refusedRoom = roomGiven;
     }
-    if (!mildest) return std::nullopt;
-    return take(mildest->first, std::nullopt, *mildestMeasured, mildestMeasured->measure,
-                Reference(mildestMeasured->photo, floorPhoto, floorPage), std::move(mildest->second));
+    // Every model that applies refused, the floor among them not: the last one refused is
+    // the mildest there is.
+    if (!refused) return std::nullopt;
+    if (write) write(refusedWarp, refusedRoom);
+    chosen = std::move(refusedWarp);
+    return refused;
 }
 
 ModelChoice ChoosePageModel(const SmallPhoto& photo, const std::vector<PageModel>& models, bool roomBeyondEdges) {

@@ -10,7 +10,10 @@
 // the page; else the bend its remaining lines show is tried on top of it, and then the
 // milder models in turn, down to the mildest, which is kept whatever it measures. Of
 // the models above the one that passes, the strongest whose page is not measurably
-// less straight than that one's is kept. Models are built only when reached.
+// less straight than that one's is kept. Models are built only when reached. The page
+// chosen so is measured once more as it is written, at its own size, against the
+// photo's region at the photo's; where it is less straight there the ladder steps down
+// past it.
 
 #include <functional>
 #include <optional>
@@ -49,6 +52,9 @@ struct SmallPhoto {
     // Lines of print a quick look at the photo found (at most kProbeSide long); 0 when
     // not looked at.
     int probedLines = 0;
+    // The photo itself, grey (the same pixels as `grey` where that is not shrunk): the
+    // chosen page is measured as it is written, on it.
+    cv::Mat whole;
 };
 SmallPhoto ShrinkPhoto(const cv::Mat& bgr, int longSide);
 
@@ -72,18 +78,37 @@ SmallPhoto JudgeCopy(const cv::Mat& bgr);
 // the strongest model are built at once, on two threads.
 using ModelBuilder = std::function<std::optional<PageWarp>(size_t index, double scale)>;
 
+// Writes the page of `warp` as its caller keeps it (the photo resampled, `roomGiven`: the
+// page reaches beyond the photo, and that room is its paper; then cleaned up) and returns
+// its image.
+using PageWriter = std::function<cv::Mat(const PageWarp& warp, bool roomGiven)>;
+
 // Walks the ladder of `names` (strongest first; the last is the floor, kept whatever it
 // measures) and returns the choice; `chosen` receives the chosen model's warp (with the
 // field applied) at `warpScale` output pixels per photo pixel. The models are built and
 // judged at about the small copy's resolution; only the chosen one is brought to
 // `warpScale`: the floor built again (pixel for pixel), the others' smooth maps
-// enlarged. Nothing when no model applies. `roomBeyondEdges`: the pages' edges are the
-// photo's own (a page filling the frame), and the bend of the lines on top gives them
-// room for the print it moves beyond those edges (MakeRoomForMovedPrint), so that a
-// correction is not refused for lines the frame cuts.
+// enlarged. A chosen page is written by `write` (without one: `photo.whole` resampled)
+// and measured; where it is less straight than the photo's region it shows, it is
+// refused and the climb goes on below it (the floor is kept). The last page `write`
+// wrote is the chosen one. Nothing when no model applies. `roomBeyondEdges`: the pages'
+// edges are the photo's own (a page filling the frame), and the bend of the lines on
+// top gives them room for the print it moves beyond those edges
+// (MakeRoomForMovedPrint), so that a correction is not refused for lines the frame cuts.
 std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::vector<std::string>& names,
                                            const ModelBuilder& build, double warpScale, PageWarp& chosen,
-                                           bool roomBeyondEdges = false);
+                                           bool roomBeyondEdges = false, const PageWriter& write = {});
+
+// The rows of print among lines measured with their detail. The measure follows a line
+// of print as far as it runs unbroken: a line broken at a wide gap (a comma in Chinese
+// print, a gap between words) counts as two pieces, and a page and the photo it was
+// taken from can break the same line differently. Pieces side by side whose straight
+// lines meet across the gap within half a character height are one row.
+int RowsOfPrint(const LineMeasure& measure);
+
+// The photo (or its grey copy) resampled by the page's maps as a page is written:
+// `roomGiven`, the page reaches beyond the photo, and that room is its paper.
+cv::Mat ResamplePage(const cv::Mat& photo, const PageWarp& warp, bool roomGiven);
 
 // The same over models already built, strongest first, not empty; the last one is the
 // floor.

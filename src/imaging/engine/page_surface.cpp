@@ -319,11 +319,4 @@ std::optional<PageWarp> BuildCropWarp(const BookOutline& outline, PagePart part,
     return all ? CutAlong(*all, cv::Point2f(1, 0), imageSize, scale) : std::nullopt;
 }
 
-std::optional<cv::Rect> CropBox(const BookOutline& outline, PagePart part, cv::Size imageSize) {
-    const auto all = OutlinePoints(outline, part);
-    const auto box = all ? BoxAlong(*all, cv::Point2f(1, 0), imageSize) : std::nullopt;
-    if (!box) return std::nullopt;
-    return cv::Rect(int(box->u0), int(box->v0), int(box->u1 - box->u0), int(box->v1 - box->v0));
-}
-
 }  // namespace qm::engine

@@ -54,8 +54,6 @@ std::optional<PageWarp> BuildCutWarp(const BookOutline& outline, PagePart part, 
 // The floor: the photo's upright box around the page's outline, unchanged pixel for
 // pixel (a turn by a wrong axis would tilt every line).
 std::optional<PageWarp> BuildCropWarp(const BookOutline& outline, PagePart part, cv::Size imageSize, double scale = 1.0);
-// The box of the photo the floor shows: at the photo's own size its page is these pixels.
-std::optional<cv::Rect> CropBox(const BookOutline& outline, PagePart part, cv::Size imageSize);
 
 // The page's boundary in source pixels: head and foot from outer edge to gutter
 // (left to right in the photo).
