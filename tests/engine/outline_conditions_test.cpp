@@ -84,30 +84,11 @@ TEST(BookOutline, HeadDippingGraduallyIsFollowed) {
 }
 
 // Yellowed paper lies inside the range of skin colours: it is still the page, and a
-// finger on it is still a finger.
+// finger on it is still a finger. So is paper gone warmer toward one corner (the light
+// falls off there, the edge yellowed more), which drifts further from the page's mean
+// colour than a finger on it would: its drift is gradual. The outline keeps the corners,
+// and the finger removal leaves the page's print alone.
 TEST(BookOutline, YellowedPageIsPaperAndAFingerOnItIsSkin) {
-    const cv::Scalar yellowed(150, 205, 235);
-    cv::Mat photo = PhotoOf(LetterPage(kPage.size(), yellowed));
-    cv::GaussianBlur(photo, photo, {3, 3}, 0);
-    const auto outline = DetectBookOutline(photo, false, true);
-    ASSERT_TRUE(outline.has_value());
-    EXPECT_NEAR(outline->top.front().x, kPage.x, 6);
-    EXPECT_NEAR(outline->top.back().x, kPage.x + kPage.width, 6);
-    EXPECT_NEAR(HeadAt(*outline, 650), kPage.y, 4);
-
-    cv::Mat page = LetterPage({600, 800}, yellowed);
-    const cv::Mat untouched = page.clone();
-    EXPECT_EQ(RemoveFingers(page), 0);
-    EXPECT_EQ(cv::norm(page, untouched, cv::NORM_INF), 0.0);
-    cv::ellipse(page, {0, 400}, {90, 28}, 0, 0, 360, cv::Scalar(140, 165, 215), cv::FILLED);
-    EXPECT_GT(RemoveFingers(page), 90 * 28);
-}
-
-// Paper gone warmer and darker toward one corner (the light falls off there, the edge
-// yellowed more) drifts further from the page's mean colour than a finger on it would:
-// its drift is gradual, and it is still the page. The outline keeps the corner, and the
-// finger removal leaves the corner's print alone; a finger on that page is still one.
-TEST(BookOutline, PaperDriftingWarmerTowardACornerIsStillThePage) {
     const cv::Scalar yellowed(150, 205, 235);
     auto warmCorner = [](cv::Mat page) {
         const double reach = 0.45 * std::hypot(page.cols, page.rows);
@@ -120,20 +101,33 @@ TEST(BookOutline, PaperDriftingWarmerTowardACornerIsStillThePage) {
             }
         return page;
     };
-    cv::Mat photo = PhotoOf(warmCorner(LetterPage(kPage.size(), yellowed)));
-    cv::GaussianBlur(photo, photo, {3, 3}, 0);
-    const auto outline = DetectBookOutline(photo, false, true);
-    ASSERT_TRUE(outline.has_value());
-    EXPECT_NEAR(outline->top.front().x, kPage.x, 6);
-    EXPECT_NEAR(outline->top.front().y, kPage.y, 6);
-    EXPECT_NEAR(HeadAt(*outline, kPage.x + 40), kPage.y, 4);
+    struct Case {
+        const char* name;
+        bool warmerCorner;
+    };
+    for (const Case c : {Case{"evenly yellowed", false}, Case{"warmer toward a corner", true}}) {
+        SCOPED_TRACE(c.name);
+        auto paper = [&](cv::Size size) {
+            cv::Mat page = LetterPage(size, yellowed);
+            return c.warmerCorner ? warmCorner(page) : page;
+        };
+        cv::Mat photo = PhotoOf(paper(kPage.size()));
+        cv::GaussianBlur(photo, photo, {3, 3}, 0);
+        const auto outline = DetectBookOutline(photo, false, true);
+        ASSERT_TRUE(outline.has_value());
+        EXPECT_NEAR(outline->top.front().x, kPage.x, 6);
+        EXPECT_NEAR(outline->top.front().y, kPage.y, 6);
+        EXPECT_NEAR(outline->top.back().x, kPage.x + kPage.width, 6);
+        EXPECT_NEAR(HeadAt(*outline, kPage.x + 40), kPage.y, 4);
+        EXPECT_NEAR(HeadAt(*outline, 650), kPage.y, 4);
 
-    cv::Mat page = warmCorner(LetterPage({600, 800}, yellowed));
-    const cv::Mat untouched = page.clone();
-    EXPECT_EQ(RemoveFingers(page), 0);
-    EXPECT_EQ(cv::norm(page, untouched, cv::NORM_INF), 0.0);
-    cv::ellipse(page, {0, 400}, {90, 28}, 0, 0, 360, cv::Scalar(140, 165, 215), cv::FILLED);
-    EXPECT_GT(RemoveFingers(page), 90 * 28);
+        cv::Mat page = paper({600, 800});
+        const cv::Mat untouched = page.clone();
+        EXPECT_EQ(RemoveFingers(page), 0);
+        EXPECT_EQ(cv::norm(page, untouched, cv::NORM_INF), 0.0);
+        cv::ellipse(page, {0, 400}, {90, 28}, 0, 0, 360, cv::Scalar(140, 165, 215), cv::FILLED);
+        EXPECT_GT(RemoveFingers(page), 90 * 28);
+    }
 }
 
 // A finger over the print at a page's edge, with the soft darker rim and shadow that
