@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/engine/byte_rank.h"
+
 namespace qm::engine {
 namespace {
 
@@ -46,14 +48,8 @@ float GainForShare(float share) {
 std::vector<float> PaperOfLines(const cv::Mat& grey, bool byColumn) {
     const cv::Mat lines = byColumn ? cv::Mat(grey.t()) : grey;
     std::vector<float> levels(lines.rows);
-    std::vector<uchar> values(lines.cols);
-    const auto nth = values.begin() + static_cast<long>(kPaperRank * (values.size() - 1));
-    for (int i = 0; i < lines.rows; ++i) {
-        const uchar* line = lines.ptr<uchar>(i);
-        values.assign(line, line + lines.cols);
-        std::nth_element(values.begin(), nth, values.end());
-        levels[i] = std::max<float>(1.0f, *nth);
-    }
+    const size_t nth = static_cast<size_t>(kPaperRank * (lines.cols - 1));
+    for (int i = 0; i < lines.rows; ++i) levels[i] = std::max<float>(1.0f, NthSmallestByte(lines.row(i), nth));
     return levels;
 }
 
