@@ -318,9 +318,13 @@ PageWarp Resized(const PageWarp& warp, double factor) {
 // already, where that was on the photo itself under these same maps.
 bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp,
                       const LineMeasure* judgedRegion) {
-    LineMeasureOptions inPhoto;
-    inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
-    inPhoto.keepDetail = true;
+    // The region's outline in the photo is drawn only where the region is measured.
+    auto regionMeasure = [&] {
+        LineMeasureOptions inPhoto;
+        inPhoto.mask = Footprint(warp.mapX, warp.mapY, photo.whole.size());
+        inPhoto.keepDetail = true;
+        return MeasureTextLines(photo.whole, inPhoto);
+    };
     LineMeasureOptions pageDetail;
     pageDetail.keepDetail = true;
     LineMeasure region, written;
@@ -329,7 +333,7 @@ bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWa
         written = MeasureTextLines(page, pageDetail);
     } else {
         ForEachIndex(2, 0, [&](size_t which) {
-            if (which == 0) region = MeasureTextLines(photo.whole, inPhoto);
+            if (which == 0) region = regionMeasure();
             else written = MeasureTextLines(page, pageDetail);
         });
     }
@@ -337,7 +341,7 @@ bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWa
         // Fewer pieces of lines than the photo shows: the page keeps the photo's rows of
         // print where its own pieces make up as many rows. The judged region has no
         // detail: it is measured again with it where it matters.
-        if (judgedRegion) region = MeasureTextLines(photo.whole, inPhoto);
+        if (judgedRegion) region = regionMeasure();
         LineMeasure regionRows = region, pageRows = written;
         regionRows.lines = RowsOfPrint(region);
         pageRows.lines = RowsOfPrint(written);
