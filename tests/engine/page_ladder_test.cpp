@@ -543,3 +543,77 @@ TEST(PageLadder, ModelSwingingInBandsIsNoSheet) {
     Chosen(ruled, {{"fold", fold}, {"sheet", shifted}, {"crop", identity}}, choice);
     EXPECT_EQ(choice.name, "fold");
 }
+
+namespace {
+
+// Boxes the size of letters along a zigzag from `from` to `to` (x) about row `y`: a
+// piece the line measure follows as a line far from straight, as it follows a seal.
+void DrawZigzag(cv::Mat& page, int from, int to, int y) {
+    for (int x = from, i = 0; x < to; x += 16, ++i) {
+        const int dy = (i / 4) % 2 ? 10 : -10;
+        cv::rectangle(page, cv::Rect(x, y - 18 + dy, 11, 18), cv::Scalar(40, 40, 50), 3);
+    }
+}
+
+}  // namespace
+
+// The page written (cleaned up) can show a piece of print the photo's measure does not
+// find there: a faint seal the clean-up brings out. A piece one of the two measures alone
+// follows says nothing of how straight the page came out and is left out of the written
+// page's comparison, as many as the line count's noise allows; the same zigzag drawn over
+// a line of print is that line garbled, and so are pieces beyond the allowance.
+TEST(PageLadder, PieceOfPrintOnlyTheWrittenPageShowsIsLeftOutOfItsCheck) {
+    const cv::Size size(900, 1200);
+    // Lines of print in the left part of the page, the right part blank.
+    cv::Mat photo(size, CV_8UC3, cv::Scalar(220, 232, 238));
+    int lines = 0;
+    for (int y = 60; y < size.height - 40; y += kPitch, ++lines)
+        for (int x = 50, i = 0; x < 520; x += 16, ++i)
+            if (i % 6 != 5) cv::rectangle(photo, cv::Rect(x, y - 18, 11, 18), cv::Scalar(40, 40, 50), 3);
+    const PageWarp shifted = Warp(size, [](int, int) { return 2.0; });
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    struct Case {
+        const char* name;
+        std::vector<int> rows;  // rows about which the clean-up brings out a zigzag
+        bool overPrint;         // drawn over a line of print (which it replaces) or in the blank part
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing brought out", {}, false, "shifted"},
+        {"one piece in the blank part", {500}, false, "shifted"},
+        {"pieces beyond the line count's noise", {300, 500, 700}, false, "crop"},
+        {"a line of print garbled", {540}, true, "crop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat page = Apply(photo, shifted);
+        cv::Mat cleaned = page.clone();
+        for (int y : c.rows) {
+            if (c.overPrint) cleaned(cv::Rect(40, y - 30, 500, 40)).setTo(cv::Scalar(220, 232, 238));
+            DrawZigzag(cleaned, c.overPrint ? 50 : 600, c.overPrint ? 520 : 860, y);
+        }
+        // The zigzags are print for the measure, and far from straight.
+        LineMeasureOptions detail;
+        detail.keepDetail = true;
+        const LineMeasure written = MeasureTextLines(cleaned, detail), in = MeasureTextLines(photo);
+        ASSERT_GE(in.lines, lines - 1);
+        if (!c.rows.empty()) {
+            ASSERT_GT(written.residual, in.residual + 0.01) << "the zigzags make the written page measure less straight";
+        }
+        // The writer brings the zigzags out on the stronger model's page only.
+        auto write = [&](const PageWarp& warp, bool) { return warp.mapY.at<float>(0, 0) == 2.0f ? cleaned : photo.clone(); };
+        PageWarp chosen;
+        const std::optional<ModelChoice> choice = ClimbDownLadder(
+            JudgeCopy(photo), {"shifted", "crop"},
+            [&](size_t i, double s) {
+                const PageWarp& w = i == 0 ? shifted : identity;
+                PageWarp small{cv::Size(int(std::lround(size.width * s)), int(std::lround(size.height * s))), {}, {}};
+                cv::resize(w.mapX, small.mapX, small.size);
+                cv::resize(w.mapY, small.mapY, small.size);
+                return std::optional<PageWarp>(small);
+            },
+            1.0, chosen, false, write);
+        ASSERT_TRUE(choice.has_value());
+        EXPECT_EQ(choice->name, c.expected);
+    }
+}

@@ -161,7 +161,7 @@ public:
         Measured m = Resample(warp);
         const double toSmall = photo_.scale / warpScale_;
         const double area = double(warp.size.width) * warp.size.height * toSmall * toSmall;
-        LineMeasureOptions region = Options(false);
+        LineMeasureOptions region = Options(true);
         region.mask = Footprint(m.mx, m.my, photo_.grey.size());
         const int inside = cv::countNonZero(region.mask);
         m.stretched = area > kMaxStretch * inside;
@@ -173,7 +173,6 @@ public:
             box && inside == box->area() && cv::boundingRect(region.mask) == *box) {
             m.measure = Remeasure(m);
             m.photo = m.measure;
-            m.photo.detail.clear();
             return m;
         }
         // The photo's region and the page are measured side by side: neither reads the
@@ -310,12 +309,69 @@ PageWarp Resized(const PageWarp& warp, double factor) {
     return resized;
 }
 
+// A piece of print that one measure follows as a line and the other does not see at all
+// (a seal or a picture borderline for the measure, taken for a line by one of the two)
+// says nothing of how straight a page came out: where a page and the photo's region it
+// shows are compared, such pieces are left out, as many as the line count's noise
+// allows. The page's pieces are brought into the region's pixels through the page's
+// maps; a piece is seen by both where most of its centres lie within a character height
+// of centres of the other's.
+struct SeenByBoth {
+    std::vector<char> page, region;  // per piece of each: seen by the other too
+
+    // Some pieces are seen by one measure alone, and no more of either than the line
+    // count's noise allows to be left out.
+    bool leavesOut(const LineMeasure& pageLines, const LineMeasure& regionLines) const {
+        const auto alone = [](const std::vector<char>& seen) { return int(std::count(seen.begin(), seen.end(), 0)); };
+        const auto allowed = [](const LineMeasure& m) { return std::max(1, int(std::lround(kLineCountNoise * m.lines))); };
+        const int pageAlone = alone(page), regionAlone = alone(region);
+        return pageAlone + regionAlone > 0 && pageAlone <= allowed(pageLines) && regionAlone <= allowed(regionLines);
+    }
+};
+
+SeenByBoth MatchPieces(const LineMeasure& page, const PageWarp& warp, const LineMeasure& region) {
+    // Every centre of the page's pieces, in the region's measured pixels.
+    std::vector<std::vector<cv::Point2f>> mapped(page.detail.size());
+    for (size_t i = 0; i < page.detail.size(); ++i)
+        for (const cv::Point2f& c : page.detail[i].centres) {
+            const int x = std::clamp(int(std::lround(c.x / page.scale)), 0, warp.mapX.cols - 1);
+            const int y = std::clamp(int(std::lround(c.y / page.scale)), 0, warp.mapX.rows - 1);
+            mapped[i].emplace_back(float(warp.mapX.at<float>(y, x) * region.scale),
+                                   float(warp.mapY.at<float>(y, x) * region.scale));
+        }
+    std::vector<std::vector<cv::Point2f>> own(region.detail.size());
+    for (size_t i = 0; i < region.detail.size(); ++i) own[i] = region.detail[i].centres;
+    const double near = std::max(1.0, region.charHeight);
+    // Whether most of `piece`'s centres have a centre of `others` near.
+    auto seenIn = [&](const std::vector<cv::Point2f>& piece, const std::vector<std::vector<cv::Point2f>>& others) {
+        int close = 0;
+        for (const cv::Point2f& p : piece) {
+            bool found = false;
+            for (const std::vector<cv::Point2f>& other : others) {
+                for (const cv::Point2f& q : other)
+                    if (std::hypot(p.x - q.x, p.y - q.y) <= near) {
+                        found = true;
+                        break;
+                    }
+                if (found) break;
+            }
+            close += found;
+        }
+        return 2 * close > int(piece.size());
+    };
+    SeenByBoth seen;
+    for (const std::vector<cv::Point2f>& piece : mapped) seen.page.push_back(seenIn(piece, own));
+    for (const std::vector<cv::Point2f>& piece : own) seen.region.push_back(seenIn(piece, mapped));
+    return seen;
+}
+
 // The page as it is written (`page`, of the maps `warp`) against the part of the photo
 // it shows (`photo.whole`, the photo itself), both measured as the line measure measures
 // a page: it keeps the region's lines, or at least its rows of print (RowsOfPrint), and
-// is at least as straight within the measure's noise. A photo too bent to measure holds
-// a page to its lines alone. `judgedRegion`: the region as the ladder measured it
-// already, where that was on the photo itself under these same maps.
+// is at least as straight within the measure's noise, over the pieces of print both
+// measures see (SeenByBoth). A photo too bent to measure holds a page to its lines
+// alone. `judgedRegion`: the region as the ladder measured it already (with its detail),
+// where that was on the photo itself under these same maps.
 bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp,
                       const LineMeasure* judgedRegion) {
     LineMeasureOptions inPhoto;
@@ -335,15 +391,17 @@ bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWa
     }
     if (!KeepsLines(written, region)) {
         // Fewer pieces of lines than the photo shows: the page keeps the photo's rows of
-        // print where its own pieces make up as many rows. The judged region has no
-        // detail: it is measured again with it where it matters.
-        if (judgedRegion) region = MeasureTextLines(photo.whole, inPhoto);
+        // print where its own pieces make up as many rows.
         LineMeasure regionRows = region, pageRows = written;
         regionRows.lines = RowsOfPrint(region);
         pageRows.lines = RowsOfPrint(written);
         if (!KeepsLines(pageRows, regionRows)) return false;
     }
-    return region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual);
+    if (region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual)) return true;
+    // Pieces of print only one of the two follows say nothing of the page's straightness.
+    const SeenByBoth seen = MatchPieces(written, warp, region);
+    if (!seen.leavesOut(written, region)) return false;
+    return WithinNoise(OverLines(written, seen.page), OverLines(region, seen.region), kNoiseResidual);
 }
 
 }  // namespace
