@@ -617,3 +617,60 @@ TEST(PageLadder, PieceOfPrintOnlyTheWrittenPageShowsIsLeftOutOfItsCheck) {
         EXPECT_EQ(choice->name, c.expected);
     }
 }
+
+// The ladder holds a page judged on its small copy to the photo's lines of print, or else
+// to the rows of print they make up: a photo whose lines break at a wide gap into two
+// pieces each, and a page that closes the gap so that every line is one piece, keeps
+// every row. Such a page is then held to the photo's lines as written, at full size,
+// where a line lost is print lost. A page that skips rows of print the photo shows there
+// loses them on the copy already.
+TEST(PageLadder, PageKeepingTheRowsOfAPhotosBrokenLinesOnTheCopyIsHeldToItsLinesAsWritten) {
+    const cv::Size size(900, 1200);
+    constexpr int kGapFrom = 400, kGapTo = 480, kClosed = kGapTo - kGapFrom - 16;
+    cv::Mat photo(size, CV_8UC3, cv::Scalar(220, 232, 238));
+    for (int y = 60; y < size.height - 40; y += kPitch)
+        for (int x = 50, i = 0; x < size.width - 60; x += 16, ++i)
+            if (i % 6 != 5 && (x < kGapFrom || x > kGapTo))
+                cv::rectangle(photo, cv::Rect(x, y - 18, 11, 18), cv::Scalar(40, 40, 50), 3);
+    // Columns past the gap taken from further right, the gap as wide as a space; and rows
+    // from `skipFrom` on taken `skipped` lines of print further down.
+    auto closing = [&](int skipFrom, int skipped) {
+        const cv::Size out(size.width - kClosed, size.height - skipped * kPitch);
+        PageWarp w{out, cv::Mat(out, CV_32F), cv::Mat(out, CV_32F)};
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                w.mapX.at<float>(y, x) = float(x < kGapFrom ? x : x + kClosed);
+                w.mapY.at<float>(y, x) = float(y < skipFrom ? y : y + skipped * kPitch);
+            }
+        return w;
+    };
+    LineMeasureOptions detail;
+    detail.keepDetail = true;
+    const LineMeasure in = MeasureTextLines(photo, detail), closed = MeasureTextLines(Apply(photo, closing(0, 0)), detail);
+    ASSERT_GE(in.lines, 2 * RowsOfPrint(in) - 2) << "the photo's lines are measured in two pieces";
+    ASSERT_LE(closed.lines, RowsOfPrint(in) + 1) << "the page's lines are whole";
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    const SmallPhoto copy = JudgeCopy(photo);
+    ASSERT_LT(copy.scale, 1.0) << "the photo is judged on a shrunk copy";
+    // The same copy without the photo itself: the ladder as it judges on the copy alone.
+    SmallPhoto copyAlone = copy;
+    copyAlone.whole.release();
+    struct Case {
+        const char* name;
+        PageWarp strong;
+        const char* onCopy;    // chosen judging on the copy alone
+        const char* expected;  // chosen with the page held as written
+    };
+    const Case cases[] = {
+        {"every row kept, the lines joined", closing(0, 0), "strong", "crop"},
+        {"four rows skipped", closing(600, 4), "crop", "crop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PageModel> models{{"strong", c.strong}, {"crop", identity}};
+        EXPECT_EQ(ChoosePageModel(copyAlone, models).name, c.onCopy);
+        ModelChoice choice;
+        Chosen(photo, models, choice);
+        EXPECT_EQ(choice.name, c.expected);
+    }
+}
