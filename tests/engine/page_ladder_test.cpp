@@ -543,3 +543,134 @@ TEST(PageLadder, ModelSwingingInBandsIsNoSheet) {
     Chosen(ruled, {{"fold", fold}, {"sheet", shifted}, {"crop", identity}}, choice);
     EXPECT_EQ(choice.name, "fold");
 }
+
+namespace {
+
+// Boxes the size of letters along a zigzag from `from` to `to` (x) about row `y`: a
+// piece the line measure follows as a line far from straight, as it follows a seal.
+void DrawZigzag(cv::Mat& page, int from, int to, int y) {
+    for (int x = from, i = 0; x < to; x += 16, ++i) {
+        const int dy = (i / 4) % 2 ? 10 : -10;
+        cv::rectangle(page, cv::Rect(x, y - 18 + dy, 11, 18), cv::Scalar(40, 40, 50), 3);
+    }
+}
+
+}  // namespace
+
+// The page written (cleaned up) can show a piece of print the photo's measure does not
+// find there: a faint seal the clean-up brings out. A piece one of the two measures alone
+// follows says nothing of how straight the page came out and is left out of the written
+// page's comparison, as many as the line count's noise allows; the same zigzag drawn over
+// a line of print is that line garbled, and so are pieces beyond the allowance.
+TEST(PageLadder, PieceOfPrintOnlyTheWrittenPageShowsIsLeftOutOfItsCheck) {
+    const cv::Size size(900, 1200);
+    // Lines of print in the left part of the page, the right part blank.
+    cv::Mat photo(size, CV_8UC3, cv::Scalar(220, 232, 238));
+    int lines = 0;
+    for (int y = 60; y < size.height - 40; y += kPitch, ++lines)
+        for (int x = 50, i = 0; x < 520; x += 16, ++i)
+            if (i % 6 != 5) cv::rectangle(photo, cv::Rect(x, y - 18, 11, 18), cv::Scalar(40, 40, 50), 3);
+    const PageWarp shifted = Warp(size, [](int, int) { return 2.0; });
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    struct Case {
+        const char* name;
+        std::vector<int> rows;  // rows about which the clean-up brings out a zigzag
+        bool overPrint;         // drawn over a line of print (which it replaces) or in the blank part
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing brought out", {}, false, "shifted"},
+        {"one piece in the blank part", {500}, false, "shifted"},
+        {"pieces beyond the line count's noise", {300, 500, 700}, false, "crop"},
+        {"a line of print garbled", {540}, true, "crop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat page = Apply(photo, shifted);
+        cv::Mat cleaned = page.clone();
+        for (int y : c.rows) {
+            if (c.overPrint) cleaned(cv::Rect(40, y - 30, 500, 40)).setTo(cv::Scalar(220, 232, 238));
+            DrawZigzag(cleaned, c.overPrint ? 50 : 600, c.overPrint ? 520 : 860, y);
+        }
+        // The zigzags are print for the measure, and far from straight.
+        LineMeasureOptions detail;
+        detail.keepDetail = true;
+        const LineMeasure written = MeasureTextLines(cleaned, detail), in = MeasureTextLines(photo);
+        ASSERT_GE(in.lines, lines - 1);
+        if (!c.rows.empty()) {
+            ASSERT_GT(written.residual, in.residual + 0.01) << "the zigzags make the written page measure less straight";
+        }
+        // The writer brings the zigzags out on the stronger model's page only.
+        auto write = [&](const PageWarp& warp, bool) { return warp.mapY.at<float>(0, 0) == 2.0f ? cleaned : photo.clone(); };
+        PageWarp chosen;
+        const std::optional<ModelChoice> choice = ClimbDownLadder(
+            JudgeCopy(photo), {"shifted", "crop"},
+            [&](size_t i, double s) {
+                const PageWarp& w = i == 0 ? shifted : identity;
+                PageWarp small{cv::Size(int(std::lround(size.width * s)), int(std::lround(size.height * s))), {}, {}};
+                cv::resize(w.mapX, small.mapX, small.size);
+                cv::resize(w.mapY, small.mapY, small.size);
+                return std::optional<PageWarp>(small);
+            },
+            1.0, chosen, false, write);
+        ASSERT_TRUE(choice.has_value());
+        EXPECT_EQ(choice->name, c.expected);
+    }
+}
+
+// The ladder holds a page judged on its small copy to the photo's lines of print, or else
+// to the rows of print they make up: a photo whose lines break at a wide gap into two
+// pieces each, and a page that closes the gap so that every line is one piece, keeps
+// every row. Such a page is then held to the photo's lines as written, at full size,
+// where a line lost is print lost. A page that skips rows of print the photo shows there
+// loses them on the copy already.
+TEST(PageLadder, PageKeepingTheRowsOfAPhotosBrokenLinesOnTheCopyIsHeldToItsLinesAsWritten) {
+    const cv::Size size(900, 1200);
+    constexpr int kGapFrom = 400, kGapTo = 480, kClosed = kGapTo - kGapFrom - 16;
+    cv::Mat photo(size, CV_8UC3, cv::Scalar(220, 232, 238));
+    for (int y = 60; y < size.height - 40; y += kPitch)
+        for (int x = 50, i = 0; x < size.width - 60; x += 16, ++i)
+            if (i % 6 != 5 && (x < kGapFrom || x > kGapTo))
+                cv::rectangle(photo, cv::Rect(x, y - 18, 11, 18), cv::Scalar(40, 40, 50), 3);
+    // Columns past the gap taken from further right, the gap as wide as a space; and rows
+    // from `skipFrom` on taken `skipped` lines of print further down.
+    auto closing = [&](int skipFrom, int skipped) {
+        const cv::Size out(size.width - kClosed, size.height - skipped * kPitch);
+        PageWarp w{out, cv::Mat(out, CV_32F), cv::Mat(out, CV_32F)};
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                w.mapX.at<float>(y, x) = float(x < kGapFrom ? x : x + kClosed);
+                w.mapY.at<float>(y, x) = float(y < skipFrom ? y : y + skipped * kPitch);
+            }
+        return w;
+    };
+    LineMeasureOptions detail;
+    detail.keepDetail = true;
+    const LineMeasure in = MeasureTextLines(photo, detail), closed = MeasureTextLines(Apply(photo, closing(0, 0)), detail);
+    ASSERT_GE(in.lines, 2 * RowsOfPrint(in) - 2) << "the photo's lines are measured in two pieces";
+    ASSERT_LE(closed.lines, RowsOfPrint(in) + 1) << "the page's lines are whole";
+    const PageWarp identity = Warp(size, [](int, int) { return 0.0; });
+    const SmallPhoto copy = JudgeCopy(photo);
+    ASSERT_LT(copy.scale, 1.0) << "the photo is judged on a shrunk copy";
+    // The same copy without the photo itself: the ladder as it judges on the copy alone.
+    SmallPhoto copyAlone = copy;
+    copyAlone.whole.release();
+    struct Case {
+        const char* name;
+        PageWarp strong;
+        const char* onCopy;    // chosen judging on the copy alone
+        const char* expected;  // chosen with the page held as written
+    };
+    const Case cases[] = {
+        {"every row kept, the lines joined", closing(0, 0), "strong", "crop"},
+        {"four rows skipped", closing(600, 4), "crop", "crop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PageModel> models{{"strong", c.strong}, {"crop", identity}};
+        EXPECT_EQ(ChoosePageModel(copyAlone, models).name, c.onCopy);
+        ModelChoice choice;
+        Chosen(photo, models, choice);
+        EXPECT_EQ(choice.name, c.expected);
+    }
+}

@@ -19,6 +19,22 @@ double Median(std::vector<double> v) {
     return 0.5 * (upper + *std::max_element(v.begin(), v.begin() + n / 2));
 }
 
+double SlopeDeg(double slope) { return std::atan(slope) * 180.0 / CV_PI; }
+
+// The lines' mean residual and the mean deviation of their angles from the median.
+void Summarise(const std::vector<double>& residuals, const std::vector<double>& angles, LineMeasure& result) {
+    if (residuals.empty()) return;
+    const double medianAngle = Median(angles);
+    double sumR = 0, sumA = 0;
+    for (size_t i = 0; i < residuals.size(); ++i) {
+        sumR += residuals[i];
+        sumA += std::abs(angles[i] - medianAngle);
+    }
+    result.lines = static_cast<int>(residuals.size());
+    result.residual = sumR / residuals.size();
+    result.slopeSpreadDeg = sumA / residuals.size();
+}
+
 cv::Mat GreyOf(const cv::Mat& image) {
     cv::Mat grey;
     if (image.channels() == 3) cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
@@ -157,7 +173,7 @@ LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& opt
         for (size_t i = 0; i < xs.size(); ++i) r += std::abs(ys[i] - (a * xs[i] + c0));
         r /= xs.size() * charH;
         residuals.push_back(r);
-        angles.push_back(std::atan(a) * 180.0 / CV_PI);
+        angles.push_back(SlopeDeg(a));
         if (options.keepDetail) {
             MeasuredLine line;
             line.slope = a;
@@ -170,17 +186,22 @@ LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& opt
             result.detail.push_back(std::move(line));
         }
     }
-    if (residuals.empty()) return result;
-    const double medianAngle = Median(angles);
-    double sumR = 0, sumA = 0;
-    for (size_t i = 0; i < residuals.size(); ++i) {
-        sumR += residuals[i];
-        sumA += std::abs(angles[i] - medianAngle);
-    }
-    result.lines = static_cast<int>(residuals.size());
-    result.residual = sumR / residuals.size();
-    result.slopeSpreadDeg = sumA / residuals.size();
+    Summarise(residuals, angles, result);
     return result;
+}
+
+LineMeasure OverLines(const LineMeasure& measure, const std::vector<char>& keep) {
+    LineMeasure over = measure;
+    over.lines = 0;
+    over.residual = over.slopeSpreadDeg = 0;
+    std::vector<double> residuals, angles;
+    for (size_t i = 0; i < measure.detail.size() && i < keep.size(); ++i)
+        if (keep[i]) {
+            residuals.push_back(measure.detail[i].residual);
+            angles.push_back(SlopeDeg(measure.detail[i].slope));
+        }
+    Summarise(residuals, angles, over);
+    return over;
 }
 
 }  // namespace qm::engine

@@ -43,4 +43,7 @@ struct LineMeasureOptions {
 // `image` is 8-bit grey or BGR(A). A page with no measurable print gives lines == 0.
 LineMeasure MeasureTextLines(const cv::Mat& image, const LineMeasureOptions& options = {});
 
+// The same measure summed over the lines of `measure.detail` marked in `keep` alone.
+LineMeasure OverLines(const LineMeasure& measure, const std::vector<char>& keep);
+
 }  // namespace qm::engine

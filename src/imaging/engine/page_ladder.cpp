@@ -161,7 +161,7 @@ public:
         Measured m = Resample(warp);
         const double toSmall = photo_.scale / warpScale_;
         const double area = double(warp.size.width) * warp.size.height * toSmall * toSmall;
-        LineMeasureOptions region = Options(false);
+        LineMeasureOptions region = Options(true);
         region.mask = Footprint(m.mx, m.my, photo_.grey.size());
         const int inside = cv::countNonZero(region.mask);
         m.stretched = area > kMaxStretch * inside;
@@ -173,7 +173,6 @@ public:
             box && inside == box->area() && cv::boundingRect(region.mask) == *box) {
             m.measure = Remeasure(m);
             m.photo = m.measure;
-            m.photo.detail.clear();
             return m;
         }
         // The photo's region and the page are measured side by side: neither reads the
@@ -234,6 +233,23 @@ bool KeepsLines(const LineMeasure& page, const LineMeasure& photo) {
     return page.lines >= photo.lines - std::max(1, int(std::lround(kLineCountNoise * photo.lines)));
 }
 
+// What a page is held to: the photo's lines over the part it shows, and the rows of
+// print they make up (RowsOfPrint).
+struct Reference {
+    LineMeasure lines;
+    int rows = 0;
+};
+
+// Keeps the photo's lines, or else at least its rows of print: the bent lines of a photo
+// break into more pieces than the same lines straightened, which is no line lost.
+bool KeepsPrint(const LineMeasure& page, const Reference& reference) {
+    if (KeepsLines(page, reference.lines)) return true;
+    LineMeasure pageRows, photoRows;
+    pageRows.lines = RowsOfPrint(page);
+    photoRows.lines = reference.rows;
+    return KeepsLines(pageRows, photoRows);
+}
+
 // Its lines lie at most `residualNoise` further from straight than `base`'s and their
 // slopes spread at most the measure's noise more: both, or it is less straight.
 bool WithinNoise(const LineMeasure& page, const LineMeasure& base, double residualNoise) {
@@ -243,24 +259,26 @@ bool WithinNoise(const LineMeasure& page, const LineMeasure& base, double residu
 // At least as straight and parallel as the part of the photo it shows, within the
 // measure's noise, and keeping its lines (a page with too little print to judge passes
 // as long as it keeps what print there is).
-bool Passes(const LineMeasure& page, const LineMeasure& photo) {
-    if (!KeepsLines(page, photo)) return false;
-    if (photo.lines < kMinJudgedLines) return true;
-    return WithinNoise(page, photo, kJudgedNoiseShare * kNoiseResidual);
+bool Passes(const LineMeasure& page, const Reference& photo) {
+    if (!KeepsPrint(page, photo)) return false;
+    if (photo.lines.lines < kMinJudgedLines) return true;
+    return WithinNoise(page, photo.lines, kJudgedNoiseShare * kNoiseResidual);
 }
 
-// What a page is held to: the photo's lines over the part it shows, loosened by how
-// the measure sees this photo's print on a page rather than in the photo. The floor's
-// page is the photo's region itself resampled as the pages are, so where it counts
-// fewer lines, or finds them less straight, than the same region measured in the photo,
-// that much is the measure's and not the model's.
-LineMeasure Reference(const LineMeasure& photo, const LineMeasure* floorPhoto, const LineMeasure* floorPage) {
-    LineMeasure reference = photo;
-    reference.detail.clear();
+// What a judged page is held to: the photo's lines and rows over the part it shows,
+// loosened by how the measure sees this photo's print on a page rather than in the
+// photo. The floor's page is the photo's region itself resampled as the pages are, so
+// where it counts fewer lines or rows, or finds them less straight, than the same region
+// measured in the photo, that much is the measure's and not the model's.
+Reference HeldTo(const LineMeasure& photo, const LineMeasure* floorPhoto, const LineMeasure* floorPage) {
+    Reference reference{photo, RowsOfPrint(photo)};
+    LineMeasure& lines = reference.lines;
+    lines.detail.clear();
     if (!floorPhoto || !floorPage || floorPage->lines == 0) return reference;
-    reference.lines += std::min(0, floorPage->lines - floorPhoto->lines);
-    reference.residual += std::max(0.0, floorPage->residual - floorPhoto->residual);
-    reference.slopeSpreadDeg += std::max(0.0, floorPage->slopeSpreadDeg - floorPhoto->slopeSpreadDeg);
+    lines.lines += std::min(0, floorPage->lines - floorPhoto->lines);
+    lines.residual += std::max(0.0, floorPage->residual - floorPhoto->residual);
+    lines.slopeSpreadDeg += std::max(0.0, floorPage->slopeSpreadDeg - floorPhoto->slopeSpreadDeg);
+    reference.rows += std::min(0, RowsOfPrint(*floorPage) - RowsOfPrint(*floorPhoto));
     return reference;
 }
 
@@ -268,10 +286,10 @@ LineMeasure Reference(const LineMeasure& photo, const LineMeasure* floorPhoto, c
 // lines and is not measurably less straight than the milder page, nor than the photo
 // (the milder page may itself sit near the photo's noise, and the two allowances must
 // not add up to a page less straight than the photo).
-bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const LineMeasure& reference) {
-    if (!KeepsLines(stronger, reference)) return false;
-    if (reference.lines < kMinJudgedLines) return true;
-    return WithinNoise(stronger, milder, kNoiseResidual) && WithinNoise(stronger, reference, kNoiseResidual);
+bool NotWorse(const LineMeasure& stronger, const LineMeasure& milder, const Reference& reference) {
+    if (!KeepsPrint(stronger, reference)) return false;
+    if (reference.lines.lines < kMinJudgedLines) return true;
+    return WithinNoise(stronger, milder, kNoiseResidual) && WithinNoise(stronger, reference.lines, kNoiseResidual);
 }
 
 // A model with the bend its lines show on top: the bend, the judged maps bent, and
@@ -310,14 +328,71 @@ PageWarp Resized(const PageWarp& warp, double factor) {
     return resized;
 }
 
+// A piece of print that one measure follows as a line and the other does not see at all
+// (a seal or a picture borderline for the measure, taken for a line by one of the two)
+// says nothing of how straight a page came out: where a page and the photo's region it
+// shows are compared, such pieces are left out, as many as the line count's noise
+// allows. The page's pieces are brought into the region's pixels through the page's
+// maps; a piece is seen by both where most of its centres lie within a character height
+// of centres of the other's.
+struct SeenByBoth {
+    std::vector<char> page, region;  // per piece of each: seen by the other too
+
+    // Some pieces are seen by one measure alone, and no more of either than the line
+    // count's noise allows to be left out.
+    bool leavesOut(const LineMeasure& pageLines, const LineMeasure& regionLines) const {
+        const auto alone = [](const std::vector<char>& seen) { return int(std::count(seen.begin(), seen.end(), 0)); };
+        const auto allowed = [](const LineMeasure& m) { return std::max(1, int(std::lround(kLineCountNoise * m.lines))); };
+        const int pageAlone = alone(page), regionAlone = alone(region);
+        return pageAlone + regionAlone > 0 && pageAlone <= allowed(pageLines) && regionAlone <= allowed(regionLines);
+    }
+};
+
+SeenByBoth MatchPieces(const LineMeasure& page, const PageWarp& warp, const LineMeasure& region) {
+    // Every centre of the page's pieces, in the region's measured pixels.
+    std::vector<std::vector<cv::Point2f>> mapped(page.detail.size());
+    for (size_t i = 0; i < page.detail.size(); ++i)
+        for (const cv::Point2f& c : page.detail[i].centres) {
+            const int x = std::clamp(int(std::lround(c.x / page.scale)), 0, warp.mapX.cols - 1);
+            const int y = std::clamp(int(std::lround(c.y / page.scale)), 0, warp.mapX.rows - 1);
+            mapped[i].emplace_back(float(warp.mapX.at<float>(y, x) * region.scale),
+                                   float(warp.mapY.at<float>(y, x) * region.scale));
+        }
+    std::vector<std::vector<cv::Point2f>> own(region.detail.size());
+    for (size_t i = 0; i < region.detail.size(); ++i) own[i] = region.detail[i].centres;
+    const double near = std::max(1.0, region.charHeight);
+    // Whether most of `piece`'s centres have a centre of `others` near.
+    auto seenIn = [&](const std::vector<cv::Point2f>& piece, const std::vector<std::vector<cv::Point2f>>& others) {
+        int close = 0;
+        for (const cv::Point2f& p : piece) {
+            bool found = false;
+            for (const std::vector<cv::Point2f>& other : others) {
+                for (const cv::Point2f& q : other)
+                    if (std::hypot(p.x - q.x, p.y - q.y) <= near) {
+                        found = true;
+                        break;
+                    }
+                if (found) break;
+            }
+            close += found;
+        }
+        return 2 * close > int(piece.size());
+    };
+    SeenByBoth seen;
+    for (const std::vector<cv::Point2f>& piece : mapped) seen.page.push_back(seenIn(piece, own));
+    for (const std::vector<cv::Point2f>& piece : own) seen.region.push_back(seenIn(piece, mapped));
+    return seen;
+}
+
 // The page as it is written (`page`, of the maps `warp`) against the part of the photo
 // it shows (`photo.whole`, the photo itself), both measured as the line measure measures
-// a page: it keeps the region's lines, or at least its rows of print (RowsOfPrint), and
-// is at least as straight within the measure's noise. A photo too bent to measure holds
-// a page to its lines alone. `judgedRegion`: the region as the ladder measured it
-// already, where that was on the photo itself under these same maps.
+// a page: it keeps the region's lines, or (`rowsSuffice`) at least its rows of print, and
+// is at least as straight within the measure's noise, over the pieces of print both
+// measures see (SeenByBoth). A photo too bent to measure holds a page to its lines
+// alone. `judgedRegion`: the region as the ladder measured it already (with its detail),
+// where that was on the photo itself under these same maps.
 bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWarp& warp,
-                      const LineMeasure* judgedRegion) {
+                      const LineMeasure* judgedRegion, bool rowsSuffice) {
     // The region's outline in the photo is drawn only where the region is measured.
     auto regionMeasure = [&] {
         LineMeasureOptions inPhoto;
@@ -337,17 +412,13 @@ bool WrittenPageHolds(const SmallPhoto& photo, const cv::Mat& page, const PageWa
             else written = MeasureTextLines(page, pageDetail);
         });
     }
-    if (!KeepsLines(written, region)) {
-        // Fewer pieces of lines than the photo shows: the page keeps the photo's rows of
-        // print where its own pieces make up as many rows. The judged region has no
-        // detail: it is measured again with it where it matters.
-        if (judgedRegion) region = regionMeasure();
-        LineMeasure regionRows = region, pageRows = written;
-        regionRows.lines = RowsOfPrint(region);
-        pageRows.lines = RowsOfPrint(written);
-        if (!KeepsLines(pageRows, regionRows)) return false;
-    }
-    return region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual);
+    const Reference held{region, RowsOfPrint(region)};
+    if (!(rowsSuffice ? KeepsPrint(written, held) : KeepsLines(written, region))) return false;
+    if (region.lines < kMinJudgedLines || WithinNoise(written, region, kNoiseResidual)) return true;
+    // Pieces of print only one of the two follows say nothing of the page's straightness.
+    const SeenByBoth seen = MatchPieces(written, warp, region);
+    if (!seen.leavesOut(written, region)) return false;
+    return WithinNoise(OverLines(written, seen.page), OverLines(region, seen.region), kNoiseResidual);
 }
 
 }  // namespace
@@ -462,7 +533,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
     const bool floorMeasures = floorRung.warp && !floorRung.m.stretched;
     const LineMeasure* floorPhoto = floorMeasures ? &floorRung.m.photo : nullptr;
     const LineMeasure* floorPage = floorMeasures ? &floorRung.m.measure : nullptr;
-    auto referenceOf = [&](size_t i) { return Reference(rungs[i].m.photo, floorPhoto, floorPage); };
+    auto referenceOf = [&](size_t i) { return HeldTo(rungs[i].m.photo, floorPhoto, floorPage); };
 
     // Models whose written page was refused (`refusedWhole`), or whose page with the
     // bend of its lines on top was (`refusedBent`): a climb begun again passes them by.
@@ -500,7 +571,8 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             const Rung& rung = reach(i);
             if (!rung.warp) continue;
             const Measured& m = rung.m;
-            const LineMeasure reference = referenceOf(i);
+            const Reference held = referenceOf(i);
+            const LineMeasure& reference = held.lines;
             // A photo whose print is too bent to be measured can still give a page whose
             // lines are: that page's own lines judge the bend on top.
             const bool judgeable = reference.lines >= kMinJudgedLines || m.measure.lines >= kMinJudgedLines;
@@ -513,14 +585,14 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             if (!m.stretched) mildest = i;
             if (m.stretched && !floor) continue;
             const bool mayBend = !m.stretched && !refusedBent[i];
-            if (!m.stretched && Passes(m.measure, reference)) {
+            if (!m.stretched && Passes(m.measure, held)) {
                 // Kept. Where its lines still run clearly bent, the bend they show is tried
                 // on top, and taken only where it straightens them by far (the measure
                 // cannot see a page squeezed sideways, and seals or pictures can mislead it).
                 const bool bent = m.measure.residual > kBentResidual || m.measure.slopeSpreadDeg > kBentSlopeDeg;
                 if (mayBend && bent && judgeable) {
                     const std::optional<Bent>& withField = bentOf(i);
-                    if (withField && Passes(withField->measure, reference) &&
+                    if (withField && Passes(withField->measure, held) &&
                         StraightensByFar(withField->measure, m.measure, floor))
                         return settle({i, true, withField->measure});
                 }
@@ -531,7 +603,7 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             // is the floor, kept when nothing does better.
             if (mayBend) {
                 const std::optional<Bent>& withField = bentOf(i);
-                if (withField && Passes(withField->measure, reference)) return settle({i, true, withField->measure});
+                if (withField && Passes(withField->measure, held)) return settle({i, true, withField->measure});
             }
             if (floor) return settle({i, false, m.measure, true});
             if (!m.stretched) wanting.push_back(i);
@@ -600,11 +672,15 @@ std::optional<ModelChoice> ClimbDownLadder(const SmallPhoto& photo, const std::v
             const bool judgedAsWritten = photo.scale == 1 && warpScale == judgeScale && !pick->bent &&
                                          rungs[pick->index].m.size == warp.size;
             const LineMeasure* judgedRegion = judgedAsWritten ? &rungs[pick->index].m.photo : nullptr;
+            // A page that kept the photo's rows of print on the judged copy but not as
+            // many of its lines must keep its lines as written: on the copy a line can
+            // break or join at a gap, while a page losing lines at full size loses print.
+            const bool rowsSuffice = KeepsLines(pick->page, referenceOf(pick->index).lines);
             if (warpScale >= measureScale) {
-                holds = WrittenPageHolds(photo, writeOrResample(warp, roomGiven), warp, judgedRegion);
+                holds = WrittenPageHolds(photo, writeOrResample(warp, roomGiven), warp, judgedRegion, rowsSuffice);
             } else {
                 const PageWarp measured = mapsOf(*pick, measureScale);
-                holds = WrittenPageHolds(photo, writeOrResample(measured, roomGiven), measured, nullptr);
+                holds = WrittenPageHolds(photo, writeOrResample(measured, roomGiven), measured, nullptr, rowsSuffice);
                 if (holds && write) write(warp, roomGiven);
             }
         } else if (write) {

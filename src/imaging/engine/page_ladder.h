@@ -13,7 +13,9 @@
 // less straight than that one's is kept. Models are built only when reached. The page
 // chosen so is measured once more as it is written, at its own size, against the
 // photo's region at the photo's; where it is less straight there the ladder steps down
-// past it.
+// past it. Pieces of print only one of the two measures follows (a seal the page's
+// clean-up brings out) are left out of that comparison, as many as the line count's
+// noise allows.
 
 #include <functional>
 #include <optional>
